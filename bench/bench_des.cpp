@@ -1,0 +1,103 @@
+// Des per call against OpenSSL doing the same work in the same run: the key schedule(s) for the
+// key, then CBC encryption from a zero vector. Prints ours/OpenSSL per case after the runs.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vorlex.h"
+
+namespace {
+
+const unsigned char kSingleKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                      0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+const unsigned char kTripleKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                      0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+
+std::vector<unsigned char> Input(int n) {
+  std::vector<unsigned char> in(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 37 + 11);
+  return in;
+}
+
+void Ours(benchmark::State& state, bool triple, int n) {
+  unsigned char key[16];
+  std::memcpy(key, triple ? kTripleKey : kSingleKey, 16);
+  std::vector<unsigned char> in = Input(n), out(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    Des(key, 16, in.data(), n, out.data(), 1, 1);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+
+void OpenSsl(benchmark::State& state, bool triple, int n) {
+  const unsigned char* key = triple ? kTripleKey : kSingleKey;
+  std::vector<unsigned char> in = Input(n), out(static_cast<std::size_t>(n));
+  DES_cblock k1, k2;
+  std::memcpy(k1, key, 8);
+  std::memcpy(k2, key + 8, 8);
+  for (auto _ : state) {
+    DES_key_schedule s1, s2;
+    DES_cblock iv = {0};
+    DES_set_key_unchecked(&k1, &s1);
+    if (triple) {
+      DES_set_key_unchecked(&k2, &s2);
+      DES_ede3_cbc_encrypt(in.data(), out.data(), n, &s1, &s2, &s1, &iv, DES_ENCRYPT);
+    } else {
+      DES_ncbc_encrypt(in.data(), out.data(), n, &s1, &iv, DES_ENCRYPT);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+
+// Collects the time per iteration of every run so the pairs can be set against each other.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& times() const { return times_; }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+std::string CaseName(bool triple, int n) { return std::string(triple ? "3des" : "des") + "/" + std::to_string(n); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int sizes[] = {8, 24, 248};
+  for (bool triple : {false, true})
+    for (int n : sizes) {
+      benchmark::RegisterBenchmark(("Des/" + CaseName(triple, n)).c_str(), Ours, triple, n);
+      benchmark::RegisterBenchmark(("OpenSSL/" + CaseName(triple, n)).c_str(), OpenSsl, triple, n);
+    }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-12s %12s %12s %8s\n", "case", "Des ns", "OpenSSL ns", "ratio");
+  for (bool triple : {false, true})
+    for (int n : sizes) {
+      const std::string name = CaseName(triple, n);
+      const auto ours = reporter.times().find("Des/" + name), ref = reporter.times().find("OpenSSL/" + name);
+      if (ours == reporter.times().end() || ref == reporter.times().end()) continue;
+      std::printf("%-12s %12.1f %12.1f %8.3f\n", name.c_str(), ours->second, ref->second, ours->second / ref->second);
+    }
+  benchmark::Shutdown();
+  return 0;
+}

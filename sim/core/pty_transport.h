@@ -1,0 +1,13 @@
+// The serial transport: a pseudo-terminal pair whose slave side a client opens as its serial device.
+#pragma once
+
+#include <memory>
+
+#include "core/transport.h"
+
+namespace vorlex::sim {
+
+// Throws std::runtime_error if no pseudo-terminal can be had.
+std::unique_ptr<Transport> MakePtyTransport();
+
+}  // namespace vorlex::sim

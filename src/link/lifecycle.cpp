@@ -1,0 +1,24 @@
+// Load and unload of the library. The lock exists before the first call; at unload every keepalive
+// thread is stopped and joined and what is still open is closed, so that unloading the library while
+// one of its threads runs cannot crash the host.
+#include "link/port_io.h"
+#include "link/state.h"
+#include "vorlex.h"
+
+namespace vorlex::link {
+namespace {
+
+struct Lifetime {
+  Lifetime() { LibraryLock(); }
+  ~Lifetime() {
+    ShutdownNetwork();
+    CloseComPort();
+  }
+  Lifetime(const Lifetime&) = delete;
+  Lifetime& operator=(const Lifetime&) = delete;
+};
+
+Lifetime g_lifetime;
+
+}  // namespace
+}  // namespace vorlex::link

@@ -1,0 +1,36 @@
+// The send and receive steps under the exported building blocks, by side. SendDataToPort and
+// GetDataFromPort dispatch on the port index to these.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/function_ref.h"
+
+namespace vorlex::link {
+
+// Overall receive limit: 1500 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
+uint32_t ReceiveLimitMs();
+
+// Serial side (port 1-255).
+int SerialSend(const unsigned char* buf, unsigned int count, int port);
+
+struct SerialLimits {
+  uint32_t nothing_ms;  // fail when nothing has come after this long
+  uint32_t overall_ms;  // fail when the answer is not complete after this long
+};
+// Reads chunks of up to 100 bytes into buf until `complete(count)` holds for the bytes so far.
+// Never writes past kRxFrameSize bytes: an answer that would is RESULT_COMM_ERROR.
+int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
+                  platform::FunctionRef<bool(const unsigned char*, int)> complete);
+
+// Network side (port 1024-65535).
+int NetSend(const unsigned char* buf, unsigned int count, int port);
+int NetReceive(unsigned char* buf, int* count, int port);
+
+// Writes a trace line when the index's trace flag is set.
+void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count);
+
+// Stops and joins every keepalive thread and closes what is still open; run when the library unloads.
+void ShutdownNetwork();
+
+}  // namespace vorlex::link

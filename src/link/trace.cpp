@@ -1,0 +1,49 @@
+#include "link/trace.h"
+
+#include <cstdio>
+
+#include "link/port_io.h"
+#include "link/state.h"
+
+namespace vorlex::link {
+
+void TraceProbe(int port) { Ports().trace[port] = platform::FileReadable(kTraceProbeFile) ? 1 : 0; }
+
+std::string TraceFileName(const platform::LocalTime& t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%02d%02d%02d%02d%02d.log", t.year % 100, t.month, t.day, t.hour, t.minute);
+  return name;
+}
+
+std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsigned char* bytes, int count) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d %03d]; ", t.hour, t.minute, t.second, t.millisecond);
+  std::string line(prefix);
+  line.reserve(line.size() + 8 + 3 * static_cast<size_t>(count > 0 ? count : 0));
+  line += tag[0];
+  line += ' ';
+  line += tag[1];
+  line += ' ';
+  for (int i = 0; i < count; ++i) {
+    line += kHex[bytes[i] >> 4];
+    line += kHex[bytes[i] & 0x0F];
+    line += ' ';
+  }
+  line += "; \r\n";
+  return line;
+}
+
+void WriteTraceLine(int count, const char* tag, const unsigned char* bytes) {
+  if (bytes == nullptr) return;
+  // One reading of the clock names the file and stamps the line, so both agree at a minute's turn.
+  const platform::LocalTime now = platform::Now();
+  const std::string line = TraceLine(now, tag, bytes, count);
+  platform::FileAppend(TraceFileName(now).c_str(), line.data(), line.size());
+}
+
+void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count) {
+  if (Ports().trace[port] != 0) WriteTraceLine(count, tag, bytes);
+}
+
+}  // namespace vorlex::link

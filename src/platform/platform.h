@@ -1,0 +1,76 @@
+// The narrow interface between the driver and the operating system. Everything that touches a
+// device, a socket, a clock or a file goes through here, so a new platform is a new backend folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/function_ref.h"
+
+namespace vorlex::platform {
+
+// ---- serial devices ----
+
+inline constexpr int kNoDevice = -1;
+
+enum class OpenResult { kOk, kNoDevice, kBadSettings };
+
+// Opens the device that stands for serial port index `port` (the path in VORLEX_COM<port>, else
+// /dev/ttyS<port-1>), takes it exclusively and puts the line in raw 19200 8N1.
+OpenResult SerialOpen(int port, int* device);
+bool SerialClose(int device);
+// Throws away whatever waits in the input and output queues.
+void SerialPurge(int device);
+// Writes all n bytes or gives up after timeout_ms; returns the count written, -1 on error.
+long SerialWrite(int device, const unsigned char* bytes, size_t n, int timeout_ms);
+// Reads up to `max` bytes into buf. Waits up to total_ms for bytes to come, and returns early as soon
+// as `complete(got)` says the `got` bytes read so far finish what the caller waits for, when max bytes
+// have come, or interval_ms after the last byte when no further byte follows.
+// Returns the count read (0 when nothing came in time) or -1 when the device failed.
+long SerialRead(int device, unsigned char* buf, size_t max, int total_ms, int interval_ms,
+                FunctionRef<bool(size_t)> complete);
+
+// ---- sockets (IPv4 stream) ----
+
+inline constexpr int kNoSocket = -1;
+
+enum class Wait { kReady, kTimeout, kError };
+
+// Creates a non-blocking stream socket; kNoSocket on failure.
+int SocketCreate();
+// Starts a connect to ip:port; false when the address does not parse or the connect failed at once.
+bool SocketStartConnect(int sock, const char* ip, int port);
+// Reads and clears the socket's pending error; false when that read itself failed.
+bool SocketPendingError(int sock, int* error);
+// Waits for a non-blocking connect to complete; true only for an established connection.
+bool SocketWaitConnected(int sock, int timeout_ms);
+void SocketSetBlocking(int sock, bool blocking);
+Wait SocketWaitWritable(int sock, int timeout_ms);
+Wait SocketWaitReadable(int sock, int timeout_ms);
+// Sends without ever raising SIGPIPE; returns the count sent, 0, or -1.
+long SocketSend(int sock, const unsigned char* bytes, size_t n);
+// Receives what is there (up to n); returns the count, 0 when the peer closed, -1 on error or nothing ready.
+long SocketReceive(int sock, unsigned char* buf, size_t n);
+bool SocketShutdownSend(int sock);
+void SocketClose(int sock);
+
+// ---- time, files, randomness ----
+
+// Milliseconds of a monotonic clock, wrapping at 2^32.
+uint32_t TickMs();
+void SleepMs(int ms);
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime Now();
+
+bool FileReadable(const char* path);
+// Appends the bytes to the file, creating it when missing; false when it cannot be opened or written.
+bool FileAppend(const char* path, const char* bytes, size_t n);
+
+// Fills buf with bytes from the operating system's secure random source.
+bool SecureRandom(unsigned char* buf, size_t n);
+
+}  // namespace vorlex::platform

@@ -1,0 +1,34 @@
+// Reader settings and the RF field.
+#include "link/command.h"
+#include "reader/reader_control.h"
+
+using namespace vorlex::link;
+using vorlex::reader::Control;
+using vorlex::reader::kReaderControl;
+
+int CloseRf(unsigned char* ComAdr, int port) { return Control(ComAdr, 0x01, port); }
+int OpenRf(unsigned char* ComAdr, int port) { return Control(ComAdr, 0x02, port); }
+
+int WriteComAdr(unsigned char* ComAdr, unsigned char* NewComAdr, int port) {
+  if (NewComAdr == nullptr) return RESULT_BAD_PARAM;
+  return RunCommand(ComAdr, Request(kReaderControl, 0x03).Byte(*NewComAdr), port);
+}
+
+int WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int port) {
+  if (ComAdr == nullptr || ScanTime == nullptr) return RESULT_BAD_PARAM;
+  LockGuard guard(LibraryLock());
+  Reply reply;
+  if (const int r = ExchangeCommand(ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply); r != RESULT_OK)
+    return r;
+  // The reader has seen the new time once its answer is intact, whatever status it reports.
+  Buffers().ScanTime = *ScanTime;
+  return reply.status();
+}
+
+int SetLED(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port) {
+  return RunCommand(ComAdr, Request(kReaderControl, 0x07).Byte(Param1).Byte(Param2).Byte(Param3), port);
+}
+
+int SetBeep(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port) {
+  return RunCommand(ComAdr, Request(kReaderControl, 0x08).Byte(Param1).Byte(Param2).Byte(Param3), port);
+}

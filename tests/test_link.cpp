@@ -1,0 +1,250 @@
+// The link: CRC, frames, serial open/probe/close, the receive step's completion and time limits,
+// result codes on their paths, and the raw line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "link/state.h"
+#include "support/sim_fixture.h"
+#include "vorlex.h"
+
+namespace {
+
+using vorlex::sim::Answer;
+using vorlex::sim::Bytes;
+using vorlex::sim::Fault;
+using vorlex::test::Frame;
+using vorlex::test::Hex;
+using vorlex::test::SerialReader;
+
+double SecondsOf(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(Crc, CheckValuesAndFrames) {
+  unsigned char digits[11] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  GetCRC(digits, 9);
+  EXPECT_EQ(digits[9] | digits[10] << 8, 0x6F91);
+
+  unsigned char frame[8] = {0x05, 0xFF, 0x00, 0x00};
+  GetCRC(frame, 4);
+  EXPECT_EQ(frame[4], 0x85);
+  EXPECT_EQ(frame[5], 0xAB);
+  unsigned char copy[8];
+  std::memcpy(copy, frame, sizeof copy);
+  EXPECT_EQ(CheckCRC(copy, 6), RESULT_OK);
+
+  // Any single bit changed, in data or CRC, fails the test.
+  for (int bit = 0; bit < 48; ++bit) {
+    std::memcpy(copy, frame, sizeof copy);
+    copy[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+    EXPECT_EQ(CheckCRC(copy, 6), RESULT_CRC_ERROR) << "bit " << bit;
+  }
+
+  unsigned char empty[2] = {0, 0};
+  GetCRC(empty, 0);
+  EXPECT_EQ(empty[0], 0xFF);
+  EXPECT_EQ(empty[1], 0xFF);
+}
+
+TEST(Boilerplate, Exports) {
+  EXPECT_EQ(fnVorlex(), 42);
+  EXPECT_EQ(nVorlex, 0);
+  CVorlex a, b;
+  EXPECT_EQ(&(a = b), &a);
+}
+
+TEST(Open, ProbeLearnsTheReadersAddressAndScanTime) {
+  SerialReader r(1);
+  {
+    std::lock_guard lock(r.reader().mutex());
+    r.reader().state().address = 0x05;
+    r.reader().state().scan_time = 0x0A;
+  }
+  int handle = 0;
+  unsigned char adr = 0;
+  ASSERT_EQ(OpenComPort(1, &adr, &handle), RESULT_OK);
+  EXPECT_EQ(adr, 0x05);
+  EXPECT_EQ(handle, 1);
+  EXPECT_EQ(vorlex::link::Buffers().ScanTime, 0x0A);
+  // The probe went to the broadcast address.
+  auto requests = r.TakeRequests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(Hex(requests.front()), "05 FF 00 00 85 AB");
+
+  EXPECT_EQ(OpenComPort(1, &adr, &handle), RESULT_PORT_IN_USE);
+  EXPECT_EQ(handle, 1) << "nothing is written on RESULT_PORT_IN_USE";
+  EXPECT_EQ(CloseSpecComPort(1), RESULT_OK);
+  EXPECT_EQ(CloseSpecComPort(1), RESULT_OK) << "closing a closed index changes nothing";
+  EXPECT_EQ(OpenRf(&adr, 1), RESULT_NO_PORT) << "a closed serial index has no device";
+  EXPECT_EQ(CloseComPort(), RESULT_OK);
+}
+
+TEST(Open, ResultCodesOfIndicesThatNameNoConnection) {
+  unsigned char adr = 0;
+  for (int port : {0, 256, 1023, 65536, -1, 7}) EXPECT_EQ(OpenRf(&adr, port), RESULT_NO_PORT) << port;
+  // A network index that was never opened.
+  EXPECT_EQ(OpenRf(&adr, 4001), RESULT_COMM_ERROR);
+  EXPECT_EQ(CloseSpecComPort(0), RESULT_NO_PORT);
+  EXPECT_EQ(CloseSpecComPort(256), RESULT_NO_PORT);
+}
+
+TEST(Open, DeviceThatCannotBeOpenedOrHasNoReader) {
+  int handle = 0;
+  unsigned char adr = 0;
+  setenv("VORLEX_COM9", "", 1);  // names no device
+  EXPECT_EQ(OpenCom(9), RESULT_NO_PORT);
+  EXPECT_EQ(OpenComPort(9, &adr, &handle), RESULT_COMM_ERROR);
+  EXPECT_EQ(handle, -1);
+  setenv("VORLEX_COM9", "/dev/null", 1);  // not a serial line
+  EXPECT_EQ(OpenCom(9), RESULT_COMM_ERROR);
+  unsetenv("VORLEX_COM9");
+
+  // A device with no reader: two probes, then closed again, so a second open can try at once.
+  SerialReader silent(2);
+  silent.server().InjectFault({Fault::Kind::NoAnswer});
+  silent.server().InjectFault({Fault::Kind::NoAnswer});
+  EXPECT_EQ(silent.Open(), RESULT_COMM_ERROR);
+  EXPECT_EQ(OpenRf(&adr, 2), RESULT_NO_PORT);
+  EXPECT_EQ(silent.Open(), RESULT_OK);
+}
+
+TEST(Open, AutoOpenFindsReadersInTurn) {
+  for (int n = 1; n <= 12; ++n) setenv(("VORLEX_COM" + std::to_string(n)).c_str(), "", 1);
+  SerialReader three(3), five(5);
+  int com = 0, handle = 0;
+  unsigned char adr = 0;
+  ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
+  EXPECT_EQ(com, 3);
+  EXPECT_EQ(handle, 3);
+  ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK) << "COM3 is in use now, COM5 answers";
+  EXPECT_EQ(com, 5);
+  EXPECT_EQ(handle, 5);
+  EXPECT_EQ(CloseComPort(), RESULT_OK);
+  EXPECT_NE(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
+  EXPECT_EQ(com, -1);
+  EXPECT_EQ(handle, -1);
+  for (int n = 1; n <= 12; ++n) unsetenv(("VORLEX_COM" + std::to_string(n)).c_str());
+}
+
+// Out-parameters of GetReaderInformation, preset to a pattern so that any write shows.
+struct Info {
+  unsigned char adr = 0x00, word1[2] = {0xEE, 0xEE}, byte = 0xEE, word2[2] = {0xEE, 0xEE}, scan = 0xEE;
+  int Get(int port) { return GetReaderInformation(&adr, word1, &byte, word2, &scan, port); }
+  bool Untouched() const {
+    return word1[0] == 0xEE && word1[1] == 0xEE && byte == 0xEE && word2[0] == 0xEE && scan == 0xEE;
+  }
+};
+
+class Receive : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(r.Open(), RESULT_OK); }
+  SerialReader r{4};
+};
+
+TEST_F(Receive, FailedAnswersWriteNothing) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    int result;
+  } cases[] = {
+      {"bad CRC", {Fault::Kind::BadCrc}, RESULT_CRC_ERROR},
+      {"stray byte in the same burst", {Fault::Kind::StrayByte}, RESULT_COMM_ERROR},
+      {"truncated", {Fault::Kind::Truncate, {}, 0, 0, 7}, RESULT_COMM_ERROR},
+  };
+  for (const Case& c : cases) {
+    const uint8_t stored = vorlex::link::Buffers().ScanTime;
+    r.server().InjectFault(c.fault);
+    Info info;
+    EXPECT_EQ(info.Get(r.port()), c.result) << c.what;
+    EXPECT_TRUE(info.Untouched()) << c.what;
+    EXPECT_EQ(info.adr, 0x00) << c.what;
+    EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored) << c.what;
+  }
+  // A reader status other than 0 writes nothing either.
+  r.server().ScriptAnswer({Answer{0x05, {1, 2, 3, 4, 5, 6, 7, 8}}});
+  Info info;
+  EXPECT_EQ(info.Get(r.port()), 0x05);
+  EXPECT_TRUE(info.Untouched());
+}
+
+TEST_F(Receive, AnswerInChunksWithGapsCompletes) {
+  r.server().InjectFault({Fault::Kind::Split, {1, 4, 8}, 10});
+  Info info;
+  EXPECT_EQ(info.Get(r.port()), RESULT_OK);
+  EXPECT_FALSE(info.Untouched());
+}
+
+TEST_F(Receive, FrameCompletesOnlyWithLengthByteAboveThree) {
+  // Five bytes with length byte 4: complete. Four bytes with length byte 3: never.
+  r.server().ScriptRaw({Frame({0x04, 0x00, 0x00})});
+  unsigned char adr = 0;
+  EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_OK);
+
+  r.server().ScriptRaw({Bytes{0x03, 0x00, 0x00, 0x00}});
+  double took = SecondsOf([&] { EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_COMM_ERROR); });
+  EXPECT_GT(took, 1.4);
+  EXPECT_LT(took, 4.0);
+}
+
+TEST_F(Receive, SilentReaderGivesUpAfterAboutTwoSeconds) {
+  r.server().InjectFault({Fault::Kind::NoAnswer});
+  unsigned char adr = 0;
+  const double took = SecondsOf([&] { EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_COMM_ERROR); });
+  EXPECT_GT(took, 1.8);
+  EXPECT_LT(took, 3.5);
+}
+
+TEST_F(Receive, InventoryTimeLimitFollowsScanTime) {
+  // While an inventory runs, an incomplete answer is waited for ScanTime x 100 ms, not 1500 ms.
+  auto& f = vorlex::link::Buffers();
+  unsigned char request[8] = {0x05, 0x00, 0x00, 0x02};
+  GetCRC(request, 4);
+  auto incomplete = [&](int scan_time, bool inventory) {
+    std::lock_guard lock(vorlex::link::LibraryLock());
+    f.ScanTime = static_cast<uint8_t>(scan_time);
+    f.InventoryInProgress = inventory ? 1 : 0;
+    r.server().InjectFault({Fault::Kind::Truncate, {}, 0, 0, 3});
+    EXPECT_EQ(SendDataToPort(request, 6, r.port()), RESULT_OK);
+    int count = -1;
+    const double took = SecondsOf([&] { EXPECT_EQ(GetDataFromPort(f.RxFrame, &count, r.port()), RESULT_COMM_ERROR); });
+    EXPECT_EQ(count, 3) << "count holds what did arrive";
+    f.InventoryInProgress = 0;
+    return took;
+  };
+  const double ordinary = incomplete(30, false);
+  const double inventory = incomplete(30, true);
+  EXPECT_GT(ordinary, 1.4);
+  EXPECT_LT(ordinary, 2.9);
+  EXPECT_GT(inventory, 2.9);
+  EXPECT_LT(inventory, 5.5);
+}
+
+TEST_F(Receive, LineIsRawBothWays) {
+  // Bytes a cooked line would eat or translate: NUL, XON, XOFF, LF, CR, 0xFF.
+  unsigned char adr = r.adr;
+  r.TakeRequests();
+  ASSERT_EQ(SetLED(&adr, 0x11, 0x13, 0x0A, r.port()), RESULT_OK);
+  ASSERT_EQ(SetBeep(&adr, 0x0D, 0xFF, 0x00, r.port()), RESULT_OK);
+  auto requests = r.TakeRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(Hex(requests[0]), Hex(Frame({0x08, adr, 0x00, 0x07, 0x11, 0x13, 0x0A})));
+  EXPECT_EQ(Hex(requests[1]), Hex(Frame({0x08, adr, 0x00, 0x08, 0x0D, 0xFF, 0x00})));
+
+  r.server().ScriptAnswer({Answer{0x00, {0x11, 0x13, 0x0A, 0x0D, 0xFF, 0x00, 0x0D, 0x11}}});
+  Info info;
+  ASSERT_EQ(info.Get(r.port()), RESULT_OK);
+  EXPECT_EQ(info.word1[0], 0x11);
+  EXPECT_EQ(info.word1[1], 0x13);
+  EXPECT_EQ(info.byte, 0xFF);
+  EXPECT_EQ(info.word2[0], 0x00);
+  EXPECT_EQ(info.word2[1], 0x0D);
+  EXPECT_EQ(info.scan, 0x11);
+}
+
+}  // namespace

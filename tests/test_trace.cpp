@@ -1,0 +1,91 @@
+// The trace log: file names and lines byte for byte, and which connections are traced.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "link/trace.h"
+#include "support/sim_fixture.h"
+#include "vorlex.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorlex::link::TraceFileName;
+using vorlex::link::TraceLine;
+using vorlex::platform::LocalTime;
+
+TEST(TraceFormat, FileNamesAndPrefixesKeepLeadingZeros) {
+  const LocalTime t{2021, 3, 3, 14, 5, 9, 7};
+  EXPECT_EQ(TraceFileName(t), "2103031405.log");
+  const unsigned char frame[] = {0x05, 0xFF, 0x00, 0x00, 0x85, 0xAB};
+  EXPECT_EQ(TraceLine(t, "W;", frame, 6), "[14:05:09 007]; W ; 05 FF 00 00 85 AB ; \r\n");
+  EXPECT_EQ(TraceLine(t, "R;", frame, 0), "[14:05:09 007]; R ; ; \r\n");
+  EXPECT_EQ(TraceFileName({2009, 1, 2, 0, 0, 0, 0}), "0901020000.log");
+  EXPECT_EQ(TraceLine({2009, 1, 2, 1, 2, 3, 45}, "R;", frame + 5, 1), "[01:02:03 045]; R ; AB ; \r\n");
+  // Two lines either side of a minute's turn go to two files.
+  EXPECT_EQ(TraceFileName({2021, 12, 31, 10, 59, 59, 998}), "2112311059.log");
+  EXPECT_EQ(TraceFileName({2021, 12, 31, 11, 0, 0, 1}), "2112311100.log");
+}
+
+// Runs each test in a fresh directory, since the probe file and the logs live in the current one.
+class TraceFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorlex-trace-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static std::string AllLogs() {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.path().extension() != ".log") continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      all += s.str();
+    }
+    return all;
+  }
+  fs::path dir_, old_;
+};
+
+TEST_F(TraceFiles, ProbeFileAtOpenDecidesTracing) {
+  vorlex::test::SerialReader untraced(6);
+  ASSERT_EQ(untraced.Open(), RESULT_OK);
+  std::ofstream("writelog.txt") << "";
+  unsigned char adr = untraced.adr;
+  EXPECT_EQ(OpenRf(&adr, 6), RESULT_OK);
+  EXPECT_EQ(AllLogs(), "") << "created after the open: no tracing";
+
+  vorlex::test::SerialReader traced(7);
+  ASSERT_EQ(traced.Open(), RESULT_OK);
+  fs::remove("writelog.txt");  // removed later: tracing goes on
+  adr = traced.adr;
+  EXPECT_EQ(OpenRf(&adr, 7), RESULT_OK);
+  unsigned char nothing[1] = {0};
+  EXPECT_EQ(SendDataToPort(nothing, 0, 7), RESULT_OK);
+
+  const std::string logs = AllLogs();
+  EXPECT_NE(logs.find("]; W ; 05 00 00 02 "), std::string::npos) << logs;
+  EXPECT_NE(logs.find("]; R ; 05 00 00 "), std::string::npos) << logs;
+  EXPECT_NE(logs.find("]; W ; ; \r\n"), std::string::npos) << "a send of zero bytes: " << logs;
+  // Every line is "[hh:mm:ss mmm]; " + tag + bytes + "; " + CRLF.
+  std::istringstream lines(logs);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_GE(line.size(), 20u);
+    EXPECT_EQ(line[0], '[');
+    EXPECT_EQ(line.substr(13, 3), "]; ");
+    EXPECT_EQ(line.substr(line.size() - 3), "; \r");
+  }
+}
+
+}  // namespace
