@@ -115,17 +115,23 @@ TEST(Open, DeviceThatCannotBeOpenedOrHasNoReader) {
 }
 
 TEST(Open, AutoOpenFindsReadersInTurn) {
-  for (int n = 1; n <= 12; ++n) setenv(("VORLEX_COM" + std::to_string(n)).c_str(), "", 1);
-  SerialReader three(3), five(5);
+  auto map_none = [] {
+    for (int n = 1; n <= 12; ++n) setenv(("VORLEX_COM" + std::to_string(n)).c_str(), "", 1);
+  };
+  map_none();
   int com = 0, handle = 0;
   unsigned char adr = 0;
-  ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
-  EXPECT_EQ(com, 3);
-  EXPECT_EQ(handle, 3);
-  ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK) << "COM3 is in use now, COM5 answers";
-  EXPECT_EQ(com, 5);
-  EXPECT_EQ(handle, 5);
-  EXPECT_EQ(CloseComPort(), RESULT_OK);
+  {
+    SerialReader three(3), five(5);
+    ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
+    EXPECT_EQ(com, 3);
+    EXPECT_EQ(handle, 3);
+    ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK) << "COM3 is in use now, COM5 answers";
+    EXPECT_EQ(com, 5);
+    EXPECT_EQ(handle, 5);
+    EXPECT_EQ(CloseComPort(), RESULT_OK);
+  }
+  map_none();
   EXPECT_NE(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
   EXPECT_EQ(com, -1);
   EXPECT_EQ(handle, -1);

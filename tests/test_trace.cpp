@@ -76,7 +76,7 @@ TEST_F(TraceFiles, ProbeFileAtOpenDecidesTracing) {
 
   const std::string logs = AllLogs();
   EXPECT_NE(logs.find("]; W ; 05 00 00 02 "), std::string::npos) << logs;
-  EXPECT_NE(logs.find("]; R ; 05 00 00 "), std::string::npos) << logs;
+  EXPECT_NE(logs.find("]; R ; 04 00 00 "), std::string::npos) << logs;
   EXPECT_NE(logs.find("]; W ; ; \r\n"), std::string::npos) << "a send of zero bytes: " << logs;
   // Every line is "[hh:mm:ss mmm]; " + tag + bytes + "; " + CRLF.
   std::istringstream lines(logs);

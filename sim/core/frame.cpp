@@ -47,8 +47,13 @@ Bytes EncodeAnswer(uint8_t address, const Answer& answer) {
 Bytes EncodeRequest(uint8_t address, uint8_t command, uint8_t state, const Bytes& data) {
   constexpr size_t kMaxData = 255 - 5;
   const size_t n = std::min(data.size(), kMaxData);
-  Bytes frame{static_cast<uint8_t>(5 + n), address, command, state};
-  frame.insert(frame.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+  // Sized once and filled in place (GCC 12 misreads an insert into a brace-initialised vector).
+  Bytes frame(4 + n);
+  frame[0] = static_cast<uint8_t>(5 + n);
+  frame[1] = address;
+  frame[2] = command;
+  frame[3] = state;
+  std::copy_n(data.begin(), n, frame.begin() + 4);
   AppendCrc(frame);
   return frame;
 }
