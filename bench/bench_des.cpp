@@ -1,9 +1,8 @@
 // Des per call against OpenSSL doing the same work in the same run: the key schedule(s) for the
 // key, then CBC encryption from a zero vector. Prints ours/OpenSSL per case after the runs.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/des.h>
-
 #include <benchmark/benchmark.h>
+#include <openssl/des.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +21,9 @@ const unsigned char kTripleKey[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 
 
 std::vector<unsigned char> Input(int n) {
   std::vector<unsigned char> in(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) in[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 37 + 11);
+  for (int i = 0; i < n; ++i) {
+    in[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 37 + 11);
+  }
   return in;
 }
 
@@ -60,44 +61,65 @@ void OpenSsl(benchmark::State& state, bool triple, int n) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 
-// Collects the time per iteration of every run so the pairs can be set against each other.
+// Collects the time per iteration of every case so the pairs can be set against each other: the
+// median when repetitions are asked for, else the single run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        continue;
+      }
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        times_[name] = run.GetAdjustedRealTime();
+        medians_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+        times_[name] = run.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& times() const { return times_; }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, bool> medians_;
 };
 
-std::string CaseName(bool triple, int n) { return std::string(triple ? "3des" : "des") + "/" + std::to_string(n); }
+std::string CaseName(bool triple, int n) {
+  return std::string(triple ? "3des" : "des") + "/" + std::to_string(n);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int sizes[] = {8, 24, 248};
-  for (bool triple : {false, true})
+  for (bool triple : {false, true}) {
     for (int n : sizes) {
       benchmark::RegisterBenchmark(("Des/" + CaseName(triple, n)).c_str(), Ours, triple, n);
       benchmark::RegisterBenchmark(("OpenSSL/" + CaseName(triple, n)).c_str(), OpenSsl, triple, n);
     }
+  }
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-12s %12s %12s %8s\n", "case", "Des ns", "OpenSSL ns", "ratio");
-  for (bool triple : {false, true})
+  for (bool triple : {false, true}) {
     for (int n : sizes) {
       const std::string name = CaseName(triple, n);
       const auto ours = reporter.times().find("Des/" + name), ref = reporter.times().find("OpenSSL/" + name);
-      if (ours == reporter.times().end() || ref == reporter.times().end()) continue;
-      std::printf("%-12s %12.1f %12.1f %8.3f\n", name.c_str(), ours->second, ref->second, ours->second / ref->second);
+      if (ours == reporter.times().end() || ref == reporter.times().end()) {
+        continue;
+      }
+      std::printf("%-12s %12.1f %12.1f %8.3f\n", name.c_str(), ours->second, ref->second,
+                  ours->second / ref->second);
     }
+  }
   benchmark::Shutdown();
   return 0;
 }

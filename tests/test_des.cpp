@@ -1,9 +1,8 @@
 // Des: known answers from the published DES validation material, the fast form held bit by bit
 // against the standard's tables, and random work checked against OpenSSL.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/des.h>
-
 #include <gtest/gtest.h>
+#include <openssl/des.h>
 
 #include <array>
 #include <cstdint>
@@ -11,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/crypto/des.h"
-#include "../src/crypto/des_tables.h"
+#include "crypto/des.h"
+#include "crypto/des_tables.h"
 #include "vorlex.h"
 
 namespace {
@@ -23,7 +22,9 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes FromHex(const std::string& hex) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  }
   return out;
 }
 
@@ -45,7 +46,9 @@ Bytes Concat(const Bytes& a, const Bytes& b) {
 
 // Runs Des with separate buffers; bytes past Length in the output stay 0xEE so stray writes show.
 Bytes RunDes(Bytes key, Bytes in, int chaining, int direction, int length = -1, int key_len = 16) {
-  if (length < 0) length = static_cast<int>(in.size());
+  if (length < 0) {
+    length = static_cast<int>(in.size());
+  }
   Bytes out(in.size() + 16, 0xEE);
   EXPECT_EQ(Des(key.data(), key_len, in.data(), length, out.data(), chaining, direction), RESULT_OK);
   return out;
@@ -58,7 +61,9 @@ Bytes Head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + 
 template <std::size_t N>
 std::uint64_t Permute(std::uint64_t in, unsigned width, const std::array<std::uint8_t, N>& table) {
   std::uint64_t out = 0;
-  for (std::size_t j = 0; j < N; ++j) out = (out << 1) | ((in >> (width - table[j])) & 1);
+  for (std::size_t j = 0; j < N; ++j) {
+    out = (out << 1) | ((in >> (width - table[j])) & 1);
+  }
   return out;
 }
 
@@ -120,7 +125,9 @@ fast::RoundKey SplitKey(std::uint64_t k48) {
 
 std::uint64_t Load64(const Bytes& b, std::size_t at = 0) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) v = v << 8 | b[at + i];
+  for (std::size_t i = 0; i < 8; ++i) {
+    v = v << 8 | b[at + i];
+  }
   return v;
 }
 
@@ -137,10 +144,11 @@ Bytes OpenSslExpected(const Bytes& key, const Bytes& in, bool chaining, bool for
   const int enc = forward ? DES_ENCRYPT : DES_DECRYPT;
   auto cipher = [&](DES_cblock& block) {
     DES_cblock result;
-    if (single)
+    if (single) {
       DES_ecb_encrypt(&block, &result, &s1, enc);
-    else
+    } else {
       DES_ecb3_encrypt(&block, &result, &s1, &s2, &s1, enc);
+    }
     std::copy(result, result + 8, block);
   };
   Bytes out(in.size());
@@ -149,14 +157,18 @@ Bytes OpenSslExpected(const Bytes& key, const Bytes& in, bool chaining, bool for
     DES_cblock block;
     std::copy(in.begin() + static_cast<long>(at), in.begin() + static_cast<long>(at) + 8, block);
     if (chaining) {
-      for (int i = 0; i < 8; ++i) block[i] ^= v[i];
+      for (int i = 0; i < 8; ++i) {
+        block[i] ^= v[i];
+      }
       cipher(block);
       std::copy(block, block + 8, v);
     } else {
       DES_cblock plain;
       std::copy(block, block + 8, plain);
       cipher(block);
-      for (int i = 0; i < 8; ++i) block[i] ^= v[i];
+      for (int i = 0; i < 8; ++i) {
+        block[i] ^= v[i];
+      }
       std::copy(plain, plain + 8, v);
     }
     std::copy(block, block + 8, out.begin() + static_cast<long>(at));
@@ -215,7 +227,9 @@ TEST(DesKnownAnswer, Fips81CbcExample) {
   const Bytes k = FromHex("0123456789abcdef"), key = Concat(k, k);
   Bytes plain = FromHex("4e6f77206973207468652074696d6520666f7220616c6c20");
   const Bytes iv = FromHex("1234567890abcdef");
-  for (int i = 0; i < 8; ++i) plain[i] ^= iv[i];
+  for (int i = 0; i < 8; ++i) {
+    plain[i] ^= iv[i];
+  }
   const std::string cipher = "e5c7cdde872bf27c43e934008c389c0f683788499a7c05f6";
   EXPECT_EQ(ToHex(Head(RunDes(key, plain, 1, 1), 24)), cipher);
   EXPECT_EQ(Head(RunDes(key, FromHex(cipher), 0, 0), 24), plain);
@@ -225,7 +239,8 @@ TEST(DesKnownAnswer, Fips81CbcExample) {
 // three-key example there fixes the E-D-E order and the key roles that the two-key checks rely on.
 TEST(DesKnownAnswer, TripleDesReferenceMatchesSp80067Example) {
   DES_cblock k1, k2, k3;
-  const Bytes b1 = FromHex("0123456789abcdef"), b2 = FromHex("23456789abcdef01"), b3 = FromHex("456789abcdef0123");
+  const Bytes b1 = FromHex("0123456789abcdef"), b2 = FromHex("23456789abcdef01"),
+              b3 = FromHex("456789abcdef0123");
   std::copy(b1.begin(), b1.end(), k1);
   std::copy(b2.begin(), b2.end(), k2);
   std::copy(b3.begin(), b3.end(), k3);
@@ -275,11 +290,12 @@ TEST(DesFastForm, PermutationsMoveEachBitWhereTheTablesSay) {
 
 TEST(DesFastForm, FeistelMatchesExpansionSelectionAndP) {
   // Every 6-bit value into every selection function, with the others fed zero, then random inputs.
-  for (unsigned box = 0; box < 8; ++box)
+  for (unsigned box = 0; box < 8; ++box) {
     for (std::uint64_t v = 0; v < 64; ++v) {
       const std::uint64_t k48 = v << (42 - 6 * box);
       ASSERT_EQ(fast::Feistel(0, SplitKey(k48)), RefF(0, k48)) << "S" << box + 1 << " input " << v;
     }
+  }
   std::mt19937_64 rng(1);
   for (int i = 0; i < 20000; ++i) {
     const std::uint32_t r = static_cast<std::uint32_t>(rng());
@@ -291,8 +307,12 @@ TEST(DesFastForm, FeistelMatchesExpansionSelectionAndP) {
 TEST(DesFastForm, ScheduleMatchesPc1ShiftsAndPc2) {
   std::mt19937_64 rng(2);
   std::vector<std::uint64_t> keys = {0, ~std::uint64_t{0}};
-  for (unsigned bit = 0; bit < 64; ++bit) keys.push_back(std::uint64_t{1} << bit);
-  for (int i = 0; i < 200; ++i) keys.push_back(rng());
+  for (unsigned bit = 0; bit < 64; ++bit) {
+    keys.push_back(std::uint64_t{1} << bit);
+  }
+  for (int i = 0; i < 200; ++i) {
+    keys.push_back(rng());
+  }
   for (std::uint64_t key : keys) {
     const auto want = RefRoundKeys(key);
     fast::Schedule enc, dec;
@@ -300,7 +320,8 @@ TEST(DesFastForm, ScheduleMatchesPc1ShiftsAndPc2) {
     fast::MakeSchedule(key, false, dec);
     for (unsigned i = 0; i < 16; ++i) {
       ASSERT_EQ(Unsplit(enc[i]), want[i]) << std::hex << "key " << key << " round " << std::dec << i + 1;
-      ASSERT_EQ(Unsplit(dec[i]), want[15 - i]) << std::hex << "key " << key << " decipher slot " << std::dec << i;
+      ASSERT_EQ(Unsplit(dec[i]), want[15 - i])
+          << std::hex << "key " << key << " decipher slot " << std::dec << i;
     }
   }
 }
@@ -331,14 +352,20 @@ TEST_P(DesAgainstOpenSsl, RandomKeysLengthsAndFlags) {
   std::mt19937_64 rng(GetParam() ? 11 : 12);
   for (int round = 0; round < 300; ++round) {
     Bytes key(16);
-    for (auto& b : key) b = static_cast<unsigned char>(rng());
-    if (GetParam()) std::copy(key.begin(), key.begin() + 8, key.begin() + 8);
+    for (auto& b : key) {
+      b = static_cast<unsigned char>(rng());
+    }
+    if (GetParam()) {
+      std::copy(key.begin(), key.begin() + 8, key.begin() + 8);
+    }
     const std::size_t n = 8 * (1 + rng() % 31);
     Bytes in(n);
-    for (auto& b : in) b = static_cast<unsigned char>(rng());
+    for (auto& b : in) {
+      b = static_cast<unsigned char>(rng());
+    }
     for (const Flags& f : kAllFlags) {
-      SCOPED_TRACE("key " + ToHex(key) + " n " + std::to_string(n) + " chaining " + std::to_string(f.chaining) +
-                   " direction " + std::to_string(f.direction));
+      SCOPED_TRACE("key " + ToHex(key) + " n " + std::to_string(n) + " chaining " +
+                   std::to_string(f.chaining) + " direction " + std::to_string(f.direction));
       const Bytes want = OpenSslExpected(key, in, f.chaining, f.direction);
       const Bytes got = RunDes(key, in, f.chaining, f.direction);
       ASSERT_EQ(ToHex(Head(got, n)), ToHex(want));
@@ -346,7 +373,8 @@ TEST_P(DesAgainstOpenSsl, RandomKeysLengthsAndFlags) {
 
       // In place: the same result, for every flag combination.
       Bytes buf = in;
-      ASSERT_EQ(Des(key.data(), 16, buf.data(), static_cast<int>(n), buf.data(), f.chaining, f.direction), RESULT_OK);
+      ASSERT_EQ(Des(key.data(), 16, buf.data(), static_cast<int>(n), buf.data(), f.chaining, f.direction),
+                RESULT_OK);
       ASSERT_EQ(ToHex(buf), ToHex(want)) << "in place";
     }
     // CBC decryption undoes CBC encryption, as do the two DESFire-side rows each other.
@@ -355,8 +383,9 @@ TEST_P(DesAgainstOpenSsl, RandomKeysLengthsAndFlags) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Halves, DesAgainstOpenSsl, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "EqualSingleDes" : "DifferentTripleDes"; });
+INSTANTIATE_TEST_SUITE_P(Halves, DesAgainstOpenSsl, ::testing::Values(true, false), [](const auto& info) {
+  return info.param ? "EqualSingleDes" : "DifferentTripleDes";
+});
 
 // ---- lengths, KeyLen, null buffers ----
 
@@ -364,14 +393,17 @@ const Bytes kKey = FromHex("0123456789abcdeffedcba9876543210");
 
 TEST(DesLength, OnlyWholeBlocksOfTheLowEightBits) {
   Bytes in(300);
-  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    in[i] = static_cast<unsigned char>(i * 7 + 1);
+  }
   const Bytes first_block = OpenSslExpected(kKey, Head(in, 8), true, true);
 
   // Nothing written for lengths whose low 8 bits are not a whole number of blocks, or are zero.
   for (int length : {12, 1, 7, 0, 256, 255, 263, 512, -1}) {
     SCOPED_TRACE("Length " + std::to_string(length));
     Bytes out(in.size(), 0xEE);
-    EXPECT_EQ(Des(const_cast<unsigned char*>(kKey.data()), 16, in.data(), length, out.data(), 1, 1), RESULT_OK);
+    EXPECT_EQ(Des(const_cast<unsigned char*>(kKey.data()), 16, in.data(), length, out.data(), 1, 1),
+              RESULT_OK);
     EXPECT_EQ(out, Bytes(in.size(), 0xEE));
   }
 
@@ -389,7 +421,9 @@ TEST(DesLength, OnlyWholeBlocksOfTheLowEightBits) {
 TEST(DesLength, KeyLenIsNotRead) {
   const Bytes in = FromHex("00112233445566778899aabbccddeeff");
   const Bytes want = RunDes(kKey, in, 1, 1);
-  for (int key_len : {0, 8, -1, 24}) EXPECT_EQ(RunDes(kKey, in, 1, 1, -1, key_len), want) << "KeyLen " << key_len;
+  for (int key_len : {0, 8, -1, 24}) {
+    EXPECT_EQ(RunDes(kKey, in, 1, 1, -1, key_len), want) << "KeyLen " << key_len;
+  }
 }
 
 TEST(DesLength, NullBufferWithWorkToDoIsRefused) {

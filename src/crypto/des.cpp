@@ -18,47 +18,64 @@ using des_fast::Schedule;
 // ---- compile-time checks of the assumptions the fast form makes about the tables ----
 
 template <std::size_t N>
-constexpr bool IsPermutationOf(const std::array<std::uint8_t, N>& table, unsigned width) {
+constexpr bool DistinctBitsWithin(const std::array<std::uint8_t, N>& table, unsigned width) {
   std::array<bool, 65> seen{};
   for (std::uint8_t v : table) {
-    if (v < 1 || v > width || seen[v]) return false;
+    if (v < 1 || v > width || seen[v]) {
+      return false;
+    }
     seen[v] = true;
   }
   return true;
 }
 
 constexpr bool FpInvertsIp() {
-  for (unsigned i = 0; i < 64; ++i)
-    if (t::kFp[t::kIp[i] - 1] != i + 1) return false;
+  for (unsigned i = 0; i < 64; ++i) {
+    if (t::kFp[t::kIp[i] - 1] != i + 1) {
+      return false;
+    }
+  }
   return true;
 }
 
 constexpr bool SRowsArePermutations() {
-  for (const auto& box : t::kS)
+  for (const auto& box : t::kS) {
     for (const auto& row : box) {
       unsigned seen = 0;
-      for (std::uint8_t v : row) seen |= 1u << v;
-      if (seen != 0xFFFF) return false;
+      for (std::uint8_t v : row) {
+        seen |= 1u << v;
+      }
+      if (seen != 0xFFFF) {
+        return false;
+      }
     }
+  }
   return true;
 }
 
 // The round reads the expansion straight from a rotated half: group g takes bits 4g-4 .. 4g+1.
 constexpr bool EIsOverlappingGroups() {
-  for (unsigned g = 0; g < 8; ++g)
-    for (unsigned j = 0; j < 6; ++j)
-      if (t::kE[6 * g + j] != (4 * g + j + 31) % 32 + 1) return false;
+  for (unsigned g = 0; g < 8; ++g) {
+    for (unsigned j = 0; j < 6; ++j) {
+      if (t::kE[6 * g + j] != (4 * g + j + 31) % 32 + 1) {
+        return false;
+      }
+    }
+  }
   return true;
 }
 
 constexpr bool Pc1DropsParity() {
-  for (std::uint8_t v : t::kPc1)
-    if (v % 8 == 0) return false;
-  return IsPermutationOf(t::kPc1, 64);
+  for (std::uint8_t v : t::kPc1) {
+    if (v % 8 == 0) {
+      return false;
+    }
+  }
+  return DistinctBitsWithin(t::kPc1, 64);
 }
 
-static_assert(IsPermutationOf(t::kIp, 64) && FpInvertsIp());
-static_assert(IsPermutationOf(t::kP, 32));
+static_assert(DistinctBitsWithin(t::kIp, 64) && FpInvertsIp());
+static_assert(DistinctBitsWithin(t::kP, 32));
 static_assert(SRowsArePermutations());
 static_assert(EIsOverlappingGroups());
 static_assert(Pc1DropsParity());
@@ -69,7 +86,9 @@ static_assert(Pc1DropsParity());
 template <std::size_t N>
 constexpr std::uint64_t Permute(std::uint64_t in, unsigned width, const std::array<std::uint8_t, N>& table) {
   std::uint64_t out = 0;
-  for (std::uint8_t bit : table) out = (out << 1) | ((in >> (width - bit)) & 1);
+  for (std::uint8_t bit : table) {
+    out = (out << 1) | ((in >> (width - bit)) & 1);
+  }
   return out;
 }
 
@@ -81,13 +100,14 @@ constexpr std::uint32_t Rotr(std::uint32_t v, int n) { return std::rotr(v, n); }
 using SpTable = std::array<std::array<std::uint32_t, 64>, 8>;
 constexpr SpTable MakeSp() {
   SpTable sp{};
-  for (unsigned i = 0; i < 8; ++i)
+  for (unsigned i = 0; i < 8; ++i) {
     for (unsigned v = 0; v < 64; ++v) {
       const unsigned row = ((v >> 4) & 2) | (v & 1);
       const unsigned col = (v >> 1) & 0xF;
       const std::uint32_t s = std::uint32_t{t::kS[i][row][col]} << (28 - 4 * i);
       sp[i][v] = Rotl(static_cast<std::uint32_t>(Permute(s, 32, t::kP)), 1);
     }
+  }
   return sp;
 }
 constexpr SpTable kSp = MakeSp();
@@ -107,8 +127,11 @@ constexpr std::uint64_t Split(std::uint64_t k48) {
 using Pc1Table = std::array<std::array<std::uint64_t, 16>, 16>;
 constexpr Pc1Table MakePc1() {
   Pc1Table pc1{};
-  for (unsigned p = 0; p < 16; ++p)
-    for (unsigned v = 0; v < 16; ++v) pc1[p][v] = Permute(std::uint64_t{v} << (60 - 4 * p), 64, t::kPc1);
+  for (unsigned p = 0; p < 16; ++p) {
+    for (unsigned v = 0; v < 16; ++v) {
+      pc1[p][v] = Permute(std::uint64_t{v} << (60 - 4 * p), 64, t::kPc1);
+    }
+  }
   return pc1;
 }
 constexpr Pc1Table kPc1 = MakePc1();
@@ -118,8 +141,11 @@ constexpr Pc1Table kPc1 = MakePc1();
 using Pc2Table = std::array<std::array<std::uint64_t, 128>, 8>;
 constexpr Pc2Table MakePc2() {
   Pc2Table pc2{};
-  for (unsigned c = 0; c < 8; ++c)
-    for (unsigned v = 0; v < 128; ++v) pc2[c][v] = Split(Permute(std::uint64_t{v} << (49 - 7 * c), 56, t::kPc2));
+  for (unsigned c = 0; c < 8; ++c) {
+    for (unsigned v = 0; v < 128; ++v) {
+      pc2[c][v] = Split(Permute(std::uint64_t{v} << (49 - 7 * c), 56, t::kPc2));
+    }
+  }
   return pc2;
 }
 constexpr Pc2Table kPc2 = MakePc2();
@@ -190,7 +216,9 @@ inline std::uint64_t Load64(const unsigned char* p) { return std::uint64_t{Load3
 
 void BuildSchedule(std::uint64_t key, bool forward, Schedule& ks) {
   std::uint64_t cd = 0;
-  for (unsigned p = 0; p < 16; ++p) cd |= kPc1[p][(key >> (60 - 4 * p)) & 0xF];
+  for (unsigned p = 0; p < 16; ++p) {
+    cd |= kPc1[p][(key >> (60 - 4 * p)) & 0xF];
+  }
   std::uint32_t c = static_cast<std::uint32_t>(cd >> 28);
   std::uint32_t d = static_cast<std::uint32_t>(cd) & 0x0FFFFFFF;
   for (unsigned i = 0; i < 16; ++i) {
@@ -207,7 +235,9 @@ void BuildSchedule(std::uint64_t key, bool forward, Schedule& ks) {
 // Round keys are key material: clear them through a volatile pointer so the stores stay.
 void Wipe(Schedule& ks) {
   volatile std::uint32_t* p = &ks[0].a;
-  for (std::size_t i = 0; i < sizeof(Schedule) / sizeof(std::uint32_t); ++i) p[i] = 0;
+  for (std::size_t i = 0; i < sizeof(Schedule) / sizeof(std::uint32_t); ++i) {
+    p[i] = 0;
+  }
 }
 
 // One DES operation on (l, r); single DES.
@@ -265,11 +295,13 @@ void Chain(const Cipher& cipher, const unsigned char* in, std::size_t blocks, un
 }
 
 template <typename Cipher>
-void Run(const Cipher& cipher, const unsigned char* in, std::size_t blocks, unsigned char* out, bool chaining) {
-  if (chaining)
+void Run(const Cipher& cipher, const unsigned char* in, std::size_t blocks, unsigned char* out,
+         bool chaining) {
+  if (chaining) {
     Chain<true>(cipher, in, blocks, out);
-  else
+  } else {
     Chain<false>(cipher, in, blocks, out);
+  }
 }
 
 }  // namespace
@@ -325,9 +357,13 @@ extern "C" VORLEX_API int Des(unsigned char* Key, int KeyLen, unsigned char* Inp
                               unsigned char* Output, int Chaining, int Direction) {
   (void)KeyLen;  // the key is always 16 bytes
   const std::size_t n = static_cast<unsigned>(Length) & 0xFF;
-  if (n == 0 || n % 8 != 0) return RESULT_OK;
+  if (n == 0 || n % 8 != 0) {
+    return RESULT_OK;
+  }
   // A missing buffer would be a crash in the caller's process; refuse it instead and write nothing.
-  if (Key == nullptr || Input == nullptr || Output == nullptr) return RESULT_BAD_PARAM;
+  if (Key == nullptr || Input == nullptr || Output == nullptr) {
+    return RESULT_BAD_PARAM;
+  }
   vorlex::crypto::DesCbc(Key, Input, n, Output, Chaining != 0, Direction != 0);
   return RESULT_OK;
 }
