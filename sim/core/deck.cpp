@@ -34,7 +34,11 @@ void ByteArraySetting(const json& value, const std::string& name, std::array<uin
 
 Bytes HexSetting(const json& value, const std::string& name) {
   if (!value.is_string()) throw std::runtime_error("reader setting \"" + name + "\": expected a hex string");
-  return ParseHex(value.get<std::string>());
+  try {
+    return ParseHex(value.get<std::string>());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("reader setting \"" + name + "\": " + e.what());
+  }
 }
 
 void ApplyReaderSettings(const json& settings, ReaderState& s) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +18,12 @@ namespace {
 
 constexpr int kWriteWaitMs = 1000;  // a client that reads nothing for this long loses the answer
 
+constexpr int kHangUpDrainMs = 500;  // how long a hang-up waits for the client to read what came before
+
 class PtyConnection final : public Connection {
  public:
-  explicit PtyConnection(UniqueFd master) : master_(std::move(master)) {}
+  // slave: the transport's own slave descriptor, which outlives this connection.
+  PtyConnection(UniqueFd master, int slave) : master_(std::move(master)), slave_(slave) {}
   int fd() const override { return master_.get(); }
 
   ssize_t Read(uint8_t* buf, size_t cap) override {
@@ -47,10 +51,25 @@ class PtyConnection final : public Connection {
     return true;
   }
 
-  void HangUp() override { master_.reset(); }
+  // Closing the master throws away what the client has not read yet; a line that drops mid-frame
+  // has delivered the bytes before the drop, so wait (briefly) until the client has taken them.
+  // Written bytes reach the slave's input queue a moment later, so the wait is for the queue to
+  // have filled and emptied again; a client quick enough to empty it unseen costs the full wait.
+  void HangUp() override {
+    bool arrived = false;
+    for (int waited = 0; waited < kHangUpDrainMs; ++waited) {
+      int unread = 0;
+      if (::ioctl(slave_, FIONREAD, &unread) != 0) break;
+      if (unread > 0) arrived = true;
+      else if (arrived) break;
+      ::usleep(1000);
+    }
+    master_.reset();
+  }
 
  private:
   UniqueFd master_;
+  int slave_;
 };
 
 class PtyTransport final : public Transport {
@@ -75,7 +94,7 @@ class PtyTransport final : public Transport {
 
   std::vector<std::unique_ptr<Connection>> TakeConnections() override {
     std::vector<std::unique_ptr<Connection>> out;
-    if (master_) out.push_back(std::make_unique<PtyConnection>(std::move(master_)));
+    if (master_) out.push_back(std::make_unique<PtyConnection>(std::move(master_), keep_slave_.get()));
     return out;
   }
 

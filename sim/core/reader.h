@@ -20,7 +20,7 @@ class Reader {
 
   ReaderState& state() { return state_; }
 
-  // Adds (or replaces) the family for its mode.
+  // Adds (or replaces) the family for its mode. Call while building the reader, or under mutex().
   void AddFamily(std::unique_ptr<Family> family);
   Family* family(Mode mode);
   // The family for `mode` as its concrete type, or nullptr.

@@ -29,6 +29,9 @@ class Server {
  public:
   // A pseudo-terminal pair; clients open device_path(). Throws std::runtime_error if none can be had.
   static std::unique_ptr<Server> OnPty(std::shared_ptr<Reader> reader, ServerOptions opts = {});
+  // A TCP listener on 127.0.0.1:port (0: any free port), any number of clients at once; the port is
+  // tcp_port(). Throws std::runtime_error if it cannot listen there.
+  static std::unique_ptr<Server> OnTcp(std::shared_ptr<Reader> reader, uint16_t port, ServerOptions opts = {});
   // Serves any transport; the one the transport files build on.
   static std::unique_ptr<Server> Start(std::shared_ptr<Reader> reader, std::unique_ptr<Transport> transport,
                                        ServerOptions opts = {});
@@ -38,6 +41,7 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   const std::string& device_path() const;  // pty slave path ("" for TCP)
+  uint16_t tcp_port() const { return tcp_port_; }  // the listening port (0 for a pty)
   Reader& reader() { return *reader_; }
 
   // Every complete request frame received, raw, in order (those failing their CRC too).
@@ -77,6 +81,7 @@ class Server {
   std::unique_ptr<Transport> transport_;
   const ServerOptions opts_;
   const Nanos byte_time_;  // ns per byte on the wire, 0 unpaced
+  uint16_t tcp_port_ = 0;  // set once by OnTcp, before any caller sees the server
 
   mutable std::mutex mutex_;  // guards everything below up to the thread
   mutable std::condition_variable recorded_;
