@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
   std::printf("    the reader answered with address 0x%02X (port handle %d)\n", link.adr, handle);
 
   bool ok = demo::Reader(link);
+  ok = demo::Iso15693(link) && ok;
+  ok = demo::Iso14443A(link) && ok;
+  ok = demo::Iso14443B(link) && ok;
   // Card families: each section brings up its protocol and talks to the cards in the field.
 
   std::printf("\n");

@@ -20,5 +20,8 @@ bool Report(const char* what, int result);
 
 // Each section switches the reader to its protocol and shows a few commands; false on a failure.
 bool Reader(Link& link);
+bool Iso15693(Link& link);
+bool Iso14443B(Link& link);
+bool Iso14443A(Link& link);
 
 }  // namespace demo

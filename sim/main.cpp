@@ -1,4 +1,4 @@
-// vorlex-sim: a virtual reader with virtual cards, served on a pseudo-terminal.
+// vorlex-sim: a virtual reader with virtual cards, served on a pseudo-terminal or a TCP port.
 #include <pthread.h>
 #include <signal.h>
 
@@ -15,10 +15,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorlex-sim [--com N] [--deck FILE] [--baud B]\n"
+    "usage: vorlex-sim [--com N | --tcp PORT] [--deck FILE] [--baud B]\n"
     "  Serves an emulated reader on a pseudo-terminal and prints VORLEX_COM<N>=<device>;\n"
     "  point the library's VORLEX_COM<N> at that device. Runs until SIGINT or SIGTERM.\n"
     "  --com N     the N in the printed line (1-255, default 1)\n"
+    "  --tcp PORT  serve on TCP 127.0.0.1:PORT instead (1024-65535; 0: any free port) and print\n"
+    "              VORLEX_TCP=127.0.0.1:<port>; open it as port index <port>\n"
     "  --deck FILE the reader settings and cards, as JSON (default: one card of each kind)\n"
     "  --baud B    pace the line at B baud, 8N1 (default: unpaced)\n"
     "  --help      this text\n";
@@ -41,6 +43,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   int com = 1;
   int baud = 0;
+  int tcp = -1;  // -1: serve on a pseudo-terminal
   std::string deck_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -50,6 +53,9 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--com") {
       if (!has_value || !ParseInt(argv[++i], 1, 255, com)) return Fail("--com needs a number 1-255");
+    } else if (arg == "--tcp") {
+      if (!has_value || !ParseInt(argv[++i], 0, 65535, tcp) || (tcp != 0 && tcp < 1024))
+        return Fail("--tcp needs a port 1024-65535, or 0 for any free port");
     } else if (arg == "--baud") {
       if (!has_value || !ParseInt(argv[++i], 1, 4'000'000, baud)) return Fail("--baud needs a positive number");
     } else if (arg == "--deck") {
@@ -70,8 +76,11 @@ int main(int argc, char** argv) {
   try {
     auto reader = deck_path.empty() ? vorlex::sim::DefaultReader()
                                     : vorlex::sim::BuildReader(vorlex::sim::LoadDeck(deck_path));
-    auto server = vorlex::sim::Server::OnPty(reader, vorlex::sim::ServerOptions{baud});
-    std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
+    const vorlex::sim::ServerOptions opts{baud};
+    auto server = tcp >= 0 ? vorlex::sim::Server::OnTcp(reader, static_cast<uint16_t>(tcp), opts)
+                           : vorlex::sim::Server::OnPty(reader, opts);
+    if (tcp >= 0) std::printf("VORLEX_TCP=127.0.0.1:%u\n", static_cast<unsigned>(server->tcp_port()));
+    else std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

@@ -1,15 +1,225 @@
-// The network side of the connections. Not built yet: every network index answers
-// RESULT_COMM_ERROR, as an index with no connection does.
+// TCP connections to networked readers: connect, probe, close, and the network side of the send and
+// receive steps. Frames travel unchanged; TCP adds no framing of its own.
+//
+// Who may touch a socket: the entry of an index is written under LibraryLock (OpenNet inside
+// OpenNetPort, CloseNetPort). Writers on a socket (the send step, a keepalive) hold the index's busy
+// flag; closing takes that flag too, so a keepalive never sends on a descriptor that has been
+// closed and perhaps handed out again for something else.
+#include <cstring>
+
+#include "link/connection.h"
+#include "link/network.h"
 #include "link/port_io.h"
+#include "link/state.h"
+#include "link/trace.h"
+#include "platform/platform.h"
 #include "vorlex.h"
 
 namespace vorlex::link {
+namespace {
 
-int NetSend(const unsigned char*, unsigned int, int) { return RESULT_COMM_ERROR; }
-int NetReceive(unsigned char*, int* count, int) {
-  *count = 0;
-  return RESULT_COMM_ERROR;
+namespace os = vorlex::platform;
+
+constexpr size_t kStagingSize = 1024;  // the send step copies the frame here before sending
+constexpr int kConnectWaitMs = 1000;
+constexpr int kReadyWaitMs = 1000;
+constexpr int kSendAttempts = 3;
+constexpr int kDrainMs = 1000;  // how long a close waits for a peer that neither sends nor closes
+constexpr int kBusyWaitMs = 3000;
+
+// Ends the connection of an index: shut down our sending side, read and discard what the peer
+// still sends for at most drain_ms (until it closes), then close. Always closes.
+void ReleaseSocket(int port, int drain_ms) {
+  PortTable& t = Ports();
+  const int sock = t.Socket(port);
+  if (sock == os::kNoSocket) return;
+  // A socket that cannot be shut down (never connected) has nothing to drain.
+  if (os::SocketShutdownSend(sock) && drain_ms > 0) {
+    unsigned char scrap[512];
+    const uint32_t start = os::TickMs();
+    for (;;) {
+      const uint32_t elapsed = os::TickMs() - start;
+      if (elapsed >= static_cast<uint32_t>(drain_ms)) break;
+      if (os::SocketWaitReadable(sock, drain_ms - static_cast<int>(elapsed)) != os::Wait::kReady) break;
+      const long n = os::SocketReceive(sock, scrap, sizeof scrap);
+      if (n == 0 || n == -1) break;  // the peer closed, or the connection failed
+    }
+  }
+  t.SetSocket(port, os::kNoSocket);
+  os::SocketClose(sock);
 }
-void ShutdownNetwork() {}
+
+// Closes a connection made by OpenNet: waits for whoever writes on it, releases it, and leaves the
+// busy flag clear.
+void CloseConnection(int port) {
+  PortTable& t = Ports();
+  // Should a holder somehow keep the flag past the wait, the close still goes ahead: a connection
+  // that cannot be closed would be worse.
+  TakeBusy(port, kBusyWaitMs);
+  if (const int sock = t.Socket(port); sock != os::kNoSocket) os::SocketSetBlocking(sock, true);
+  ReleaseSocket(port, kDrainMs);
+  os::SocketsStop();
+  t.busy[port].clear(std::memory_order_release);
+}
+
+bool FrameComplete(const unsigned char* bytes, int n) { return n > 0 && bytes[0] + 1 == n; }
+
+}  // namespace
+
+bool TakeBusy(int port, int wait_ms) {
+  std::atomic_flag& busy = Ports().busy[port];
+  const uint32_t start = platform::TickMs();
+  while (busy.test_and_set(std::memory_order_acquire)) {
+    if (platform::TickMs() - start > static_cast<uint32_t>(wait_ms)) return false;
+    platform::SleepMs(1);
+  }
+  return true;
+}
+
+int NetSend(const unsigned char* buf, unsigned int count, int port) {
+  if (count > kStagingSize) return RESULT_BAD_PARAM;
+  PortTable& t = Ports();
+  if (t.busy[port].test_and_set(std::memory_order_acquire)) return RESULT_COMM_ERROR;
+  t.idle[port].store(0, std::memory_order_relaxed);
+  unsigned char staging[kStagingSize];
+  std::memcpy(staging, buf, count);
+  int result = RESULT_COMM_ERROR;
+  const int sock = t.Socket(port);
+  if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {
+    long sent = 0;
+    for (int attempt = 0; attempt < kSendAttempts && sent <= 0; ++attempt) {
+      sent = os::SocketSend(sock, staging, count);
+    }
+    // A positive count means the frame went out; TCP takes a frame this small whole.
+    if (sent > 0) {
+      TraceIfOn(port, "W;", staging, static_cast<int>(count));
+      result = RESULT_OK;
+    }
+  }
+  t.busy[port].clear(std::memory_order_release);
+  return result;
+}
+
+int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
+                    platform::FunctionRef<bool(const unsigned char*, int)> complete) {
+  Frames& f = Buffers();
+  *count = 0;
+  const uint32_t start = os::TickMs();
+  f.RxLen = 0;
+  const int sock = Ports().Socket(port);
+  if (sock == os::kNoSocket) return RESULT_COMM_ERROR;
+  for (;;) {
+    const os::Wait w = os::SocketWaitReadable(sock, kReadyWaitMs);
+    if (w == os::Wait::kError) return RESULT_COMM_ERROR;
+    if (w == os::Wait::kReady) {
+      const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
+      if (room == 0) return RESULT_COMM_ERROR;  // more than the answer buffer holds
+      unsigned char* chunk = f.RxFrame + f.RxLen;
+      const long n = os::SocketReceive(sock, chunk, room < limits.chunk ? room : limits.chunk);
+      // Waiting longer cannot help once the peer has closed or reset the connection.
+      if (n == 0 || n == -1) return RESULT_COMM_ERROR;
+      if (n > 0) {
+        TraceIfOn(port, "R;", chunk, static_cast<int>(n));
+        f.RxLen += static_cast<int>(n);
+        if (complete(f.RxFrame, f.RxLen)) {
+          if (buf != f.RxFrame) std::memmove(buf, f.RxFrame, static_cast<size_t>(f.RxLen));
+          *count = f.RxLen;
+          return RESULT_OK;
+        }
+      }
+    }
+    const uint32_t elapsed = os::TickMs() - start;
+    if (elapsed > limits.nothing_ms && f.RxLen == 0) return RESULT_COMM_ERROR;
+    if (elapsed > limits.overall_ms) return RESULT_COMM_ERROR;
+  }
+}
+
+int NetReceive(unsigned char* buf, int* count, int port) {
+  // Unlike the serial side, any length byte is taken as it is once that many bytes plus one are in.
+  return NetReceiveUntil(buf, count, port, {500, ReceiveLimitMs(), 300},
+                         [](const unsigned char* b, int n) { return FrameComplete(b, n); });
+}
+
+void ShutdownNetwork() {
+  StopKeepaliveThreads();
+  // What the application left open is closed without waiting for its peers.
+  PortTable& t = Ports();
+  for (int port = kNetFirst; port <= kNetLast; ++port) {
+    if (t.Socket(port) == os::kNoSocket) continue;
+    ReleaseSocket(port, 0);
+    t.open[port].store(0);
+    t.busy[port].clear();
+  }
+}
 
 }  // namespace vorlex::link
+
+using namespace vorlex::link;
+namespace os = vorlex::platform;
+
+int OpenNet(int port, const char* IPAddr) {
+  if (!IsNetPort(port)) return RESULT_NO_PORT;
+  if (IPAddr == nullptr) return RESULT_BAD_PARAM;
+  PortTable& t = Ports();
+  // A second connection on one index would leak the first.
+  if (t.Socket(port) != os::kNoSocket) return RESULT_PORT_IN_USE;
+  os::SocketsStart();
+  const int sock = os::SocketCreate();
+  if (sock == os::kNoSocket) {
+    os::SocketsStop();
+    return RESULT_COMM_ERROR;
+  }
+  t.SetSocket(port, sock);
+  bool connected = false;
+  if (os::SocketStartConnect(sock, IPAddr, port)) {
+    connected = os::SocketWaitConnected(sock, kConnectWaitMs);
+  } else {
+    int pending = 0;
+    os::SocketPendingError(sock, &pending);  // a connect that failed at once (refused, bad address)
+  }
+  if (connected) {
+    t.idle[port].store(0);
+    t.busy[port].clear();
+    if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
+  }
+  os::SocketSetBlocking(sock, true);
+  ReleaseSocket(port, 0);  // never used: nothing to wait for
+  os::SocketsStop();
+  return RESULT_COMM_ERROR;
+}
+
+int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle) {
+  if (IPAddr == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
+  LockGuard guard(LibraryLock());
+  if (!IsNetPort(port)) return RESULT_NO_PORT;
+  if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
+  bool connected = false;
+  for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
+    // A connection made by OpenNet alone is taken over rather than made a second time.
+    const int r = OpenNet(port, IPAddr);
+    connected = r == RESULT_OK || r == RESULT_PORT_IN_USE;
+  }
+  if (!connected) {
+    *PortHandle = -1;
+    return RESULT_COMM_ERROR;
+  }
+  if (!ProbeReader(port, ComAdr, PortHandle)) {
+    CloseConnection(port);  // nothing else would ever close it
+    *PortHandle = -1;
+    return RESULT_COMM_ERROR;
+  }
+  Ports().open[port].store(1);
+  // A probe slower than a keepalive pass may have let the thread end, finding nothing open.
+  StartKeepaliveThread();
+  TraceProbe(port);
+  return RESULT_OK;
+}
+
+int CloseNetPort(int port) {
+  if (!IsNetPort(port)) return RESULT_NO_PORT;
+  LockGuard guard(LibraryLock());
+  if (Ports().open[port].load() == 0) return RESULT_OK;
+  Ports().open[port].store(0);  // keepalive passes skip it from here on
+  CloseConnection(port);
+  return RESULT_OK;
+}

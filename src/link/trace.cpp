@@ -1,5 +1,6 @@
 #include "link/trace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link/port_io.h"
@@ -15,6 +16,14 @@ std::string TraceFileName(const platform::LocalTime& t) {
   return name;
 }
 
+SecretBytes SecretRange(const unsigned char* frame, int size) {
+  constexpr unsigned char kIso14443A = 0x10, kLoadKey = 0x4C, kAuthKey = 0x73;
+  constexpr int kKeyFirst = 6, kKeyBytes = 6;
+  if (frame == nullptr || size <= kKeyFirst || frame[3] != kIso14443A) return {};
+  if (frame[2] != kLoadKey && frame[2] != kAuthKey) return {};
+  return {kKeyFirst, std::min(kKeyBytes, size - kKeyFirst)};
+}
+
 std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsigned char* bytes, int count) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char prefix[32];
@@ -25,7 +34,12 @@ std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsig
   line += ' ';
   line += tag[1];
   line += ' ';
+  const SecretBytes secret = tag[0] == 'W' ? SecretRange(bytes, count) : SecretBytes{};
   for (int i = 0; i < count; ++i) {
+    if (i >= secret.first && i < secret.first + secret.count) {
+      line += "** ";
+      continue;
+    }
     line += kHex[bytes[i] >> 4];
     line += kHex[bytes[i] & 0x0F];
     line += ' ';

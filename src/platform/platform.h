@@ -34,6 +34,12 @@ long SerialRead(int device, unsigned char* buf, size_t max, int total_ms, int in
 // ---- sockets (IPv4 stream) ----
 
 inline constexpr int kNoSocket = -1;
+// SocketReceive's answer when nothing is waiting (the socket is fine).
+inline constexpr long kNothingYet = -2;
+
+// Start and stop of the socket library where the platform has one (POSIX has none: no-ops).
+void SocketsStart();
+void SocketsStop();
 
 enum class Wait { kReady, kTimeout, kError };
 
@@ -50,7 +56,8 @@ Wait SocketWaitWritable(int sock, int timeout_ms);
 Wait SocketWaitReadable(int sock, int timeout_ms);
 // Sends without ever raising SIGPIPE; returns the count sent, 0, or -1.
 long SocketSend(int sock, const unsigned char* bytes, size_t n);
-// Receives what is there (up to n); returns the count, 0 when the peer closed, -1 on error or nothing ready.
+// Receives what is there (up to n) without waiting; returns the count, 0 when the peer closed,
+// kNothingYet when nothing is waiting, -1 when the connection failed (reset, ...).
 long SocketReceive(int sock, unsigned char* buf, size_t n);
 bool SocketShutdownSend(int sock);
 void SocketClose(int sock);

@@ -30,6 +30,9 @@ Wait WaitFor(int sock, short events, int timeout_ms) {
 
 }  // namespace
 
+void SocketsStart() {}
+void SocketsStop() {}
+
 int SocketCreate() {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return kNoSocket;
@@ -81,6 +84,7 @@ long SocketReceive(int sock, unsigned char* buf, size_t n) {
   do {
     r = ::recv(sock, buf, n, MSG_DONTWAIT);
   } while (r < 0 && errno == EINTR);
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingYet;
   return static_cast<long>(r);
 }
 

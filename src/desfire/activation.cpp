@@ -1,0 +1,38 @@
+// Bringing a DESFire card into its ISO14443-4 protocol: the RATS and the PPS.
+#include "iso14443_4/block_pcb.h"
+#include "link/state.h"
+#include "vorlex.h"
+
+using namespace vorlex::link;
+using namespace vorlex::iso14443_4;
+
+namespace {
+
+// A CID is 0-14; anything above the low nibble would change the block itself (the frame size the
+// RATS asks for, the kind of block the PPS is).
+bool UsableCid(int CID) { return (CID & 0xFF) <= 0x0F; }
+
+int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset, unsigned char* Response,
+                   unsigned char* ErrorCode, int port) {
+  unsigned char resp_len = preset;
+  return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, n, &resp_len, block, Response, ErrorCode, port);
+}
+
+}  // namespace
+
+int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsigned char* ErrorCode, int port) {
+  if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
+  // Frame size index 5: the card sends frames of at most 64 bytes.
+  unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
+  LockGuard guard(LibraryLock());
+  return SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
+}
+
+int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response, unsigned char* ErrorCode,
+                int port) {
+  if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
+  unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11, static_cast<unsigned char>(PPS1 & 0xFF)};
+  LockGuard guard(LibraryLock());
+  ResetAfterPps();
+  return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
+}

@@ -1,0 +1,142 @@
+// The card as a whole, its applications, and the keys and key settings of the selected one.
+#include <cstring>
+
+#include "desfire/crc_a.h"
+#include "desfire/native.h"
+#include "desfire/session.h"
+#include "desfire/wipe.h"
+#include "vorlex.h"
+
+using namespace vorlex::desfire;
+
+namespace {
+
+enum Command : uint8_t {
+  kChangeKeySettings = 0x54,
+  kGetKeySettings = 0x45,
+  kChangeKey = 0xC4,
+  kGetKeyVersion = 0x64,
+  kCreateApplication = 0xCA,
+  kDeleteApplication = 0xDA,
+  kSelectApplication = 0x5A,
+  kGetApplicationIDs = 0x6A,
+  kFormatPicc = 0xFC,
+  kGetVersion = 0x60,
+};
+
+// Key numbers whose new key goes to the card as it is; any other key number sends it XORed with the old.
+bool PlainKeyForm(int KeyNo) { return (KeyNo & 0xFF) == 0x00 || (KeyNo & 0xFF) == 0x0E; }
+
+// Application lists are gathered into a 100-byte buffer.
+constexpr size_t kGatherSize = 100;
+
+int AidCommand(uint8_t command, unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+  if (AID == nullptr) return RESULT_BAD_PARAM;
+  return Native(ComAdr, CID, ErrorCode, port).Run(command, Params().Bytes(AID, 3));
+}
+
+}  // namespace
+
+int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, unsigned char* ErrorCode, int port) {
+  Native native(ComAdr, CID, ErrorCode, port);
+  unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
+  GetCRC_A(plain, 1);
+  SessionCryptogram(plain, 8, plain);
+  return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));
+}
+
+int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings, unsigned char* KeyCount,
+                           unsigned char* ErrorCode, int port) {
+  if (KeySettings == nullptr || KeyCount == nullptr) return RESULT_BAD_PARAM;
+  return Native(ComAdr, CID, ErrorCode, port).Run(kGetKeySettings, Params(), 5, 2, [&](const CardAnswer& a) {
+    *KeySettings = a.data()[0];
+    *KeyCount = a.data()[1];
+  });
+}
+
+int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey, unsigned char* NewKey,
+                      unsigned char* ErrorCode, int port) {
+  if (NewKey == nullptr || (!PlainKeyForm(KeyNo) && OldKey == nullptr)) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  // The new key (or its difference from the old one) with its check values, zero-padded to 24 bytes.
+  unsigned char plain[24] = {};
+  unsigned char new_key[18] = {};
+  std::memcpy(new_key, NewKey, 16);
+  if (PlainKeyForm(KeyNo)) {
+    std::memcpy(plain, new_key, 16);
+    GetCRC_A(plain, 16);
+  } else {
+    for (int i = 0; i < 16; ++i) plain[i] = static_cast<unsigned char>(OldKey[i] ^ new_key[i]);
+    GetCRC_A(plain, 16);
+    GetCRC_A(new_key, 16);
+    plain[18] = new_key[16];
+    plain[19] = new_key[17];
+  }
+  Wipe(new_key);
+  SessionCryptogram(plain, 24, plain);
+  return native.Run(kChangeKey, Params().Byte(KeyNo).Bytes(plain, 24));
+}
+
+int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* KeyVersion,
+                          unsigned char* ErrorCode, int port) {
+  if (KeyVersion == nullptr) return RESULT_BAD_PARAM;
+  return Native(ComAdr, CID, ErrorCode, port).Run(kGetKeyVersion, Params().Byte(KeyNo), 4, 1,
+                                                  [&](const CardAnswer& a) { *KeyVersion = a.data()[0]; });
+}
+
+int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings, int KeyCount,
+                              unsigned char* ErrorCode, int port) {
+  if (AID == nullptr) return RESULT_BAD_PARAM;
+  return Native(ComAdr, CID, ErrorCode, port)
+      .Run(kCreateApplication, Params().Bytes(AID, 3).Byte(KeySettings).Byte(KeyCount));
+}
+
+int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+  return AidCommand(kDeleteApplication, ComAdr, CID, AID, ErrorCode, port);
+}
+
+int Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+  return AidCommand(kSelectApplication, ComAdr, CID, AID, ErrorCode, port);
+}
+
+int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AIDList, unsigned char* AIDCount,
+                              unsigned char* ErrorCode, int port) {
+  if (AIDList == nullptr || AIDCount == nullptr) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  // Two frames of up to 97 data bytes each, of which the list may use 100.
+  unsigned char gathered[2 * kMaxParams] = {};
+  size_t size = 0;
+  bool listed = false;
+  const int r = native.Gather(kGetApplicationIDs, Params(), {kStatusOnly, kStatusOnly}, [&](int i, const CardAnswer& a) {
+    // The first frame counts when it is the whole list or its start; a continuation only when final.
+    if (i == 0) listed = a.status() == kDone || a.status() == kAdditionalFrame;
+    if (!listed || (i == 1 && a.status() != kDone)) return;
+    std::memcpy(gathered + size, a.data(), a.data_size());
+    size += a.data_size();
+  });
+  if (native.failed() || !listed) return r;
+  if (size > kGatherSize) {
+    native.ReportError(0);
+    return RESULT_BAD_RESPONSE;
+  }
+  std::memcpy(AIDList, gathered, size);
+  *AIDCount = static_cast<unsigned char>(size / 3);
+  return r;
+}
+
+int Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port) {
+  Native native(ComAdr, CID, ErrorCode, port);
+  if (native.Exchange(kFormatPicc, Params(), kStatusOnly)) native.AnswerWaitingTime();
+  return native.result();
+}
+
+int Desfire_GetVersion(unsigned char* ComAdr, int CID, unsigned char* VersionData, unsigned char* ErrorCode,
+                       int port) {
+  if (VersionData == nullptr) return RESULT_BAD_PARAM;
+  size_t size = 0;
+  // Hardware, software, then production data, each frame copied whatever its status.
+  return Native(ComAdr, CID, ErrorCode, port).Gather(kGetVersion, Params(), {10, 10, 1}, [&](int, const CardAnswer& a) {
+    std::memcpy(VersionData + size, a.data(), a.data_size());
+    size += a.data_size();
+  });
+}

@@ -1,0 +1,70 @@
+#include "desfire/native.h"
+
+#include <cstring>
+
+#include "desfire/wipe.h"
+#include "iso14443_4/block_pcb.h"
+
+namespace vorlex::desfire {
+
+using namespace iso14443_4;
+
+namespace {
+
+// The card's S-block asking for more time carries the multiplier 1 where a status would stand.
+constexpr uint8_t kWaitingTimeRequest = 0x01;
+constexpr uint8_t kWaitingTimeAnswer[2] = {0xFA, 0x01};
+constexpr uint8_t kWaitingTimePreset = 11;
+// A card may ask for more time again and again while it works; one that never stops would hold
+// LibraryLock for ever.
+constexpr int kMaxWaitingTimeAnswers = 200;
+
+}  // namespace
+
+Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port)
+    : guard_(link::LibraryLock()), ComAdr_(ComAdr), CID_(static_cast<uint8_t>(CID & 0xFF)), ErrorCode_(ErrorCode),
+      port_(port) {}
+
+// Answers may carry the card's data; they go with the command.
+Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
+
+bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
+  if (ComAdr_ == nullptr || !params.fits()) return Fail(RESULT_BAD_PARAM, 0);
+  unsigned char block[kBlockSize] = {};
+  block[0] = NextIBlock();
+  block[1] = CID_;
+  block[2] = command;
+  std::memcpy(block + 3, params.data(), params.size());
+  const bool ok = Transfer(block, 3 + params.size(), preset);
+  Wipe(block, sizeof block);
+  return ok;
+}
+
+bool Native::AnswerWaitingTime() {
+  for (int n = 0; answer_.status() == kWaitingTimeRequest; ++n) {
+    if (n == kMaxWaitingTimeAnswers) return Fail(RESULT_COMM_ERROR, 0);
+    unsigned char block[3] = {kWaitingTimeAnswer[0], CID_, kWaitingTimeAnswer[1]};
+    if (!Transfer(block, sizeof block, kWaitingTimePreset)) return false;
+  }
+  return true;
+}
+
+bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset) {
+  std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
+  answer_.size_ = 0;
+  unsigned char error = 0, resp_len = preset;
+  const int r = ISO14443ATransparentCmd(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
+                                        answer_.bytes_, &error, port_);
+  // The channel reports an error code only with its card-error status.
+  if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
+  // The answer block is the reply frame's payload; with none, the channel leaves the preset in
+  // resp_len, so the count comes from the frame itself (still in RxFrame under the lock).
+  const int payload = link::Buffers().RxLen - 5;
+  answer_.size_ = payload > 0 ? static_cast<size_t>(payload) : 0;
+  if (answer_.size_ < 3 || answer_.size_ > kBlockSize) return Fail(RESULT_BAD_RESPONSE, 0);
+  result_ = answer_.status();
+  failed_ = false;
+  return true;
+}
+
+}  // namespace vorlex::desfire

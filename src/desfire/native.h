@@ -1,0 +1,166 @@
+// The native exchange every DESFire command runs: the command wrapped in an I-block [control byte,
+// CID, command, parameters], handed to the transparent channel, the answer [control byte, CID,
+// status, data] checked for its shape. Each export is a few lines on top of this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "link/state.h"
+#include "vorlex.h"
+
+namespace vorlex::desfire {
+
+// Request and answer blocks are 100 bytes at most.
+inline constexpr size_t kBlockSize = 100;
+inline constexpr size_t kMaxParams = kBlockSize - 3;
+
+// Card statuses the library acts on; every other one goes to the caller as it came.
+inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
+// Most commands expect an answer of control byte, CID and status.
+inline constexpr uint8_t kStatusOnly = 3;
+
+// The parameters after the command byte.
+class Params {
+ public:
+  Params& Byte(int value) {
+    if (size_ < kMaxParams) bytes_[size_] = static_cast<unsigned char>(value & 0xFF);
+    else overflow_ = true;
+    ++size_;
+    return *this;
+  }
+  Params& Bytes(const unsigned char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) Byte(bytes[i]);
+    return *this;
+  }
+  // An array the caller holds most significant byte first goes to the card least significant first.
+  Params& Reversed(const unsigned char* bytes, size_t n) {
+    for (size_t i = n; i > 0; --i) Byte(bytes[i - 1]);
+    return *this;
+  }
+  Params& LittleEndian(uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) Byte(static_cast<int>((value >> (8 * i)) & 0xFF));
+    return *this;
+  }
+
+  const unsigned char* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  bool fits() const { return !overflow_; }
+
+ private:
+  unsigned char bytes_[kMaxParams] = {};
+  size_t size_ = 0;
+  bool overflow_ = false;
+};
+
+// The card's answer block.
+class CardAnswer {
+ public:
+  uint8_t status() const { return bytes_[2]; }
+  const unsigned char* data() const { return bytes_ + 3; }
+  size_t data_size() const { return size_ - 3; }
+  // The whole block, control byte first; at least 3 and at most 100 bytes once an exchange succeeded.
+  const unsigned char* bytes() const { return bytes_; }
+  size_t size() const { return size_; }
+
+ private:
+  friend class Native;
+  // Room for all the transparent channel can deliver (251 bytes); only blocks that fit the 100-byte
+  // answer buffer are used.
+  unsigned char bytes_[256] = {};
+  size_t size_ = 0;
+};
+
+// One DESFire command in progress. Holds LibraryLock from construction to destruction, so that the
+// blocks of a multi-exchange command go out as one unit and BlockPcb is advanced under the lock.
+class Native {
+ public:
+  Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port);
+  ~Native();
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
+  // Sends [next control byte, CID, command, params] with `preset` as the expected answer length. True
+  // when the card answered with a usable block: answer() holds it, result() its status. False when
+  // the exchange failed: result() says why (the transparent channel's result; RESULT_BAD_RESPONSE for
+  // a block under 3 or over 100 bytes; RESULT_BAD_PARAM for a null ComAdr, nothing sent) and
+  // ErrorCode holds the card's error code for status 0x10, else 0.
+  bool Exchange(uint8_t command, const Params& params, uint8_t preset);
+  // The continuation block [next control byte, CID, 0xAF].
+  bool Continue(uint8_t preset) { return Exchange(kAdditionalFrame, Params(), preset); }
+  // While the answer is the card's waiting-time request (status byte 0x01), answers it with
+  // [0xFA, CID, 0x01], which leaves BlockPcb alone, and reads the next answer. False as Exchange.
+  bool AnswerWaitingTime();
+
+  const CardAnswer& answer() const { return answer_; }
+  // The failure of the last exchange, or the card's status of the last answer.
+  int result() const { return result_; }
+  // True after an exchange that failed (result() is then not a card status).
+  bool failed() const { return failed_; }
+
+  // Writes the failure of the command to ErrorCode (when given).
+  void ReportError(uint8_t code) {
+    if (ErrorCode_ != nullptr) *ErrorCode_ = code;
+  }
+
+  // A command of one exchange: on status 0 with at least `data` data bytes `on_ok(answer)` copies
+  // out. A status-0 answer with fewer data bytes is RESULT_BAD_RESPONSE with nothing written.
+  template <class OnOk>
+  int Run(uint8_t command, const Params& params, uint8_t preset, size_t data, OnOk&& on_ok) {
+    if (!Exchange(command, params, preset)) return result_;
+    if (answer_.status() != kDone) return result_;
+    if (answer_.data_size() < data) {
+      Fail(RESULT_BAD_RESPONSE, 0);
+      return result_;
+    }
+    on_ok(answer_);
+    return result_;
+  }
+  // A command of one exchange whose status-0 answer data all go to `out`, their count to `count`.
+  int RunCopy(uint8_t command, const Params& params, uint8_t preset, unsigned char* out, unsigned char* count) {
+    if (out == nullptr || count == nullptr) return RESULT_BAD_PARAM;
+    return Run(command, params, preset, 0, [&](const CardAnswer& a) {
+      std::memcpy(out, a.data(), a.data_size());
+      *count = static_cast<unsigned char>(a.data_size());
+    });
+  }
+  int Run(uint8_t command, const Params& params) {
+    return Run(command, params, kStatusOnly, 0, [](const CardAnswer&) {});
+  }
+
+  // A command whose answer may come in several frames: after an additional-frame status it sends a
+  // continuation block, at most presets.size() - 1 of them, the i-th with presets[i]. `on_frame(i,
+  // answer)` sees each answer that came. Returns the failure or the last answer's status.
+  template <class OnFrame>
+  int Gather(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets, OnFrame&& on_frame) {
+    const uint8_t* preset = presets.begin();
+    if (!Exchange(command, params, *preset)) return result_;
+    for (int i = 0;; ++i) {
+      on_frame(i, answer_);
+      if (answer_.status() != kAdditionalFrame || ++preset == presets.end()) return result_;
+      if (!Continue(*preset)) return result_;
+    }
+  }
+
+ private:
+  bool Transfer(unsigned char* block, size_t n, uint8_t preset);
+  bool Fail(int result, uint8_t code) {
+    result_ = result;
+    failed_ = true;
+    ReportError(code);
+    return false;
+  }
+
+  link::LockGuard guard_;
+  unsigned char* ComAdr_;
+  uint8_t CID_;
+  unsigned char* ErrorCode_;
+  int port_;
+  CardAnswer answer_;
+  int result_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace vorlex::desfire

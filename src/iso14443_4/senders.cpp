@@ -1,0 +1,158 @@
+// The processor-card senders: RATS, PPS, APDUs in I-blocks and the waiting-time answer, each one
+// block over the transparent channel. The thirteen APDU names fall into three behaviours that
+// differ only in how the block number is taken and which answer length is expected.
+#include <cstring>
+
+#include "iso14443_4/block_pcb.h"
+#include "link/state.h"
+#include "vorlex.h"
+
+using namespace vorlex::link;
+using namespace vorlex::iso14443_4;
+
+namespace {
+
+// The I-block is [control byte, CID, APDU] in a block buffer of 100 bytes.
+constexpr size_t kBlockSize = 100;
+constexpr size_t kMaxApdu = kBlockSize - 2;
+// The most the transparent channel carries in one request frame.
+constexpr size_t kMaxBlock = 246;
+// Expected answer lengths sent with each kind of block.
+constexpr uint8_t kActivationAnswer = 16, kChallengeAnswer = 8, kCommandAnswer = 4, kDataAnswer = 3;
+
+enum class Numbering { kNext, kBlockZero };
+
+bool Usable(const unsigned char* ComAdr, const unsigned char* Data, size_t n, const unsigned char* Response,
+            const unsigned char* RespLen) {
+  return n <= kMaxBlock && ComAdr != nullptr && Response != nullptr && RespLen != nullptr &&
+         (n == 0 || Data != nullptr);
+}
+
+int Send(unsigned char* ComAdr, unsigned char* block, size_t n, unsigned char* Response, unsigned char* RespLen,
+         unsigned char* ErrorCode, int port) {
+  return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen, block, Response,
+                                 ErrorCode, port);
+}
+
+// An APDU wrapped in an I-block with CardCid. The block number changes before the exchange and
+// stays changed whatever its outcome.
+int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsigned char* Response,
+             unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering, uint8_t preset) {
+  const size_t n = static_cast<size_t>(DataLen & 0xFF);
+  if (n > kMaxApdu || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
+  LockGuard guard(LibraryLock());
+  unsigned char block[kBlockSize] = {};
+  block[0] = numbering == Numbering::kNext ? NextIBlock() : ForceBlockZero();
+  block[1] = Buffers().CardCid;
+  if (n > 0) std::memcpy(block + 2, Data, n);
+  *RespLen = preset;
+  return Send(ComAdr, block, n + 2, Response, RespLen, ErrorCode, port);
+}
+
+// A block that goes to the card as the caller built it (RATS, PPS, waiting-time answer).
+int SendAsIs(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+             unsigned char* ErrorCode, int port) {
+  const size_t n = static_cast<size_t>(DataLen & 0xFF);
+  if (!Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
+  return Send(ComAdr, Data, n, Response, RespLen, ErrorCode, port);
+}
+
+int CommandApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kCommandAnswer);
+}
+
+int DataApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+             unsigned char* ErrorCode, int port) {
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kDataAnswer);
+}
+
+}  // namespace
+
+int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+              unsigned char* ErrorCode, int port) {
+  // The CID is the low nibble of the parameter byte: without it there is no RATS.
+  const size_t n = static_cast<size_t>(DataLen & 0xFF);
+  if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
+  LockGuard guard(LibraryLock());
+  Buffers().CardCid = Data[1] & 0x0F;
+  *RespLen = kActivationAnswer;
+  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+
+int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+             unsigned char* ErrorCode, int port) {
+  if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
+  LockGuard guard(LibraryLock());
+  ResetAfterPps();
+  *RespLen = kActivationAnswer;
+  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+
+int GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                   unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kBlockZero, kChallengeAnswer);
+}
+
+int Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+             unsigned char* ErrorCode, int port) {
+  return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int ExternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                           unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int InternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                           unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                 unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+
+int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+               unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+            unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int CreateFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                 unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int ReadBinaryFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                     unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int UpdateBinary28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                   unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int UpdateRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                   unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int AppendRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                   unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+                unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+
+int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
+              unsigned char* ErrorCode, int port) {
+  LockGuard guard(LibraryLock());
+  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+}
+
+unsigned char CheckWTX28(unsigned char* Response, int RespLen) {
+  if (Response == nullptr) return 0;
+  LockGuard guard(LibraryLock());
+  // An S(WTX) block, with or without CID, as the whole answer.
+  return (Response[0] == 0xFA || Response[0] == 0xF2) && (RespLen & 0xFF) == 3 ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// What every ISO14443A command shares: state byte 0x10 (the family code) in the request, and a
+// card error reported as status 0x10 with its code in answer byte 3.
+#pragma once
+
+#include "link/command.h"
+
+namespace vorlex::iso14443a {
+
+// A request of the family with its command byte; the parameter bytes follow.
+inline link::Request Command(int command) { return link::Request(command, link::kIso14443A); }
+
+// The whole command over the family's status rule. On status 0 `on_ok(reply)` copies out, once
+// the answer is known to carry at least `answer_bytes` bytes; a shorter one writes nothing and
+// gives RESULT_BAD_RESPONSE, so that no caller takes CRC or stale bytes for card data.
+template <class OnOk>
+int Run(const unsigned char* ComAdr, const link::Request& request, unsigned char* ErrorCode, int port,
+        int answer_bytes, OnOk&& on_ok) {
+  bool too_short = false;
+  const int result = link::RunCommand(ComAdr, request, port, link::FamilyError(link::kIso14443A, ErrorCode),
+                                      [&](const link::Reply& reply) {
+                                        if (reply.payload_size() < answer_bytes)
+                                          too_short = true;
+                                        else
+                                          on_ok(reply);
+                                      });
+  return too_short ? RESULT_BAD_RESPONSE : result;
+}
+
+// A command that brings back nothing but its status.
+inline int Run(const unsigned char* ComAdr, const link::Request& request, unsigned char* ErrorCode,
+               int port) {
+  return link::RunCommand(ComAdr, request, port, link::FamilyError(link::kIso14443A, ErrorCode));
+}
+
+}  // namespace vorlex::iso14443a

@@ -1,0 +1,51 @@
+// GetInventoryDataFromPort1: collects a whole frame sequence on either side, bounded by RxFrame.
+#include "link/multi_frame.h"
+
+#include "link/port_io.h"
+#include "link/state.h"
+#include "vorlex.h"
+
+namespace vorlex::link {
+
+bool FrameSequenceComplete(const unsigned char* bytes, int count) {
+  int pos = 0;
+  while (pos < count) {
+    const int rem = count - pos;
+    const int frame = bytes[pos] + 1;
+    if (rem < frame) return false;
+    if (rem == frame) {
+      // Only the frame ending at the last byte decides; one of 1-2 bytes has no status to mark more.
+      if (frame < 3) return true;
+      const unsigned char status = bytes[pos + 2];
+      return status != kMoreFrames && status != kMoreFramesToo;
+    }
+    pos += frame;
+  }
+  return false;  // the last whole frame said more are due (or nothing came)
+}
+
+namespace {
+
+// Network side: L is 1000 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
+uint32_t SequenceLimitMs() {
+  const Frames& f = Buffers();
+  return f.InventoryInProgress ? static_cast<uint32_t>(f.ScanTime) * 100u : 1000u;
+}
+
+}  // namespace
+}  // namespace vorlex::link
+
+int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port) {
+  using namespace vorlex::link;
+  const auto complete = [](const unsigned char* bytes, int n) { return FrameSequenceComplete(bytes, n); };
+  if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
+  *count = 0;
+  if (IsSerialPort(port)) {
+    // The read returns at the last byte of the sequence, never after a quiet interval.
+    return SerialReceive(buf, count, port, {1000, 10000}, complete);
+  }
+  if (IsNetPort(port)) {
+    return NetReceiveUntil(buf, count, port, {1500, SequenceLimitMs(), 3000}, complete);
+  }
+  return RESULT_NO_PORT;
+}
