@@ -18,8 +18,8 @@ bool VicinityTag(Link& link, const unsigned char* record) {
   std::printf("    using the tag with UID %s\n", Hex(uid, 8).c_str());
 
   unsigned char flag = 0, uid_out[8], dsfid = 0, afi = 0, mem[2] = {0, 0}, ic = 0;
-  if (!Report("GetSystemInformation",
-              GetSystemInformation(&link.adr, &state, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, link.port)))
+  if (!Report("GetSystemInformation", GetSystemInformation(&link.adr, &state, uid, &flag, uid_out, &dsfid,
+                                                           &afi, mem, &ic, &err, link.port)))
     return false;
   std::printf("    information flag %02X, DSFID %02X, AFI %02X", flag, dsfid, afi);
   int block_size = 4;
@@ -39,9 +39,12 @@ bool VicinityTag(Link& link, const unsigned char* record) {
     return false;
   std::printf("    block 2: %s (security status %02X)\n", Hex(before, block_size).c_str(), sec);
   s = write_state;
-  bool ok = Report("WriteSingleBlock 2", WriteSingleBlock(&link.adr, &s, uid, block, written, &err, link.port));
+  bool ok =
+      Report("WriteSingleBlock 2", WriteSingleBlock(&link.adr, &s, uid, block, written, &err, link.port));
   s = read_state;
-  ok = Report("ReadSingleBlock 2 again", ReadSingleBlock(&link.adr, &s, uid, block, &sec, after, &err, link.port)) && ok;
+  ok = Report("ReadSingleBlock 2 again",
+              ReadSingleBlock(&link.adr, &s, uid, block, &sec, after, &err, link.port)) &&
+       ok;
   if (ok) std::printf("    block 2 now: %s\n", Hex(after, block_size).c_str());
   return ok && std::memcmp(after, written, static_cast<size_t>(block_size)) == 0;
 }
@@ -50,7 +53,8 @@ bool OtherVicinityTags(Link& link) {
   bool ok = Report("ChangeToICODEUID", ChangeToICODEUID(&link.adr, link.port));
   unsigned char records[251], count = 0;
   if (Report("ICODE_UID_Inventory", ICODE_UID_Inventory(&link.adr, records, &count, link.port)))
-    for (int i = 0; i < count; ++i) std::printf("    ICODE UID record %s\n", Hex(records + 19 * i, 19).c_str());
+    for (int i = 0; i < count; ++i)
+      std::printf("    ICODE UID record %s\n", Hex(records + 19 * i, 19).c_str());
   else
     ok = false;
 

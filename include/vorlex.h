@@ -342,8 +342,8 @@ VORLEX_C VORLEX_API int ISO15693TransparentCmd(unsigned char* ComAdr, int Option
  * ones RESULT_CRC_ERROR. A failed receive or CRC test writes nothing. */
 
 /* Inventory of the ICODE UID tags in the field (01/20). Repeated records are not removed.
- * Data     out, up to 251 bytes: every data byte of the answer (one 19-byte record per tag, as the
- *          reader sends it; a short last record too), on status 0.
+ * Data     out, must hold 251 bytes: every data byte of the answer (one 19-byte record per tag,
+ *          as the reader sends it; a short last record too), on status 0.
  * CardNum  out: the number of whole 19-byte records, on status 0. */
 VORLEX_C VORLEX_API int ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data, unsigned char* CardNum,
                                             int port);
@@ -361,7 +361,7 @@ VORLEX_C VORLEX_API int ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* 
 /* ISO18000-3 mode 3 inventory (Cmd/30): the reader answers with several frames, every one but the
  * last with status 0x22 or 0x23; the library joins the tag data of the frames in order.
  * Cmd      in, byte: request byte 2, the reader's inventory command.
- * Data     out, up to 5000 bytes: the tag-data parts of the frames walked, back to back.
+ * Data     out, must hold 5000 bytes: the tag-data parts of the frames walked, back to back.
  * DataLen  out: the number of bytes written to Data.
  * CardNum  out: the sum of the frames' tag counts.
  * Frames with status 0x00, 0x21, 0x22 or 0x23 are walked; one with any other status ends the walk

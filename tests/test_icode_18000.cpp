@@ -69,7 +69,8 @@ Walked RunInventory18000(unsigned char adr, int cmd, int port) {
 // The walks the issue names, on any transport whose server scripts the answer.
 template <class Reader>
 void CheckWalks(Reader& r, unsigned char adr) {
-  const Bytes d24 = Counting(24, 0x10), d12 = Counting(12, 0x80), d10 = Counting(10, 0x40), d5 = Counting(5, 0xC0);
+  const Bytes d24 = Counting(24, 0x10), d12 = Counting(12, 0x80), d10 = Counting(10, 0x40),
+              d5 = Counting(5, 0xC0);
   struct Case {
     const char* name;
     std::vector<Answer> frames;
@@ -79,7 +80,10 @@ void CheckWalks(Reader& r, unsigned char adr) {
       {"0x22 then 0x00", {{0x22, Cat({{2}, d24})}, {0x00, Cat({{1}, d12})}}, 0x00, 3, Cat({d24, d12})},
       {"0x23, 0x01, 0x00", {{0x23, Cat({{1}, d10})}, {0x01, {}}, {0x00, Cat({{1}, d5})}}, 0x01, 1, d10},
       {"one 0x21 frame, length 5", {{0x21, {4}}}, 0x21, 4, {}},
-      {"several more-frames statuses", {{0x22, {1, 0xAA}}, {0x23, {0, 0xBB}}, {0x22, {1, 0xCC}}, {0x00, {0}}}, 0x00, 2,
+      {"several more-frames statuses",
+       {{0x22, {1, 0xAA}}, {0x23, {0, 0xBB}}, {0x22, {1, 0xCC}}, {0x00, {0}}},
+       0x00,
+       2,
        {0xAA, 0xBB, 0xCC}},
   };
   for (const Case& c : cases) {
@@ -122,10 +126,13 @@ TEST_F(IcodeUid, RequestFramesAndTheWriteLimit) {
     Bytes body;
   } cases[] = {
       {"inventory", [&] { return ICODE_UID_Inventory(&adr, list, &n, kCom); }, 0x01, {}},
-      {"write 4", [&] { return ICODE_UID_Write(&adr, 0x105, 4, data, kCom); }, 0x02, Cat({{0x05, 4}, Bytes(data, data + 4)})},
-      {"write 248", [&] { return ICODE_UID_Write(&adr, 0, 248, data, kCom); }, 0x02, Cat({{0, 248}, Bytes(data, data + 248)})},
+      {"write 4", [&] { return ICODE_UID_Write(&adr, 0x105, 4, data, kCom); }, 0x02,
+       Cat({{0x05, 4}, Bytes(data, data + 4)})},
+      {"write 248", [&] { return ICODE_UID_Write(&adr, 0, 248, data, kCom); }, 0x02,
+       Cat({{0, 248}, Bytes(data, data + 248)})},
       {"write nothing", [&] { return ICODE_UID_Write(&adr, 1, 0, nullptr, kCom); }, 0x02, {1, 0}},
-      {"destroy", [&] { return ICODE_UID_Destroy(&adr, record, code, kCom); }, 0x03, Cat({Bytes(record, record + 19), {0x12, 0x34, 0x56}})},
+      {"destroy", [&] { return ICODE_UID_Destroy(&adr, record, code, kCom); }, 0x03,
+       Cat({Bytes(record, record + 19), {0x12, 0x34, 0x56}})},
   };
   for (const Case& c : cases) {
     r.server().ScriptAnswer({Answer{0x00, {}}});
@@ -301,13 +308,22 @@ TEST(FrameWalk, StopsAtWhatCannotBeWalked) {
   } cases[] = {
       {"empty", {}, RESULT_BAD_RESPONSE, 0, 0},
       {"a frame running past the end", {0x06, 0, 0x00, 1, 0xAA}, RESULT_BAD_RESPONSE, 0, 0},
-      {"after a good frame, one without a status byte", {0x06, 0, 0x22, 1, 0xAA, 0, 0, 0x01, 0}, RESULT_BAD_RESPONSE, 1, 1},
-      {"a short frame with a final status ends the walk", {0x02, 0, 0x05, 0x06, 0, 0x00, 1, 0xAA, 0, 0}, 0x05, 0, 0},
+      {"after a good frame, one without a status byte",
+       {0x06, 0, 0x22, 1, 0xAA, 0, 0, 0x01, 0},
+       RESULT_BAD_RESPONSE,
+       1,
+       1},
+      {"a short frame with a final status ends the walk",
+       {0x02, 0, 0x05, 0x06, 0, 0x00, 1, 0xAA, 0, 0},
+       0x05,
+       0,
+       0},
       {"the CRC is not tested", {0x06, 0, 0x00, 2, 0xAA, 0x12, 0x34}, 0x00, 1, 2},
   };
   for (const Case& c : cases) {
     uint8_t joined[16];
-    const auto w = vorlex::iso15693::WalkInventoryFrames(c.seq.data(), static_cast<int>(c.seq.size()), joined, sizeof joined);
+    const auto w = vorlex::iso15693::WalkInventoryFrames(c.seq.data(), static_cast<int>(c.seq.size()), joined,
+                                                         sizeof joined);
     EXPECT_EQ(w.result, c.result) << c.name;
     EXPECT_EQ(w.data_len, c.data_len) << c.name;
     EXPECT_EQ(w.card_num, c.card_num) << c.name;

@@ -23,7 +23,10 @@ using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsi
 
 class ProcessorCardTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(field.Activate(), 0x20); }
+  void SetUp() override {
+    ASSERT_EQ(field.Activate(), 0x20);
+    Buffers().CardCid = 0;  // as at load, whatever an earlier test in this process left
+  }
 
   // Sends `data` with `send`; the card's answer lands in response/resp_len.
   int Call(Sender send, Bytes data) {
@@ -79,6 +82,7 @@ TEST_F(ProcessorCardTest, RatsSetsTheCardCidThatTheIBlocksCarry) {
   EXPECT_EQ(Call(Select28, kSelectEf1), 0x10);
   EXPECT_EQ(error, 0x01);
   EXPECT_EQ(resp_len, 4) << "the preset stays when the exchange fails";
+  field.Sent();
 
   // A RATS shorter than 2 bytes has no CID: refused, nothing sent, nothing changed.
   unsigned char rats[1] = {0xE0};
@@ -191,6 +195,7 @@ TEST_F(ProcessorCardTest, ApdusOverTheFileSystemWithAWaitingTimeRequest) {
 
   // The card asks for more time before answering the update; the caller answers until it is done.
   field.WithCard([&] { card->RequestWaitingTime(2); });
+  field.Sent();
   EXPECT_EQ(Call(UpdateBinary28, {0x00, 0xD6, 0x00, 0x04, 0x02, 0xCA, 0xFE}), RESULT_OK);
   const uint8_t pcb = Buffers().BlockPcb;
   int asked = 0;

@@ -132,8 +132,10 @@ TEST_F(Iso15693, InventoryDropsRepeatsAndListsNewestFirst) {
     std::memset(list, kSentinel, sizeof list);
     EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), c.status) << c.name;
     ASSERT_EQ(n, c.expect.size()) << c.name;
-    for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(Hex(Bytes(list + 9 * i, list + 9 * i + 9)), Hex(c.expect[i])) << c.name;
-    EXPECT_EQ(Bytes(list + 9 * n, list + sizeof list), Filled(sizeof list - 9 * n)) << c.name << ": written past the list";
+    for (size_t i = 0; i < c.expect.size(); ++i)
+      EXPECT_EQ(Hex(Bytes(list + 9 * i, list + 9 * i + 9)), Hex(c.expect[i])) << c.name;
+    EXPECT_EQ(Bytes(list + 9 * n, list + sizeof list), Filled(sizeof list - 9 * n))
+        << c.name << ": written past the list";
   }
   // Leftover bytes after the last whole record are ignored, whatever they are.
   for (size_t k = 1; k <= 8; ++k) {
@@ -185,7 +187,8 @@ TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   ASSERT_EQ(WriteInventoryScanTime(&adr, &scan, kCom), RESULT_OK);
   const Bytes answer = Frame({0x0D, adr, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 0xE0});
   auto split = [&] {
-    r.server().ScriptRaw({Bytes(answer.begin(), answer.begin() + 4), Bytes(answer.begin() + 4, answer.end())}, 2500);
+    r.server().ScriptRaw({Bytes(answer.begin(), answer.begin() + 4), Bytes(answer.begin() + 4, answer.end())},
+                         2500);
   };
   split();
   unsigned char state = 0, list[243], n = 0;
@@ -196,7 +199,8 @@ TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   split();
   unsigned char flag = kSentinel, uid[8], err = kSentinel, get_state = 1;
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(GetSystemInformation(&adr, &get_state, nullptr, &flag, uid, nullptr, nullptr, nullptr, nullptr, &err, kCom),
+  EXPECT_EQ(GetSystemInformation(&adr, &get_state, nullptr, &flag, uid, nullptr, nullptr, nullptr, nullptr,
+                                 &err, kCom),
             RESULT_COMM_ERROR);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(s, 1.4) << "gave up before its 1.5 s limit";
@@ -220,8 +224,9 @@ TEST_F(Iso15693, TagCommandsAddressByStateAndWriteOnlyErrorCodeOnARefusal) {
     flag = dsfid = afi = ic = err = kSentinel;
   };
   auto outs_untouched = [&] {
-    return Bytes(sec, sec + 4) == Filled(4) && Bytes(out, out + 32) == Filled(32) && Bytes(uid_out, uid_out + 8) == Filled(8) &&
-           Bytes(mem, mem + 2) == Filled(2) && flag == kSentinel && dsfid == kSentinel && afi == kSentinel && ic == kSentinel;
+    return Bytes(sec, sec + 4) == Filled(4) && Bytes(out, out + 32) == Filled(32) &&
+           Bytes(uid_out, uid_out + 8) == Filled(8) && Bytes(mem, mem + 2) == Filled(2) &&
+           flag == kSentinel && dsfid == kSentinel && afi == kSentinel && ic == kSentinel;
   };
   unsigned char s = 0;
   struct Case {
@@ -235,18 +240,39 @@ TEST_F(Iso15693, TagCommandsAddressByStateAndWriteOnlyErrorCodeOnARefusal) {
       {"Select", 0, [&] { return Select(&adr, uid, &err, kCom); }, 0x25, kUid},
       {"ResetToReady 0", 0, [&] { return ResetToReady(&adr, &s, uid, &err, kCom); }, 0x26, kUid},
       {"ResetToReady 1", 1, [&] { return ResetToReady(&adr, &s, nullptr, &err, kCom); }, 0x26, {}},
-      {"ReadSingleBlock 0", 0, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20, Cat({kUid, {5}})},
-      {"ReadSingleBlock 1", 1, [&] { return ReadSingleBlock(&adr, &s, nullptr, 5, sec, out, &err, kCom); }, 0x20, {5}},
-      {"ReadSingleBlock 4", 4, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20, Cat({kUid, {5}})},
-      {"ReadSingleBlock 5", 5, [&] { return ReadSingleBlock(&adr, &s, nullptr, 0x105, sec, out, &err, kCom); }, 0x20, {5}},
-      {"WriteSingleBlock 0", 0, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21, Cat({kUid, {5}, d4})},
-      {"WriteSingleBlock 1", 1, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); }, 0x21, Cat({{5}, d4})},
-      {"WriteSingleBlock 2", 2, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21, Cat({kUid, {5}, d8})},
-      {"WriteSingleBlock 3", 3, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); }, 0x21, Cat({{5}, d8})},
-      {"WriteSingleBlock 8", 8, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21, Cat({kUid, {5}, d4})},
-      {"WriteSingleBlock 9", 9, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); }, 0x21, Cat({{5}, d4})},
-      {"ReadMultipleBlock 0", 0, [&] { return ReadMultipleBlock(&adr, &s, uid, 2, 3, sec, out, &err, kCom); }, 0x23, Cat({kUid, {2, 3}})},
-      {"ReadMultipleBlock 5", 5, [&] { return ReadMultipleBlock(&adr, &s, nullptr, 2, 3, sec, out, &err, kCom); }, 0x23, {2, 3}},
+      {"ReadSingleBlock 0", 0, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20,
+       Cat({kUid, {5}})},
+      {"ReadSingleBlock 1",
+       1,
+       [&] { return ReadSingleBlock(&adr, &s, nullptr, 5, sec, out, &err, kCom); },
+       0x20,
+       {5}},
+      {"ReadSingleBlock 4", 4, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20,
+       Cat({kUid, {5}})},
+      {"ReadSingleBlock 5",
+       5,
+       [&] { return ReadSingleBlock(&adr, &s, nullptr, 0x105, sec, out, &err, kCom); },
+       0x20,
+       {5}},
+      {"WriteSingleBlock 0", 0, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+       Cat({kUid, {5}, d4})},
+      {"WriteSingleBlock 1", 1, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+       0x21, Cat({{5}, d4})},
+      {"WriteSingleBlock 2", 2, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+       Cat({kUid, {5}, d8})},
+      {"WriteSingleBlock 3", 3, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+       0x21, Cat({{5}, d8})},
+      {"WriteSingleBlock 8", 8, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+       Cat({kUid, {5}, d4})},
+      {"WriteSingleBlock 9", 9, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+       0x21, Cat({{5}, d4})},
+      {"ReadMultipleBlock 0", 0, [&] { return ReadMultipleBlock(&adr, &s, uid, 2, 3, sec, out, &err, kCom); },
+       0x23, Cat({kUid, {2, 3}})},
+      {"ReadMultipleBlock 5",
+       5,
+       [&] { return ReadMultipleBlock(&adr, &s, nullptr, 2, 3, sec, out, &err, kCom); },
+       0x23,
+       {2, 3}},
       {"LockBlock 0", 0, [&] { return LockBlock(&adr, &s, uid, 7, &err, kCom); }, 0x22, Cat({kUid, {7}})},
       {"LockBlock 8", 8, [&] { return LockBlock(&adr, &s, uid, 7, &err, kCom); }, 0x22, Cat({kUid, {7}})},
       {"LockBlock 1", 1, [&] { return LockBlock(&adr, &s, nullptr, 7, &err, kCom); }, 0x22, {7}},
@@ -255,14 +281,23 @@ TEST_F(Iso15693, TagCommandsAddressByStateAndWriteOnlyErrorCodeOnARefusal) {
       {"WriteAFI 1", 1, [&] { return WriteAFI(&adr, &s, nullptr, 0x33, &err, kCom); }, 0x27, {0x33}},
       {"LockAFI 0", 0, [&] { return LockAFI(&adr, &s, uid, &err, kCom); }, 0x28, kUid},
       {"LockAFI 2", 2, [&] { return LockAFI(&adr, &s, nullptr, &err, kCom); }, 0x28, {}},
-      {"WriteDSFID 0", 0, [&] { return WriteDSFID(&adr, &s, uid, 0x44, &err, kCom); }, 0x29, Cat({kUid, {0x44}})},
+      {"WriteDSFID 0", 0, [&] { return WriteDSFID(&adr, &s, uid, 0x44, &err, kCom); }, 0x29,
+       Cat({kUid, {0x44}})},
       {"WriteDSFID 9", 9, [&] { return WriteDSFID(&adr, &s, nullptr, 0x44, &err, kCom); }, 0x29, {0x44}},
       {"LockDSFID 8", 8, [&] { return LockDSFID(&adr, &s, uid, &err, kCom); }, 0x2A, kUid},
       {"LockDSFID 1", 1, [&] { return LockDSFID(&adr, &s, nullptr, &err, kCom); }, 0x2A, {}},
       {"GetSystemInformation 0", 0,
-       [&] { return GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom); }, 0x2B, kUid},
-      {"GetSystemInformation 8", 8,
-       [&] { return GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom); }, 0x2B, {}},
+       [&] {
+         return GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom);
+       },
+       0x2B, kUid},
+      {"GetSystemInformation 8",
+       8,
+       [&] {
+         return GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom);
+       },
+       0x2B,
+       {}},
   };
   for (const Case& c : cases) {
     s = c.state;
@@ -309,7 +344,10 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
     unsigned char state;
     int count;
     int block;  // bytes per block
-  } cases[] = {{"4-byte blocks", 1, 3, 4}, {"8-byte blocks", 5, 3, 8}, {"single 4-byte", 1, 1, 4}, {"single 8-byte", 5, 1, 8}};
+  } cases[] = {{"4-byte blocks", 1, 3, 4},
+               {"8-byte blocks", 5, 3, 8},
+               {"single 4-byte", 1, 1, 4},
+               {"single 8-byte", 5, 1, 8}};
   for (const Case& c : cases) {
     Bytes payload;
     for (int i = 0; i < c.count; ++i) {
@@ -325,7 +363,8 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
     ASSERT_EQ(result, RESULT_OK) << c.name;
     for (int i = 0; i < c.count; ++i) {
       EXPECT_EQ(sec[i], 0x10 + i) << c.name;
-      for (int k = 0; k < c.block; ++k) EXPECT_EQ(data[i * c.block + k], i * 16 + k) << c.name << " block " << i;
+      for (int k = 0; k < c.block; ++k)
+        EXPECT_EQ(data[i * c.block + k], i * 16 + k) << c.name << " block " << i;
     }
     EXPECT_EQ(sec[c.count], kSentinel) << c.name;
     EXPECT_EQ(data[c.count * c.block], kSentinel) << c.name;
@@ -335,8 +374,9 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
     r.server().ScriptAnswer({Answer{0x00, payload}});
     std::memset(sec, kSentinel, sizeof sec);
     std::memset(data, kSentinel, sizeof data);
-    const int short_result = c.count == 1 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, kCom)
-                                          : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, kCom);
+    const int short_result = c.count == 1
+                                 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, kCom)
+                                 : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, kCom);
     EXPECT_EQ(short_result, RESULT_BAD_RESPONSE) << c.name;
     EXPECT_EQ(sec[0], kSentinel) << c.name;
     EXPECT_EQ(data[0], kSentinel) << c.name;
@@ -351,7 +391,7 @@ TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
   const Bytes uid = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xE0};
   struct Case {
     uint8_t flag;
-    Bytes fields;  // from answer byte 12
+    Bytes fields;                    // from answer byte 12
     int dsfid, afi, mem0, mem1, ic;  // -1: not written
   } cases[] = {
       {0x0F, {0x11, 0x22, 0x33, 0x44, 0x55}, 0x11, 0x22, 0x33, 0x44, 0x55},
@@ -363,9 +403,10 @@ TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
   auto v = [](int expect) { return expect < 0 ? kSentinel : static_cast<unsigned char>(expect); };
   for (const Case& c : cases) {
     r.server().ScriptAnswer({Answer{0x00, Cat({{c.flag}, uid, c.fields})}});
-    unsigned char s = 1, flag = kSentinel, uid_out[8], dsfid = kSentinel, afi = kSentinel, mem[2] = {kSentinel, kSentinel},
-                  ic = kSentinel, err = kSentinel;
-    ASSERT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom), RESULT_OK);
+    unsigned char s = 1, flag = kSentinel, uid_out[8], dsfid = kSentinel, afi = kSentinel,
+                  mem[2] = {kSentinel, kSentinel}, ic = kSentinel, err = kSentinel;
+    ASSERT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom),
+              RESULT_OK);
     const std::string name = "flag " + std::to_string(c.flag);
     EXPECT_EQ(flag, c.flag) << name;
     EXPECT_EQ(Bytes(uid_out, uid_out + 8), uid) << name;
@@ -379,7 +420,8 @@ TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
   // A flag announcing more than the answer holds: nothing is written.
   r.server().ScriptAnswer({Answer{0x00, Cat({{0x0F}, uid, {0x11, 0x22}})}});
   unsigned char s = 1, flag = kSentinel, uid_out[8] = {}, dsfid = kSentinel;
-  EXPECT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, nullptr, kCom),
+  EXPECT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr,
+                                 nullptr, kCom),
             RESULT_BAD_RESPONSE);
   EXPECT_EQ(flag, kSentinel);
   EXPECT_EQ(dsfid, kSentinel);
@@ -398,7 +440,12 @@ TEST_F(Iso15693, TransparentCarriesTheBytesAndCopiesRespLen) {
     Bytes copied;  // what Response holds after (sentinels where not written)
   } cases[] = {
       {"nothing to send or copy", 0, 0, {0x00, {0x00, 0xAA}}, RESULT_OK, Filled(8)},
-      {"RespLen bytes from byte 3", 3, 2, {0x00, {0x00, 0xAA, 0xBB}}, RESULT_OK, Cat({{0x00, 0xAA}, Filled(6)})},
+      {"RespLen bytes from byte 3",
+       3,
+       2,
+       {0x00, {0x00, 0xAA, 0xBB}},
+       RESULT_OK,
+       Cat({{0x00, 0xAA}, Filled(6)})},
       {"the most data a frame holds", 246, 1, {0x00, {0x00}}, RESULT_OK, Cat({{0x00}, Filled(7)})},
       {"a reader status copies nothing", 2, 2, {0x0E, {0x01, 0x02}}, 0x0E, Filled(8)},
       {"an answer shorter than RespLen", 2, 4, {0x00, {0x00, 0xAA}}, RESULT_BAD_RESPONSE, Filled(8)},
@@ -406,7 +453,8 @@ TEST_F(Iso15693, TransparentCarriesTheBytesAndCopiesRespLen) {
   for (const Case& c : cases) {
     std::memset(resp, kSentinel, sizeof resp);
     r.server().ScriptAnswer({c.answer});
-    EXPECT_EQ(ISO15693TransparentCmd(&adr, 0x1F1, 0x02, c.data_len, c.resp_len, data, resp, kCom), c.expect) << c.name;
+    EXPECT_EQ(ISO15693TransparentCmd(&adr, 0x1F1, 0x02, c.data_len, c.resp_len, data, resp, kCom), c.expect)
+        << c.name;
     const Bytes sent = Cat({{0xF1, 0x02, static_cast<uint8_t>(c.data_len), static_cast<uint8_t>(c.resp_len)},
                             Bytes(data, data + c.data_len)});
     const auto frames = r.TakeRequests();
@@ -452,9 +500,11 @@ TEST_F(Iso15693, WriteReadLockAndARefusedWrite) {
     std::function<int()> call;
     unsigned char code;
   } refusals[] = {
-      {"write to a locked block", [&] { return WriteSingleBlock(&adr, &s, uid, 3, block, &err, kCom); }, 0x12},
+      {"write to a locked block", [&] { return WriteSingleBlock(&adr, &s, uid, 3, block, &err, kCom); },
+       0x12},
       {"lock a locked block", [&] { return LockBlock(&adr, &s, uid, 3, &err, kCom); }, 0x11},
-      {"read past the memory", [&] { return ReadSingleBlock(&adr, &s, uid, 28, &sec, data, &err, kCom); }, 0x10},
+      {"read past the memory", [&] { return ReadSingleBlock(&adr, &s, uid, 28, &sec, data, &err, kCom); },
+       0x10},
   };
   for (const Refusal& c : refusals) {
     err = kSentinel;
@@ -501,7 +551,8 @@ TEST_F(Iso15693, EightByteBlocksAndSystemInformationFromTheModel) {
     const Iso15693Tag t = WithTags([&](auto& tags) { return tags.at(c.tag); });
     std::memcpy(uid, t.uid.data(), 8);
     unsigned char st = 0, flag, uid_out[8], dsfid, afi, mem[2], ic = kSentinel;
-    ASSERT_EQ(GetSystemInformation(&adr, &st, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom), RESULT_OK);
+    ASSERT_EQ(GetSystemInformation(&adr, &st, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom),
+              RESULT_OK);
     EXPECT_EQ(flag, c.flag);
     EXPECT_EQ(Bytes(uid_out, uid_out + 8), t.uid);
     EXPECT_EQ(dsfid, t.dsfid);
@@ -520,7 +571,8 @@ TEST_F(Iso15693, SelectQuietAndAfiShapeWhatAnswers) {
   std::memcpy(ub, b.uid.data(), 8);
   auto selected_uid = [&] {
     s = 1;  // no UID: the selected tag
-    const int r = GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, nullptr, nullptr, nullptr, nullptr, &err, kCom);
+    const int r = GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, nullptr, nullptr, nullptr, nullptr,
+                                       &err, kCom);
     return r == RESULT_OK ? Bytes(uid_out, uid_out + 8) : Bytes{};
   };
   EXPECT_EQ(selected_uid(), Bytes{}) << "no tag selected yet";
@@ -553,19 +605,27 @@ TEST_F(Iso15693, TransparentReachesTheTagOverTheAir) {
   // Addressed read of block 0 with the security status: flags 0x60, command 0x20.
   Bytes air = Cat({{0x60, 0x20}, a.uid, {0x00}});
   unsigned char resp[6];
-  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 6, air.data(), resp, kCom), RESULT_OK);
-  EXPECT_EQ(Bytes(resp, resp + 6), Cat({{0x00, a.security[0]}, Bytes(a.memory.begin(), a.memory.begin() + 4)}));
+  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 6, air.data(), resp, kCom),
+            RESULT_OK);
+  EXPECT_EQ(Bytes(resp, resp + 6),
+            Cat({{0x00, a.security[0]}, Bytes(a.memory.begin(), a.memory.begin() + 4)}));
   // The tag's refusal comes back as its own answer: error flag, then the code.
   air.back() = 0x99;
-  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 2, air.data(), resp, kCom), RESULT_OK);
+  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 2, air.data(), resp, kCom),
+            RESULT_OK);
   EXPECT_EQ(Bytes(resp, resp + 2), (Bytes{0x01, 0x10}));
 }
 
-
 TEST(Iso15693Deck, EntriesShapeTheTagAndBadOnesAreRefused) {
-  const nlohmann::json deck = {
-      {"cards", {{{"kind", "iso15693"}, {"uid", "11 22 33 44 55 66 77 E0"}, {"block_size", 8}, {"blocks", 2},
-                  {"data", "01 02 03 04 05 06 07 08 09"}, {"locked", {1}}, {"afi_locked", true}, {"info_flags", 0}}}}};
+  const nlohmann::json deck = {{"cards",
+                                {{{"kind", "iso15693"},
+                                  {"uid", "11 22 33 44 55 66 77 E0"},
+                                  {"block_size", 8},
+                                  {"blocks", 2},
+                                  {"data", "01 02 03 04 05 06 07 08 09"},
+                                  {"locked", {1}},
+                                  {"afi_locked", true},
+                                  {"info_flags", 0}}}}};
   vorlex::test::SerialReader r(6, vorlex::sim::BuildReader(deck));
   ASSERT_EQ(r.Open(), RESULT_OK);
   unsigned char adr = r.adr, s = 0, uid[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0xE0}, err = 0;
@@ -581,7 +641,8 @@ TEST(Iso15693Deck, EntriesShapeTheTagAndBadOnesAreRefused) {
   EXPECT_EQ(WriteAFI(&adr, &s, uid, 0x10, &err, 6), 0x0F);
   EXPECT_EQ(err, 0x12);
   unsigned char flag, uid_out[8], dsfid = kSentinel;
-  ASSERT_EQ(GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, 6), RESULT_OK);
+  ASSERT_EQ(GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, 6),
+            RESULT_OK);
   EXPECT_EQ(flag, 0x00);
   EXPECT_EQ(dsfid, kSentinel);
 
@@ -590,7 +651,8 @@ TEST(Iso15693Deck, EntriesShapeTheTagAndBadOnesAreRefused) {
                           R"({"kind": "iso15693", "uid": "0102030405060708", "locked": [28]})",
                           R"({"kind": "iso15693", "uid": "0102030405060708", "colour": 1})",
                           R"({"kind": "icode_uid", "record": "01"})", R"({"kind": "iso18000_3m3"})"}) {
-    EXPECT_THROW(vorlex::sim::BuildReader({{"cards", {nlohmann::json::parse(bad)}}}), std::runtime_error) << bad;
+    EXPECT_THROW(vorlex::sim::BuildReader({{"cards", {nlohmann::json::parse(bad)}}}), std::runtime_error)
+        << bad;
   }
 }
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/deck.h"
 #include "iso14443a/access_conditions.h"
+#include "iso14443a/family.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -327,6 +330,57 @@ TEST_F(MifareField, TransparentChannelNeedsASelectedCardThatSpeaks) {
   EXPECT_EQ(ISO14443ATransparentCmd(&adr, 0xCF, 0x0F, 2, &len, block, resp, &err, kCom), 0x10);
   EXPECT_EQ(err, kNoAnswer) << "a Mifare Classic has no ISO14443-4";
   EXPECT_EQ(len, 16);
+}
+
+// A type A card of another kind joins the field through the family and hears the transparent channel.
+class EchoCard : public vorlex::sim::TypeACard {
+ public:
+  Bytes uid() const override { return {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A}; }
+  std::array<uint8_t, 2> atqa() const override { return {0x84, 0x00}; }
+  uint8_t sak() const override { return 0x20; }
+  std::optional<Bytes> Transceive(const Bytes& block, uint8_t option1, uint8_t option2) override {
+    if (block.empty()) return std::nullopt;  // silent
+    Bytes answer{option1, option2};
+    answer.insert(answer.end(), block.begin(), block.end());
+    return answer;
+  }
+};
+
+TEST(TypeAField, TenByteUidThroughThreeLevelsAndTheTransparentChannel) {
+  auto reader = vorlex::sim::BuildReader(Deck(json::array()));
+  vorlex::sim::Iso14443A(*reader).AddCard(std::make_shared<EchoCard>());
+  EXPECT_THROW(vorlex::sim::Iso14443A(*reader).AddCard(std::make_shared<EchoCard>()), std::runtime_error)
+      << "a UID is in the field once";
+  vorlex::test::SerialReader r(24, reader);
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  unsigned char adr = r.adr, err = 0, atqa[2], part[4], sak = 0;
+  ASSERT_EQ(ISO14443ARequest(&adr, 0x26, atqa, &err, 24), RESULT_OK);
+  const struct {
+    int (*anticoll)(unsigned char*, int, unsigned char*, unsigned char*, int);
+    int (*select)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
+    const char* bytes;
+    unsigned char sak;
+  } levels[] = {{ISO14443AAnticollLevel1, ISO14443ASelectLevel1, "88 01 02 03", 0x04},
+                {ISO14443AAnticollLevel2, ISO14443ASelectLevel2, "88 04 05 06", 0x04},
+                {ISO14443AAnticollLevel3, ISO14443ASelectLevel3, "07 08 09 0A", 0x20}};
+  for (const auto& level : levels) {
+    ASSERT_EQ(level.anticoll(&adr, 0, part, &err, 24), RESULT_OK);
+    EXPECT_EQ(H(part, 4), level.bytes);
+    ASSERT_EQ(level.select(&adr, part, &sak, &err, 24), RESULT_OK);
+    EXPECT_EQ(sak, level.sak);
+  }
+  unsigned char block[3] = {0x02, 0x00, 0xA4}, resp[251], len = 3;
+  ASSERT_EQ(ISO14443ATransparentCmd(&adr, 0xCF, 0x0F, 3, &len, block, resp, &err, 24), RESULT_OK);
+  EXPECT_EQ(len, 5);
+  EXPECT_EQ(H(resp, 5), "CF 0F 02 00 A4");
+  EXPECT_EQ(ISO14443ATransparentCmd(&adr, 0xCF, 0x0F, 0, &len, nullptr, resp, &err, 24), 0x10);
+  EXPECT_EQ(err, kNoAnswer) << "a silent card";
+  // A select with bytes no card has finds none, and sends the card back to idle.
+  ASSERT_EQ(ISO14443ARequest(&adr, 0x26, atqa, &err, 24), RESULT_OK);
+  part[0] = 0x99;
+  EXPECT_EQ(ISO14443ASelectLevel1(&adr, part, &sak, &err, 24), 0x10);
+  EXPECT_EQ(err, kNoAnswer);
+  EXPECT_EQ(ISO14443AAnticollLevel1(&adr, 0, part, &err, 24), 0x10);
 }
 
 TEST(AccessBits, EncodeAndDecodeAgreeAndInconsistentBitsAreRefused) {

@@ -55,7 +55,7 @@ TEST(Unload, RightAfterATcpConnectionTheProcessSurvives) {
     ASSERT_EQ(dlclose(lib.handle), 0);
     // Else the test shows nothing. GCC marks a library with STB_GNU_UNIQUE symbols (inline
     // function statics of the standard library) as never unloadable; it is built -fno-gnu-unique.
-    EXPECT_FALSE(StillLoaded()) << "the library was not unloaded";
+    EXPECT_FALSE(StillLoaded()) << "the library was not unloaded (built without -fno-gnu-unique?)";
     EXPECT_EQ(vorlex::test::RunningThreads(), threads) << "every keepalive thread was joined";
     // Longer than a keepalive pass: a thread left behind would have run by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

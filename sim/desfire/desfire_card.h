@@ -72,6 +72,8 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   void FailNextWrite() { fail_next_write_ = true; }
   // The key number the card holds an authentication for, if any.
   std::optional<uint8_t> authenticated_key() const { return authenticated_; }
+  // The session key of that authentication.
+  const Key& session_key() const { return session_key_; }
 
  protected:
   Bytes Ats() const override;

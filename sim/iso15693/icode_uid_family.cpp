@@ -45,10 +45,12 @@ std::vector<Answer> IcodeUidFamily::Handle(const Request& req, ReaderState&) {
       return {Status(status::kOk)};
     }
     case kDestroy: {
-      if (d.size() != IcodeUidTag::kRecordSize + IcodeUidTag::kCodeSize) return {Status(status::kBadParameter)};
+      if (d.size() != IcodeUidTag::kRecordSize + IcodeUidTag::kCodeSize)
+        return {Status(status::kBadParameter)};
       const Bytes record(d.begin(), d.begin() + IcodeUidTag::kRecordSize);
       const Bytes code(d.begin() + IcodeUidTag::kRecordSize, d.end());
-      auto tag = std::find_if(tags_.begin(), tags_.end(), [&](const IcodeUidTag& t) { return live(t) && t.record == record; });
+      auto tag = std::find_if(tags_.begin(), tags_.end(),
+                              [&](const IcodeUidTag& t) { return live(t) && t.record == record; });
       if (tag == tags_.end()) return {Status(status::kNoCard)};
       if (tag->destroy_code != code) return {Answer{status::kIcodeRefused, {tag_error::kWrongDestroyCode}}};
       tag->destroyed = true;

@@ -13,8 +13,8 @@ struct IcodeUidTag {
   static constexpr size_t kUidSize = 8;  // the record's first bytes: fixed at manufacture
   static constexpr size_t kCodeSize = 3;
 
-  Bytes record;        // 19 bytes: the UID, then the writable part
-  Bytes destroy_code;  // 3 bytes
+  Bytes record;            // 19 bytes: the UID, then the writable part
+  Bytes destroy_code;      // 3 bytes
   bool destroyed = false;  // a destroyed tag never answers again
 };
 

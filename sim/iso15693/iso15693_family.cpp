@@ -16,7 +16,7 @@ constexpr uint8_t kInventoryCommand = 0x01;
 constexpr uint8_t kTransparentCommand = 0x04;
 
 // Inventory State bits.
-constexpr uint8_t kWakeQuiet = 0x02;  // quiet tags go back to ready first
+constexpr uint8_t kWakeQuiet = 0x02;   // quiet tags go back to ready first
 constexpr uint8_t kQuietAfter = 0x04;  // every tag reported goes quiet
 
 // Which States carry the UID; the same rules the host follows to build the request.
@@ -106,7 +106,8 @@ Answer Iso15693Family::Inventory(const Request& req) {
 }
 
 Answer Iso15693Family::Addressed(const Request& req) {
-  const auto row = std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.command == req.command; });
+  const auto row = std::find_if(std::begin(kRows), std::end(kRows),
+                                [&](const Row& r) { return r.command == req.command; });
   if (row == std::end(kRows)) return Status(status::kUnknownCommand);
   const uint8_t state = req.state;
   const std::optional<bool> with_uid = SendsUid(row->rule, state);
@@ -135,7 +136,8 @@ Answer Iso15693Family::Addressed(const Request& req) {
   if (req.command == kStayQuiet) return Status(status::kOk);  // the tag never answers it
   Answer reply = FromAir(answer);
   // Block records of a size other than State names cannot be cut as the host expects.
-  if (row->reads_blocks && reply.status == status::kOk && reply.payload.size() != blocks * (1 + ReadBlockSize(state)))
+  if (row->reads_blocks && reply.status == status::kOk &&
+      reply.payload.size() != blocks * (1 + ReadBlockSize(state)))
     return Status(status::kBadParameter);
   return reply;
 }

@@ -27,7 +27,8 @@ Bytes Record(const Iso18000Tag& tag, bool with_memory) {
 
 std::vector<Answer> Iso18000Family::Handle(const Request& req, ReaderState&) {
   if (req.state != kFamilyCode || !req.data.empty()) return {Status(status::kBadParameter)};
-  if (req.command != kInventoryEpc && req.command != kInventoryWithMemory) return {Status(status::kUnknownCommand)};
+  if (req.command != kInventoryEpc && req.command != kInventoryWithMemory)
+    return {Status(status::kUnknownCommand)};
   if (tags_.empty()) return {Status(status::kNoCard)};
 
   // Each tag's record starts a frame; a record too long for one frame goes on in the next.
@@ -38,7 +39,8 @@ std::vector<Answer> Iso18000Family::Handle(const Request& req, ReaderState&) {
     for (size_t at = 0; at < record.size(); at += kFrameData) {
       const size_t n = std::min(kFrameData, record.size() - at);
       const bool record_ends = at + n == record.size();
-      Answer frame{record_ends ? status::kMoreFrames : status::kRecordContinues, {record_ends ? uint8_t{1} : uint8_t{0}}};
+      Answer frame{record_ends ? status::kMoreFrames : status::kRecordContinues,
+                   {record_ends ? uint8_t{1} : uint8_t{0}}};
       frame.payload.insert(frame.payload.end(), record.begin() + static_cast<std::ptrdiff_t>(at),
                            record.begin() + static_cast<std::ptrdiff_t>(at + n));
       frames.push_back(std::move(frame));

@@ -36,14 +36,15 @@ int IntOf(const json& card, const char* key, int fallback, int min, int max) {
   if (!card.contains(key)) return fallback;
   const json& v = card[key];
   if (!v.is_number_integer() || v.get<int64_t>() < min || v.get<int64_t>() > max)
-    throw std::runtime_error(std::string("\"") + key + "\": expected an integer " + std::to_string(min) + "-" +
-                             std::to_string(max));
+    throw std::runtime_error(std::string("\"") + key + "\": expected an integer " + std::to_string(min) +
+                             "-" + std::to_string(max));
   return v.get<int>();
 }
 
 bool BoolOf(const json& card, const char* key) {
   if (!card.contains(key)) return false;
-  if (!card[key].is_boolean()) throw std::runtime_error(std::string("\"") + key + "\": expected true or false");
+  if (!card[key].is_boolean())
+    throw std::runtime_error(std::string("\"") + key + "\": expected true or false");
   return card[key].get<bool>();
 }
 
@@ -57,8 +58,9 @@ Bytes HexOf(const json& card, const char* key, size_t min, size_t max) {
   if (!card[key].is_string()) throw std::runtime_error(where + "expected a hex string");
   Bytes bytes = ParseHex(card[key].get<std::string>());
   if (bytes.size() < min || bytes.size() > max)
-    throw std::runtime_error(where + "expected " + (min == max ? std::to_string(min) : std::to_string(min) + "-" + std::to_string(max)) +
-                             " bytes");
+    throw std::runtime_error(
+        where + "expected " +
+        (min == max ? std::to_string(min) : std::to_string(min) + "-" + std::to_string(max)) + " bytes");
   return bytes;
 }
 
@@ -70,8 +72,8 @@ F& FamilyOf(Reader& reader, Mode mode) {
 }
 
 void AddIso15693(Reader& reader, const json& card) {
-  OnlyKeys(card, {"uid", "dsfid", "afi", "block_size", "blocks", "data", "locked", "afi_locked", "dsfid_locked",
-                  "ic_reference", "info_flags"});
+  OnlyKeys(card, {"uid", "dsfid", "afi", "block_size", "blocks", "data", "locked", "afi_locked",
+                  "dsfid_locked", "ic_reference", "info_flags"});
   Iso15693Tag tag;
   tag.uid = HexOf(card, "uid", 8, 8);
   tag.dsfid = static_cast<uint8_t>(IntOf(card, "dsfid", 0, 0, 255));
@@ -147,16 +149,17 @@ void RegisterIso15693() {
                    json::array({{{"kind", "icode_uid"},
                                  {"record", "E0 04 00 00 11 22 33 44 00 00 00 00 00 00 00 00 00 00 00"},
                                  {"destroy_code", "12 34 56"}}}));
-  RegisterCardKind("iso18000_3m3", AddIso18000,
-                   json::array({{{"kind", "iso18000_3m3"},
-                                 {"epc", "30 08 33 B2 DD D9 01 40 00 00 00 01"},
-                                 {"memory", "AA 01 02 03 04 05 06 07"}},
-                                {{"kind", "iso18000_3m3"},
-                                 {"epc", "30 08 33 B2 DD D9 01 40 00 00 00 02"},
-                                 {"memory",
-                                  "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C "
-                                  "1D 1E 1F 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 "
-                                  "3A 3B 3C 3D 3E 3F 40 41 42 43 44 45 46 47"}}}));
+  RegisterCardKind(
+      "iso18000_3m3", AddIso18000,
+      json::array({{{"kind", "iso18000_3m3"},
+                    {"epc", "30 08 33 B2 DD D9 01 40 00 00 00 01"},
+                    {"memory", "AA 01 02 03 04 05 06 07"}},
+                   {{"kind", "iso18000_3m3"},
+                    {"epc", "30 08 33 B2 DD D9 01 40 00 00 00 02"},
+                    {"memory",
+                     "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C "
+                     "1D 1E 1F 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 "
+                     "3A 3B 3C 3D 3E 3F 40 41 42 43 44 45 46 47"}}}));
 }
 
 }  // namespace vorlex::sim

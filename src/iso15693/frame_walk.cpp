@@ -7,7 +7,9 @@
 namespace vorlex::iso15693 {
 namespace {
 
-bool CarriesTagData(uint8_t status) { return status == 0x00 || status == 0x21 || status == 0x22 || status == 0x23; }
+bool CarriesTagData(uint8_t status) {
+  return status == 0x00 || status == 0x21 || status == 0x22 || status == 0x23;
+}
 
 }  // namespace
 

@@ -27,11 +27,12 @@ int ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data, unsigned cha
 int ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen, unsigned char* Data, int port) {
   const int n = Request::Low8(DataLen);
   if (n > kMaxWriteData || (n > 0 && Data == nullptr)) return RESULT_BAD_PARAM;
-  return RunCommand(ComAdr, Request(0x02, kIcodeUid).Byte(Param1).Byte(n).Bytes(Data, static_cast<size_t>(n)), port);
+  return RunCommand(ComAdr, Request(0x02, kIcodeUid).Byte(Param1).Byte(n).Bytes(Data, static_cast<size_t>(n)),
+                    port);
 }
 
 int ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* UID, unsigned char* DestroyCode, int port) {
   if (UID == nullptr || DestroyCode == nullptr) return RESULT_BAD_PARAM;
-  return RunCommand(ComAdr, Request(0x03, kIcodeUid).Bytes(UID, kRecordSize).Bytes(DestroyCode, kDestroyCodeSize),
-                    port);
+  return RunCommand(
+      ComAdr, Request(0x03, kIcodeUid).Bytes(UID, kRecordSize).Bytes(DestroyCode, kDestroyCodeSize), port);
 }

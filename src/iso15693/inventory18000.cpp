@@ -8,8 +8,10 @@
 using namespace vorlex::link;
 using vorlex::iso15693::kInventory18000Limit;
 
-int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* DataLen, int* CardNum, int port) {
-  if (ComAdr == nullptr || Data == nullptr || DataLen == nullptr || CardNum == nullptr) return RESULT_BAD_PARAM;
+int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* DataLen, int* CardNum,
+                   int port) {
+  if (ComAdr == nullptr || Data == nullptr || DataLen == nullptr || CardNum == nullptr)
+    return RESULT_BAD_PARAM;
   LockGuard guard(LibraryLock());
   Frames& f = Buffers();
   // The multi-frame receive runs with its own limits, those of no inventory in progress.

@@ -52,8 +52,10 @@ TagCall::TagCall(const TagRow& row, const unsigned char* State, const unsigned c
       refused_ = RESULT_BAD_STATE;
       break;
     case Uid::Sent:
-      if (UID == nullptr) refused_ = RESULT_BAD_PARAM;
-      else request_.Bytes(UID, kUidSize);
+      if (UID == nullptr)
+        refused_ = RESULT_BAD_PARAM;
+      else
+        request_.Bytes(UID, kUidSize);
       break;
     case Uid::NotSent:
       break;
@@ -61,8 +63,10 @@ TagCall::TagCall(const TagRow& row, const unsigned char* State, const unsigned c
 }
 
 TagCall& TagCall::Block(const unsigned char* Data) {
-  if (Data == nullptr) refused_ = refused_ != RESULT_OK ? refused_ : RESULT_BAD_PARAM;
-  else request_.Bytes(Data, static_cast<size_t>(block_bytes_));
+  if (Data != nullptr)
+    request_.Bytes(Data, static_cast<size_t>(block_bytes_));
+  else if (refused_ == RESULT_OK)
+    refused_ = RESULT_BAD_PARAM;
   return *this;
 }
 

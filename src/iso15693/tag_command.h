@@ -88,7 +88,8 @@ template <class CopyOut>
 int RunChecked(const unsigned char* ComAdr, const Request& request, int port, link::StatusRule rule,
                CopyOut&& copy_out) {
   int copied = RESULT_OK;
-  const int status = link::RunCommand(ComAdr, request, port, rule, [&](const Reply& r) { copied = copy_out(r); });
+  const int status =
+      link::RunCommand(ComAdr, request, port, rule, [&](const Reply& r) { copied = copy_out(r); });
   return copied != RESULT_OK ? copied : status;
 }
 
@@ -103,7 +104,7 @@ class TagCall {
     request_.Byte(value);
     return *this;
   }
-  // One block: block_bytes() bytes of Data.
+  // One block of Data, as many bytes as the row's block-size rule gives for State.
   TagCall& Block(const unsigned char* Data);
 
   template <class CopyOut = NoData>

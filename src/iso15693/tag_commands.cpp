@@ -11,14 +11,16 @@ int Select(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, 
   return TagCall(kSelect, nullptr, UID).Run(ComAdr, ErrorCode, port);
 }
 
-int ResetToReady(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode, int port) {
+int ResetToReady(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode,
+                 int port) {
   return TagCall(kResetToReady, State, UID).Run(ComAdr, ErrorCode, port);
 }
 
 int ReadSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
                     unsigned char* BlockSecStatus, unsigned char* Data, unsigned char* ErrorCode, int port) {
-  return TagCall(kReadSingleBlock, State, UID).Byte(BlockNum).Run(ComAdr, ErrorCode, port,
-                                                                  BlockRecords{1, BlockSecStatus, Data});
+  return TagCall(kReadSingleBlock, State, UID)
+      .Byte(BlockNum)
+      .Run(ComAdr, ErrorCode, port, BlockRecords{1, BlockSecStatus, Data});
 }
 
 int WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
@@ -26,31 +28,37 @@ int WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char*
   return TagCall(kWriteSingleBlock, State, UID).Byte(BlockNum).Block(Data).Run(ComAdr, ErrorCode, port);
 }
 
-int ReadMultipleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum, int BlockCount,
-                      unsigned char* BlockSecStatus, unsigned char* Data, unsigned char* ErrorCode, int port) {
-  return TagCall(kReadMultipleBlock, State, UID).Byte(BlockNum).Byte(BlockCount).Run(
-      ComAdr, ErrorCode, port, BlockRecords{Request::Low8(BlockCount), BlockSecStatus, Data});
+int ReadMultipleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
+                      int BlockCount, unsigned char* BlockSecStatus, unsigned char* Data,
+                      unsigned char* ErrorCode, int port) {
+  return TagCall(kReadMultipleBlock, State, UID)
+      .Byte(BlockNum)
+      .Byte(BlockCount)
+      .Run(ComAdr, ErrorCode, port, BlockRecords{Request::Low8(BlockCount), BlockSecStatus, Data});
 }
 
-int LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum, unsigned char* ErrorCode,
-              int port) {
+int LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
+              unsigned char* ErrorCode, int port) {
   return TagCall(kLockBlock, State, UID).Byte(BlockNum).Run(ComAdr, ErrorCode, port);
 }
 
-int WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int AFI, unsigned char* ErrorCode, int port) {
+int WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int AFI,
+             unsigned char* ErrorCode, int port) {
   return TagCall(kWriteAfi, State, UID).Byte(AFI).Run(ComAdr, ErrorCode, port);
 }
 
-int LockAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode, int port) {
+int LockAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode,
+            int port) {
   return TagCall(kLockAfi, State, UID).Run(ComAdr, ErrorCode, port);
 }
 
-int WriteDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int DSFID, unsigned char* ErrorCode,
-               int port) {
+int WriteDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int DSFID,
+               unsigned char* ErrorCode, int port) {
   return TagCall(kWriteDsfid, State, UID).Byte(DSFID).Run(ComAdr, ErrorCode, port);
 }
 
-int LockDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode, int port) {
+int LockDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, unsigned char* ErrorCode,
+              int port) {
   return TagCall(kLockDsfid, State, UID).Run(ComAdr, ErrorCode, port);
 }
 
@@ -58,6 +66,7 @@ int GetSystemInformation(unsigned char* ComAdr, unsigned char* State, unsigned c
                          unsigned char* InformationFlag, unsigned char* UIDOut, unsigned char* DSFID,
                          unsigned char* AFI, unsigned char* MemorySize, unsigned char* ICReference,
                          unsigned char* ErrorCode, int port) {
-  return TagCall(kGetSystemInformation, State, UID).Run(
-      ComAdr, ErrorCode, port, SystemInformation{InformationFlag, UIDOut, DSFID, AFI, MemorySize, ICReference});
+  return TagCall(kGetSystemInformation, State, UID)
+      .Run(ComAdr, ErrorCode, port,
+           SystemInformation{InformationFlag, UIDOut, DSFID, AFI, MemorySize, ICReference});
 }

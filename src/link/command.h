@@ -89,7 +89,9 @@ int RunCommand(const unsigned char* ComAdr, const Request& request, int port, St
   const uint8_t status = reply.status();
   if (status == 0) {
     on_ok(reply);
-  } else if (rule.ErrorCode != nullptr && rule.error_status != 0 && status == rule.error_status) {
+  } else if (rule.ErrorCode != nullptr && rule.error_status != 0 && status == rule.error_status &&
+             reply.payload_size() >= 1) {
+    // An error answer without its code byte leaves ErrorCode alone rather than handing out a CRC byte.
     *rule.ErrorCode = reply.byte(3);
   }
   return status;
