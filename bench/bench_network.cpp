@@ -1,6 +1,7 @@
 // The network side of the library:
 //  - the TCP round trip of GetReaderInformation against the emulator on loopback, as a ratio to a
-//    bare socket ping-pong of the same bytes (6 out, 13 back) measured in the same run;
+//    bare socket ping-pong of the same bytes (6 out, 13 back) measured in the same run, and to a
+//    bare client on the same emulator (so that the emulator's own share shows apart);
 //  - the CPU time of an otherwise idle process holding 100 open TCP connections for 20 s, its
 //    keepalive threads included, as a share of one core. The emulators run in a child process so
 //    that only the library's own work is counted.
@@ -14,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -39,85 +40,121 @@ double InfoRoundTrip(int port) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The reference: a loopback peer that answers 13 bytes to every 6, and a client that sends, polls
-// and receives, both with TCP_NODELAY as the library and the emulator use.
-class BareSocket {
+int ConnectLoopback(uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int one = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return s;
+}
+
+// The reference peer: answers 13 bytes to every 6, with TCP_NODELAY as the emulator has.
+class BarePeer {
  public:
-  BareSocket() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  BarePeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    client_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(client_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    peer_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    const int one = 1;
-    ::setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::setsockopt(peer_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] {
+      const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int one = 1;
+      ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       unsigned char buf[64];
       const unsigned char answer[kAnswerBytes] = {12};
       size_t got = 0;
       for (;;) {
-        pollfd p{peer_, POLLIN, 0};
+        pollfd p{peer, POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0) continue;
-        const ssize_t n = ::recv(peer_, buf, sizeof buf, 0);
-        if (n <= 0) return;
+        const ssize_t n = ::recv(peer, buf, sizeof buf, 0);
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
         while (got >= kRequestBytes) {
           got -= kRequestBytes;
-          if (::send(peer_, answer, sizeof answer, MSG_NOSIGNAL) < 0) return;
+          if (::send(peer, answer, sizeof answer, MSG_NOSIGNAL) < 0) break;
         }
       }
+      ::close(peer);
     });
   }
-  ~BareSocket() {
-    ::shutdown(client_, SHUT_RDWR);
-    thread_.join();
-    ::close(client_);
-    ::close(peer_);
+  ~BarePeer() {
+    thread_.join();  // ends when its client closes
+    ::close(listener_);
   }
+  uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// The reference client: sends the 6 bytes of a request, then polls and receives until 13 are in.
+class BareClient {
+ public:
+  explicit BareClient(uint16_t port) : sock_(ConnectLoopback(port)) { GetCRC(request_, 4); }
+  ~BareClient() { ::close(sock_); }
   double RoundTrip() {
-    const unsigned char request[kRequestBytes] = {5, 0xFF, 0, 0, 0x85, 0xAB};
     unsigned char buf[64];
     const auto t0 = Clock::now();
-    if (::send(client_, request, sizeof request, MSG_NOSIGNAL) != kRequestBytes) return -1;
+    if (::send(sock_, request_, sizeof request_, MSG_NOSIGNAL) != kRequestBytes) return -1;
     int got = 0;
     while (got < kAnswerBytes) {
-      pollfd p{client_, POLLIN, 0};
+      pollfd p{sock_, POLLIN, 0};
       ::poll(&p, 1, 1000);
-      const ssize_t n = ::recv(client_, buf, sizeof buf, MSG_DONTWAIT);
+      const ssize_t n = ::recv(sock_, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) got += static_cast<int>(n);
+      if (n == 0) return -1;
     }
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
  private:
-  int client_ = -1, peer_ = -1;
-  std::thread thread_;
+  int sock_;
+  unsigned char request_[kRequestBytes] = {5, 0x00, 0x00, 0x00, 0, 0};  // reader information
 };
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The library against the emulator, and two references in the same run: a bare client against a
+// bare peer (the goal's ratio), and a bare client against the emulator (what the library itself
+// adds). They alternate, so that all see the same load; medians keep a descheduled round trip on
+// a busy machine from deciding a ratio.
 void BM_TcpReaderInfoVsBareSocket(benchmark::State& state) {
   vorlex::test::TcpReader reader;
   if (reader.Open() != RESULT_OK) {
     state.SkipWithError("open failed");
     return;
   }
-  BareSocket bare;
-  double library = 0, reference = 0;
-  for (auto _ : state) {
-    library += InfoRoundTrip(reader.port());
-    reference += bare.RoundTrip();
+  std::vector<double> library, bare, emulator;
+  {
+    BarePeer peer;
+    BareClient bare_client(peer.port());
+    BareClient emulator_client(static_cast<uint16_t>(reader.port()));
+    for (auto _ : state) {
+      library.push_back(InfoRoundTrip(reader.port()));
+      bare.push_back(bare_client.RoundTrip());
+      emulator.push_back(emulator_client.RoundTrip());
+    }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["library_us"] = library / n * 1e6;
-  state.counters["bare_socket_us"] = reference / n * 1e6;
-  state.counters["ratio_to_bare"] = library / reference;
+  const double lib = Median(library), ref = Median(bare), emu = Median(emulator);
+  state.counters["library_us"] = lib * 1e6;
+  state.counters["bare_socket_us"] = ref * 1e6;
+  state.counters["bare_client_on_emulator_us"] = emu * 1e6;
+  state.counters["ratio_to_bare"] = lib / ref;
+  state.counters["ratio_to_bare_client_on_emulator"] = lib / emu;
 }
 BENCHMARK(BM_TcpReaderInfoVsBareSocket)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   ok = demo::Iso15693(link) && ok;
   ok = demo::Iso14443A(link) && ok;
   ok = demo::Iso14443B(link) && ok;
+  ok = demo::Desfire(link) && ok;
   // Card families: each section brings up its protocol and talks to the cards in the field.
 
   std::printf("\n");

@@ -23,5 +23,6 @@ bool Reader(Link& link);
 bool Iso15693(Link& link);
 bool Iso14443B(Link& link);
 bool Iso14443A(Link& link);
+bool Desfire(Link& link);
 
 }  // namespace demo

@@ -103,8 +103,12 @@ VORLEX_API int SendDataToPort(unsigned char* buf, unsigned int count, int port);
 /* Collects one answer frame into buf (which must hold 8000 bytes plus 2) and its length into *count.
  * Fails when nothing arrives within 500 ms or no complete frame within 1500 ms (ScanTime x 100 ms while
  * an ISO15693 inventory runs). Takes no lock.
- * Returns RESULT_OK (buf and *count hold the frame); RESULT_NO_PORT; RESULT_COMM_ERROR (*count holds
- * the bytes received so far, which are in buf). */
+ * Network: complete as soon as length byte + 1 bytes are in, whatever the length byte says; assembled
+ * in the library's answer buffer (the library passes that buffer and its count); a peer that closed or
+ * reset the connection fails at once.
+ * Returns RESULT_OK (buf and *count hold the frame); RESULT_NO_PORT; RESULT_COMM_ERROR (serial: *count
+ * holds the bytes received so far, which are in buf; network: *count is 0, and what came is in the
+ * library's answer buffer). */
 VORLEX_API int GetDataFromPort(unsigned char* buf, int* count, int port);
 
 /* Collects a sequence of frames sent back to back, every one but the last with status 0x22 or 0x23
@@ -122,9 +126,9 @@ VORLEX_API int GetDataFromPort(unsigned char* buf, int* count, int port);
  * serial side; nothing is written outside the 8000 bytes). */
 VORLEX_API int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port);
 
-/* Connects to IPAddr (dotted IPv4) on TCP port = port (1024-65535), waiting at most 1 s, and starts
- * a keepalive thread. Does not mark the index open: the keepalive skips it and CloseNetPort does not
- * close it until OpenNetPort has probed it. Takes no lock.
+/* Connects to IPAddr (dotted IPv4) on TCP port = port (1024-65535), waiting at most 1 s, and makes
+ * sure the keepalive thread runs. Does not mark the index open: the keepalive skips it and
+ * CloseNetPort does not close it until OpenNetPort has probed it. Takes no lock.
  * Returns RESULT_OK; RESULT_NO_PORT (index outside 1024-65535); RESULT_BAD_PARAM (null address);
  * RESULT_PORT_IN_USE (the index already has a connection; it is left as it is); RESULT_COMM_ERROR
  * (refused, unreachable or not connected within 1 s, or the address does not parse; nothing is left
@@ -175,8 +179,8 @@ VORLEX_C VORLEX_API int CloseComPort(void);
 /* Connects to a networked reader at IPAddr (dotted IPv4) on TCP port = port (1024-65535), up to five
  * connect attempts of 1 s each, probes it with GetReaderInformation to address 0xFF (twice at most)
  * and marks the index open. Tracing is switched on for the connection when "writelog.txt" can be read
- * in the current directory at that moment. While the connection is open and idle, the library sends
- * the keepalive 00 00 on it about every 17 s (more often when several keepalive threads run).
+ * in the current directory at that moment. While the connection is open, one library thread sends the
+ * keepalive 00 00 on it once 17 s (17 one-second visits) have passed without a send.
  * ComAdr      out: on RESULT_OK the address the reader answered with.
  * PortHandle  out: on RESULT_OK the port index; -1 when no connection could be made or the reader did
  *             not answer; not written on RESULT_NO_PORT, RESULT_PORT_IN_USE or RESULT_BAD_PARAM.

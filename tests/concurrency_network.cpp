@@ -72,7 +72,8 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (int i = 0; i < kSerialReaders; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), OpenComPort, failures[kTcpReaders + i]);
+        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), OpenComPort,
+              failures[kTcpReaders + i]);
       });
     }
     for (auto& t : threads) t.join();
@@ -84,8 +85,10 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
 
     // Closed from several threads at once too.
     std::vector<std::thread> closers;
-    for (auto& r : tcp) closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseNetPort(port), RESULT_OK); });
-    for (auto& r : serial) closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseSpecComPort(port), RESULT_OK); });
+    for (auto& r : tcp)
+      closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseNetPort(port), RESULT_OK); });
+    for (auto& r : serial)
+      closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseSpecComPort(port), RESULT_OK); });
     for (auto& t : closers) t.join();
   }
   // The keepalive threads end within about two passes once no connection is open.

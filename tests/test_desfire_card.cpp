@@ -8,6 +8,7 @@
 #include <string>
 
 #include "activated_card.h"
+#include "core/deck.h"
 #include "desfire/desfire_card.h"
 #include "link/state.h"
 
@@ -333,6 +334,60 @@ TEST_F(DesfireCardTest, FormatPiccAndAuthenticateThroughWaitingTimeRequests) {
   EXPECT_EQ(Desfire_GetApplicationIDs(a(), 0, list, &n, &error, p()), RESULT_OK);
   EXPECT_EQ(n, 0) << "the card is empty";
   EXPECT_EQ(Select(kApp), 0xA0);
+}
+
+// The default deck's cards (the DESFire card with the master key the demo uses), and deck entries
+// the two kinds refuse.
+TEST(DesfireDeck, CardsFromDecks) {
+  using nlohmann::json;
+  const json defaults = vorlex::sim::DefaultDeck();
+  int desfire = 0, processor = 0;
+  for (const json& c : defaults["cards"]) {
+    if (c["kind"] == "desfire") {
+      ++desfire;
+      EXPECT_EQ(c["picc_key"], "A3 5C 19 E7 4B 82 D6 0F 6E 21 F4 9A C7 38 5D B0");
+    }
+    processor += c["kind"] == "iso14443_4";
+  }
+  EXPECT_EQ(desfire, 1);
+  EXPECT_EQ(processor, 1);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"({"cards": [{"kind": "desfire", "uid": "04 11 22 33"}]})", "uid"},
+      {R"({"cards": [{"kind": "desfire", "picc_key": "00 11"}]})", "picc_key"},
+      {R"({"cards": [{"kind": "desfire", "applications": [{"aid": "00 00 00", "keys": ["00000000000000000000000000000000"]}]}]})", "aid"},
+      {R"({"cards": [{"kind": "desfire", "colour": "red"}]})", "colour"},
+      {R"({"cards": [{"kind": "iso14443_4", "pin": ""}]})", "pin"},
+      {R"({"cards": [{"kind": "iso14443_4", "files": {"0003": "00"}}]})", "0003"},
+  };
+  for (const auto& [text, word] : bad) {
+    try {
+      vorlex::sim::BuildReader(json::parse(text));
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(DesfireDeck, TheDeckCardAuthenticatesWithItsKeys) {
+  auto reader = vorlex::sim::BuildReader(nlohmann::json::parse(R"({"cards": [{"kind": "desfire",
+      "applications": [{"aid": "0A 0B 0C", "keys": ["3C 19 A7 52 E8 0D 6B 94 71 C4 2F 8A 05 DE 63 B9"]}]}]})"));
+  vorlex::test::SerialReader r(62, reader);
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  ASSERT_EQ(ChangeTo14443A(&r.adr, 62), RESULT_OK);
+  unsigned char atqa[2], uid[4], sak = 0, err = 0, ats[256];
+  ASSERT_EQ(ISO14443ARequest(&r.adr, 0x52, atqa, &err, 62), RESULT_OK);
+  ASSERT_EQ(ISO14443AAnticollLevel1(&r.adr, 0, uid, &err, 62), RESULT_OK);
+  ASSERT_EQ(ISO14443ASelectLevel1(&r.adr, uid, &sak, &err, 62), RESULT_OK);
+  ASSERT_EQ(ISO14443AAnticollLevel2(&r.adr, 0, uid, &err, 62), RESULT_OK);
+  ASSERT_EQ(ISO14443ASelectLevel2(&r.adr, uid, &sak, &err, 62), RESULT_OK);
+  ASSERT_EQ(Desfire_Rats(&r.adr, 0, ats, &err, 62), RESULT_OK);
+  ASSERT_EQ(Desfire_Pps(&r.adr, 0, 0, ats, &err, 62), RESULT_OK);
+  Key zero = kZero, app_key = kTwoKey;
+  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, zero.data(), &err, 62), RESULT_OK) << "the PICC key defaults to zero";
+  EXPECT_EQ(Desfire_SelectApplication(&r.adr, 0, kApp, &err, 62), RESULT_OK);
+  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, app_key.data(), &err, 62), RESULT_OK);
 }
 
 }  // namespace

@@ -21,8 +21,12 @@ nlohmann::json TypeBCard(const std::string& pupi, const std::string& app_data = 
   return {{"kind", "iso14443b"}, {"pupi", pupi}, {"app_data", app_data}, {"prot_info", "00 81 71"}, {"mbli", 2}};
 }
 
-std::shared_ptr<vorlex::sim::Reader> Deck(nlohmann::json cards) {
-  return vorlex::sim::BuildReader({{"cards", std::move(cards)}});
+std::shared_ptr<vorlex::sim::Reader> Deck(std::initializer_list<nlohmann::json> cards) {
+  // Built explicitly: a one-element braced list would otherwise become the element itself with Clang.
+  nlohmann::json deck = nlohmann::json::object();
+  deck["cards"] = nlohmann::json::array();
+  for (const auto& card : cards) deck["cards"].push_back(card);
+  return vorlex::sim::BuildReader(deck);
 }
 
 class Iso14443B : public ::testing::Test {

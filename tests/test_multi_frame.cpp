@@ -23,7 +23,9 @@ using vorlex::sim::Bytes;
 using vorlex::test::Hex;
 
 // One answer frame with the given status and payload, CRC included.
-Bytes Answer(uint8_t status, Bytes payload = {}) { return vorlex::sim::EncodeAnswer(0x00, {status, std::move(payload)}); }
+Bytes Answer(uint8_t status, Bytes payload = {}) {
+  return vorlex::sim::EncodeAnswer(0x00, {status, std::move(payload)});
+}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -40,7 +42,8 @@ struct SequenceCase {
 };
 
 TEST(FrameSequence, CompletesOnlyAtAFinalFrameEndingAtTheLastByte) {
-  const Bytes a = Answer(0x00, {1, 2, 3}), more = Answer(0x22, {9}), more2 = Answer(0x23), last = Answer(0x01);
+  const Bytes a = Answer(0x00, {1, 2, 3}), more = Answer(0x22, {9}), more2 = Answer(0x23),
+              last = Answer(0x01);
   const SequenceCase cases[] = {
       {"nothing", {}, false},
       {"one final frame", a, true},
@@ -87,8 +90,10 @@ TEST(FrameSequence, ReadsNothingPastTheBytesGiven) {
 class Peer {
  public:
   explicit Peer(bool tcp) {
-    if (tcp) tcp_ = std::make_unique<vorlex::test::TcpReader>();
-    else serial_ = std::make_unique<vorlex::test::SerialReader>(3);
+    if (tcp)
+      tcp_ = std::make_unique<vorlex::test::TcpReader>();
+    else
+      serial_ = std::make_unique<vorlex::test::SerialReader>(3);
   }
   int Open() { return tcp_ ? tcp_->Open() : serial_->Open(); }
   vorlex::sim::Server& server() { return tcp_ ? tcp_->server() : serial_->server(); }
@@ -156,7 +161,8 @@ TEST_P(MultiFrame, WaitsForTheFramesStillDue) {
   EXPECT_GE(seconds, 0.35) << "returned before the third frame could have come";
   // A chunk that ends inside a frame keeps the sequence open too.
   const Bytes whole = Join({m1, end});
-  ASSERT_EQ(Receive({Bytes(whole.begin(), whole.begin() + 4), Bytes(whole.begin() + 4, whole.end())}, 200), RESULT_OK);
+  ASSERT_EQ(Receive({Bytes(whole.begin(), whole.begin() + 4), Bytes(whole.begin() + 4, whole.end())}, 200),
+            RESULT_OK);
   EXPECT_EQ(Hex(Got()), Hex(whole));
 }
 
@@ -200,7 +206,9 @@ TEST_P(MultiFrame, ASequenceLongerThanTheAnswerBufferFailsAtItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, MultiFrame, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Serial"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Tcp" : "Serial";
+                         });
 
 TEST(MultiFrameIndex, AnIndexInNeitherRangeNamesNoPort) {
   unsigned char buf[8002];

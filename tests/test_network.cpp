@@ -48,8 +48,8 @@ class Listener {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, backlog) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd_, backlog) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
       throw std::runtime_error("cannot listen");
     port_ = ntohs(a.sin_port);
   }
@@ -170,8 +170,8 @@ TEST(NetOpen, ALoneOpenNetIsUsableAndTakenOverByOpenNetPort) {
   TcpReader r;
   ASSERT_EQ(OpenNet(r.port(), kLoopback), RESULT_OK);
   EXPECT_EQ(OpenNet(r.port(), kLoopback), RESULT_PORT_IN_USE);  // a second socket would leak the first
-  EXPECT_EQ(Info(0x00, r.port()), RESULT_OK);                      // the steps work on it
-  EXPECT_EQ(CloseNetPort(r.port()), RESULT_OK);                    // not open: left alone
+  EXPECT_EQ(Info(0x00, r.port()), RESULT_OK);                   // the steps work on it
+  EXPECT_EQ(CloseNetPort(r.port()), RESULT_OK);                 // not open: left alone
   EXPECT_EQ(Info(0x00, r.port()), RESULT_OK);
   const size_t fds = OpenDescriptors();
   ASSERT_EQ(r.Open(), RESULT_OK);  // the same connection, probed

@@ -71,7 +71,8 @@ class TcpTransport final : public Transport {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(sock.get(), 16) != 0)
+    if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(sock.get(), 16) != 0)
       throw std::runtime_error("vorlex-sim: cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                                std::strerror(errno));
     socklen_t len = sizeof addr;

@@ -33,7 +33,7 @@ Bytes Hex(const json& value, const std::string& name, size_t size) {
 
 Key KeyOf(const json& value, const std::string& name) {
   const Bytes bytes = Hex(value, name, 16);
-  Key key;
+  Key key{};
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return key;
 }

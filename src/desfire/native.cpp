@@ -29,7 +29,12 @@ Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int por
 Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
-  if (ComAdr_ == nullptr || !params.fits()) return Fail(RESULT_BAD_PARAM, 0);
+  // Nothing goes out and nothing is written.
+  if (ComAdr_ == nullptr || !params.fits()) {
+    result_ = RESULT_BAD_PARAM;
+    failed_ = true;
+    return false;
+  }
   unsigned char block[kBlockSize] = {};
   block[0] = NextIBlock();
   block[1] = CID_;

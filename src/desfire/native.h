@@ -85,8 +85,8 @@ class Native {
   // Sends [next control byte, CID, command, params] with `preset` as the expected answer length. True
   // when the card answered with a usable block: answer() holds it, result() its status. False when
   // the exchange failed: result() says why (the transparent channel's result; RESULT_BAD_RESPONSE for
-  // a block under 3 or over 100 bytes; RESULT_BAD_PARAM for a null ComAdr, nothing sent) and
-  // ErrorCode holds the card's error code for status 0x10, else 0.
+  // a block under 3 or over 100 bytes) and ErrorCode holds the card's error code for status 0x10,
+  // else 0; or RESULT_BAD_PARAM for a null ComAdr, with nothing sent and nothing written.
   bool Exchange(uint8_t command, const Params& params, uint8_t preset);
   // The continuation block [next control byte, CID, 0xAF].
   bool Continue(uint8_t preset) { return Exchange(kAdditionalFrame, Params(), preset); }

@@ -69,7 +69,8 @@ class Keepalive {
   bool Sleep() {
     std::unique_lock<std::mutex> lock(mutex_);
     renewed_ = false;
-    return wake_.wait_for(lock, std::chrono::milliseconds(kPassIntervalMs), [this] { return stopping_.load(); });
+    return wake_.wait_for(lock, std::chrono::milliseconds(kPassIntervalMs),
+                          [this] { return stopping_.load(); });
   }
 
   // After a pass that found nothing open: end, unless a connection was made since the pass began
@@ -116,8 +117,8 @@ class Keepalive {
   std::condition_variable wake_;
   std::atomic<bool> stopping_{false};  // written under mutex_ so that no wake-up is lost
   bool running_ = false;               // a thread runs and has not decided to end; guarded by mutex_
-  bool renewed_ = false;               // a connection was made since the current pass began; guarded by mutex_
-  std::thread thread_;                 // guarded by mutex_
+  bool renewed_ = false;  // a connection was made since the current pass began; guarded by mutex_
+  std::thread thread_;    // guarded by mutex_
 };
 
 // Never destroyed: ShutdownNetwork runs from another file's static destructor, in an order

@@ -5,10 +5,11 @@
 // OpenNetPort, CloseNetPort). Writers on a socket (the send step, a keepalive) hold the index's busy
 // flag; closing takes that flag too, so a keepalive never sends on a descriptor that has been
 // closed and perhaps handed out again for something else.
+#include "link/network.h"
+
 #include <cstring>
 
 #include "link/connection.h"
-#include "link/network.h"
 #include "link/port_io.h"
 #include "link/state.h"
 #include "link/trace.h"
@@ -170,13 +171,10 @@ int OpenNet(int port, const char* IPAddr) {
     return RESULT_COMM_ERROR;
   }
   t.SetSocket(port, sock);
-  bool connected = false;
-  if (os::SocketStartConnect(sock, IPAddr, port)) {
-    connected = os::SocketWaitConnected(sock, kConnectWaitMs);
-  } else {
-    int pending = 0;
-    os::SocketPendingError(sock, &pending);  // a connect that failed at once (refused, bad address)
-  }
+  // A connect refused at once, or an address that does not parse, never completes; one under way
+  // is given its 1 s (a refusal during it ends the wait).
+  const bool connected =
+      os::SocketStartConnect(sock, IPAddr, port) && os::SocketWaitConnected(sock, kConnectWaitMs);
   if (connected) {
     t.idle[port].store(0);
     t.busy[port].clear();
