@@ -43,8 +43,8 @@ bool Reader(Link& link) {
   unsigned char word1[2], info, word2[2], scan;
   if (!Report("GetReaderInformation", GetReaderInformation(&link.adr, word1, &info, word2, &scan, link.port)))
     return false;
-  std::printf("    address 0x%02X, info word 1 %04X, info byte %02X, info word 2 %04X, scan time %d ms\n", link.adr,
-              word1[0] | word1[1] << 8, info, word2[0] | word2[1] << 8, scan * 100);
+  std::printf("    address 0x%02X, info word 1 %04X, info byte %02X, info word 2 %04X, scan time %d ms\n",
+              link.adr, word1[0] | word1[1] << 8, info, word2[0] | word2[1] << 8, scan * 100);
   struct Mode {
     const char* name;
     int (*change)(unsigned char*, int);

@@ -24,7 +24,8 @@ using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned 
 
 // Request, then anticollision and select level by level; true with a DESFire card selected.
 bool ActivateOne(Link& link, int mode, bool* desfire) {
-  static const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2, ISO14443AAnticollLevel3};
+  static const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2,
+                                      ISO14443AAnticollLevel3};
   static const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
   unsigned char err = 0, atqa[2], part[4], sak = 0, uid[10];
   int uid_size = 0;
@@ -74,7 +75,8 @@ bool Desfire(Link& link) {
   unsigned char err = 0, answer[256] = {};
   if (!ReportCard("Desfire_Rats", Desfire_Rats(&link.adr, kCid, answer, &err, link.port), err)) return false;
   std::printf("    ATS %s\n", Hex(answer, answer[0]).c_str());
-  if (!ReportCard("Desfire_Pps (106 kbit/s)", Desfire_Pps(&link.adr, kCid, 0x00, answer, &err, link.port), err))
+  if (!ReportCard("Desfire_Pps (106 kbit/s)", Desfire_Pps(&link.adr, kCid, 0x00, answer, &err, link.port),
+                  err))
     return false;
 
   unsigned char version[300] = {};
@@ -90,10 +92,12 @@ bool Desfire(Link& link) {
   // A run before may have left the application behind.
   unsigned char aid[3] = {0xDE, 0x40, 0x01};
   const int gone = Desfire_DeleteApplication(&link.adr, kCid, aid, &err, link.port);
-  std::printf("  %-34s %s\n", "Desfire_DeleteApplication DE 40 01", gone == 0 ? "ok (left by an earlier run)" : "none yet");
+  std::printf("  %-34s %s\n", "Desfire_DeleteApplication DE 40 01",
+              gone == 0 ? "ok (left by an earlier run)" : "none yet");
   bool ok = ReportCard("Desfire_CreateApplication DE 40 01",
                        Desfire_CreateApplication(&link.adr, kCid, aid, 0x0F, 1, &err, link.port), err);
-  ok = ok && ReportCard("Desfire_SelectApplication", Desfire_SelectApplication(&link.adr, kCid, aid, &err, link.port), err);
+  ok = ok && ReportCard("Desfire_SelectApplication",
+                        Desfire_SelectApplication(&link.adr, kCid, aid, &err, link.port), err);
   // A new application's key 0 is all zero.
   unsigned char app_key[16] = {};
   ok = ok && ReportCard("Desfire_Authenticate (application key)",
@@ -106,19 +110,27 @@ bool Desfire(Link& link) {
                   Desfire_CreateStdDataFile(&link.adr, kCid, 1, 0, rights, size, &err, link.port), err);
   unsigned char text[] = "vorlex on DESFire";
   unsigned char offset[3] = {0, 0, 0}, length[3] = {0, 0, sizeof text - 1};
-  ok = ok && ReportCard("Desfire_WriteData", Desfire_WriteData(&link.adr, kCid, 1, offset, length, text, &err, link.port), err);
+  ok = ok && ReportCard("Desfire_WriteData",
+                        Desfire_WriteData(&link.adr, kCid, 1, offset, length, text, &err, link.port), err);
   unsigned char back[200] = {};
-  ok = ok && ReportCard("Desfire_ReadData", Desfire_ReadData(&link.adr, kCid, 1, offset, length, back, &err, link.port), err);
-  if (ok) std::printf("    read back %d bytes: \"%.*s\"\n", length[2], length[2], reinterpret_cast<char*>(back));
+  ok = ok && ReportCard("Desfire_ReadData",
+                        Desfire_ReadData(&link.adr, kCid, 1, offset, length, back, &err, link.port), err);
+  if (ok)
+    std::printf("    read back %d bytes: \"%.*s\"\n", length[2], length[2], reinterpret_cast<char*>(back));
 
   unsigned char lower[4] = {0, 0, 0, 0}, upper[4] = {0, 0, 0x03, 0xE8}, initial[4] = {0, 0, 0, 10};
   ok = ok && ReportCard("Desfire_CreateValueFile 2 (0-1000)",
-                        Desfire_CreateValueFile(&link.adr, kCid, 2, 0, rights, lower, upper, initial, 0, &err, link.port), err);
+                        Desfire_CreateValueFile(&link.adr, kCid, 2, 0, rights, lower, upper, initial, 0, &err,
+                                                link.port),
+                        err);
   int amount = 25;
-  ok = ok && ReportCard("Desfire_Credit 25", Desfire_Credit(&link.adr, kCid, 2, &amount, &err, link.port), err);
-  ok = ok && ReportCard("Desfire_CommitTransaction", Desfire_CommitTransaction(&link.adr, kCid, &err, link.port), err);
+  ok = ok &&
+       ReportCard("Desfire_Credit 25", Desfire_Credit(&link.adr, kCid, 2, &amount, &err, link.port), err);
+  ok = ok && ReportCard("Desfire_CommitTransaction",
+                        Desfire_CommitTransaction(&link.adr, kCid, &err, link.port), err);
   unsigned char value[8] = {}, value_len = 0;
-  ok = ok && ReportCard("Desfire_GetValue", Desfire_GetValue(&link.adr, kCid, 2, value, &value_len, &err, link.port), err);
+  ok = ok && ReportCard("Desfire_GetValue",
+                        Desfire_GetValue(&link.adr, kCid, 2, value, &value_len, &err, link.port), err);
   if (ok) std::printf("    value %d (was 10)\n", value[0] | value[1] << 8 | value[2] << 16 | value[3] << 24);
   return ok;
 }

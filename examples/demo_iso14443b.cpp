@@ -32,7 +32,8 @@ std::vector<SriCard> SriAnticollision(Link& link) {
       if (result == RESULT_OK) heard.push_back(id);
       if (result == kSriError && err == kCollision) collided = true;
     }
-    std::printf("    round %d: %zu chip ID(s) heard alone%s\n", round, heard.size(), collided ? ", a collision" : "");
+    std::printf("    round %d: %zu chip ID(s) heard alone%s\n", round, heard.size(),
+                collided ? ", a collision" : "");
     if (heard.empty() && !collided) break;
     for (unsigned char chip : heard) {
       SriCard card{chip, {}};
@@ -52,10 +53,11 @@ std::vector<SriCard> SriAnticollision(Link& link) {
 
 bool TypeBCard(Link& link) {
   unsigned char pupi[4], app[4], prot[3], cid = 0, mbli = 0, err = 0;
-  if (!Report("ISO14443BRequest (AFI 00)", ISO14443BRequest(&link.adr, 0x00, 0, pupi, app, prot, &err, link.port)))
+  if (!Report("ISO14443BRequest (AFI 00)",
+              ISO14443BRequest(&link.adr, 0x00, 0, pupi, app, prot, &err, link.port)))
     return false;
-  std::printf("    ATQB: PUPI %s, application data %s, protocol info %s\n", Hex(pupi, 4).c_str(), Hex(app, 4).c_str(),
-              Hex(prot, 3).c_str());
+  std::printf("    ATQB: PUPI %s, application data %s, protocol info %s\n", Hex(pupi, 4).c_str(),
+              Hex(app, 4).c_str(), Hex(prot, 3).c_str());
   if (!Report("ISO14443BSelect (ATTRIB, CID 1)",
               ISO14443BSelect(&link.adr, pupi, 0x00, 0x08, 0x01, 0x01, 0x00, &cid, &mbli, &err, link.port)))
     return false;
@@ -80,7 +82,8 @@ bool SriCards(Link& link) {
   bool ok = Report("SRI512_4K_Select (first card)", SRI512_4K_Select(&link.adr, &id, &err, link.port));
   ok = ok && Report("SRI512_4K_ReadBlock 7", SRI512_4K_ReadBlock(&link.adr, 7, block, &err, link.port));
   if (ok) std::printf("    block 7: %s\n", Hex(block, 4).c_str());
-  ok = ok && Report("SRI512_4K_WriteBlock 7 C0 FF EE 01", SRI512_4K_WriteBlock(&link.adr, 7, data, link.port));
+  ok =
+      ok && Report("SRI512_4K_WriteBlock 7 C0 FF EE 01", SRI512_4K_WriteBlock(&link.adr, 7, data, link.port));
   ok = ok && Report("SRI512_4K_ReadBlock 7", SRI512_4K_ReadBlock(&link.adr, 7, block, &err, link.port));
   if (ok) std::printf("    block 7 now: %s\n", Hex(block, 4).c_str());
   return Report("SRI512_4K_Completion", SRI512_4K_Completion(&link.adr, link.port)) && ok;

@@ -43,15 +43,15 @@
 /* Result codes. One list: the names, values and texts are generated from it.                      */
 /* ---------------------------------------------------------------------------------------------- */
 
-#define VORLEX_RESULT_CODES(X)                                                                      \
-  X(RESULT_OK, 0x00, "success")                                                                    \
-  X(RESULT_BAD_STATE, 0x03, "state byte not allowed for this read; nothing was sent")              \
-  X(RESULT_COMM_ERROR, 0x30, "write failed, no complete answer in time, or connection failed")     \
-  X(RESULT_CRC_ERROR, 0x31, "the answer failed the CRC test")                                      \
-  X(RESULT_BAD_RESPONSE, 0x32, "the answer has a shape that cannot be used; nothing was written")  \
-  X(RESULT_PORT_IN_USE, 0x35, "the port index is already open")                                    \
-  X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")    \
-  X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")    \
+#define VORLEX_RESULT_CODES(X)                                                                    \
+  X(RESULT_OK, 0x00, "success")                                                                   \
+  X(RESULT_BAD_STATE, 0x03, "state byte not allowed for this read; nothing was sent")             \
+  X(RESULT_COMM_ERROR, 0x30, "write failed, no complete answer in time, or connection failed")    \
+  X(RESULT_CRC_ERROR, 0x31, "the answer failed the CRC test")                                     \
+  X(RESULT_BAD_RESPONSE, 0x32, "the answer has a shape that cannot be used; nothing was written") \
+  X(RESULT_PORT_IN_USE, 0x35, "the port index is already open")                                   \
+  X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")   \
+  X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")   \
   X(RESULT_AUTH_ERROR, 0xAE, "the card's final authentication cryptogram did not match")
 
 enum {
@@ -258,7 +258,8 @@ VORLEX_C VORLEX_API int Inventory(unsigned char* ComAdr, unsigned char* State, u
  * selected tag). */
 
 /* Sends the tag to the quiet state (02). UID always sent; request byte 3 is 0x00. */
-VORLEX_C VORLEX_API int StayQuiet(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int StayQuiet(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode,
+                                  int port);
 /* Selects the tag (25). UID always sent; request byte 3 is 0x00. */
 VORLEX_C VORLEX_API int Select(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, int port);
 /* Returns the tag to the ready state (26). UID rule: State 0. */
@@ -272,14 +273,15 @@ VORLEX_C VORLEX_API int ResetToReady(unsigned char* ComAdr, unsigned char* State
  * Data            out, 4 or 8 bytes: the block (on status 0).
  * Also returns RESULT_BAD_STATE (State other than 0, 1, 4, 5; nothing sent, nothing written) and
  * RESULT_BAD_RESPONSE (a status-0 answer too short for the block; nothing written). */
-VORLEX_C VORLEX_API int ReadSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
-                                        unsigned char* BlockSecStatus, unsigned char* Data,
+VORLEX_C VORLEX_API int ReadSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
+                                        int BlockNum, unsigned char* BlockSecStatus, unsigned char* Data,
                                         unsigned char* ErrorCode, int port);
 
 /* Writes one block (21). UID rule: State with bit 0 clear. Data, in: 4 bytes for State 0, 1, 8 and
  * 9, 8 bytes for any other State, sent after BlockNum. Every State is sent. */
-VORLEX_C VORLEX_API int WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
-                                         unsigned char* Data, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
+                                         int BlockNum, unsigned char* Data, unsigned char* ErrorCode,
+                                         int port);
 
 /* Reads BlockCount blocks from BlockNum on (23). UID rule and block size as ReadSingleBlock.
  * BlockCount      in, byte: the number of blocks; 0 writes nothing (the buffers may then be null).
@@ -293,8 +295,8 @@ VORLEX_C VORLEX_API int ReadMultipleBlock(unsigned char* ComAdr, unsigned char* 
                                           unsigned char* Data, unsigned char* ErrorCode, int port);
 
 /* Locks a block for good (22). UID rule: State 0 or 8. BlockNum in, byte. */
-VORLEX_C VORLEX_API int LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int BlockNum,
-                                  unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
+                                  int BlockNum, unsigned char* ErrorCode, int port);
 /* Writes the tag's AFI (27). UID rule: State 0 or 8. AFI in, byte. */
 VORLEX_C VORLEX_API int WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int AFI,
                                  unsigned char* ErrorCode, int port);
@@ -321,8 +323,9 @@ VORLEX_C VORLEX_API int LockDSFID(unsigned char* ComAdr, unsigned char* State, u
  * written). */
 VORLEX_C VORLEX_API int GetSystemInformation(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                              unsigned char* InformationFlag, unsigned char* UIDOut,
-                                             unsigned char* DSFID, unsigned char* AFI, unsigned char* MemorySize,
-                                             unsigned char* ICReference, unsigned char* ErrorCode, int port);
+                                             unsigned char* DSFID, unsigned char* AFI,
+                                             unsigned char* MemorySize, unsigned char* ICReference,
+                                             unsigned char* ErrorCode, int port);
 
 /* Hands raw bytes to the reader's ISO15693 channel (command 04, byte 3 0x00) and returns the tag's
  * answer. Option1, Option2 (bytes) go to the reader unchanged as request bytes 4 and 5.
@@ -334,7 +337,8 @@ VORLEX_C VORLEX_API int GetSystemInformation(unsigned char* ComAdr, unsigned cha
  * Also returns RESULT_BAD_PARAM (DataLen over 246; nothing sent) and RESULT_BAD_RESPONSE (a
  * status-0 answer with fewer than RespLen data bytes; nothing written). */
 VORLEX_C VORLEX_API int ISO15693TransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
-                                               int RespLen, unsigned char* Data, unsigned char* Response, int port);
+                                               int RespLen, unsigned char* Data, unsigned char* Response,
+                                               int port);
 
 /* ---------------------------------------------------------------------------------------------- */
 /* ICODE UID tags (ChangeToICODEUID) and the ISO18000-3 mode 3 inventory (ChangeTo180003M3).      */
@@ -349,18 +353,19 @@ VORLEX_C VORLEX_API int ISO15693TransparentCmd(unsigned char* ComAdr, int Option
  * Data     out, must hold 251 bytes: every data byte of the answer (one 19-byte record per tag,
  *          as the reader sends it; a short last record too), on status 0.
  * CardNum  out: the number of whole 19-byte records, on status 0. */
-VORLEX_C VORLEX_API int ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data, unsigned char* CardNum,
-                                            int port);
+VORLEX_C VORLEX_API int ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data,
+                                            unsigned char* CardNum, int port);
 
 /* Writes to the ICODE UID tags (02/20): Param1 (byte, the reader's), DataLen (byte, 0-248), then
  * the DataLen bytes of Data (may be null when DataLen is 0). Writes nothing back.
  * Also returns RESULT_BAD_PARAM (DataLen over 248; nothing sent). */
-VORLEX_C VORLEX_API int ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen, unsigned char* Data, int port);
+VORLEX_C VORLEX_API int ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen, unsigned char* Data,
+                                        int port);
 
 /* Destroys an ICODE UID tag (03/20). UID in, 19 bytes: the tag's record as ICODE_UID_Inventory
  * delivered it; DestroyCode in, 3 bytes. Writes nothing back. */
-VORLEX_C VORLEX_API int ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* UID, unsigned char* DestroyCode,
-                                          int port);
+VORLEX_C VORLEX_API int ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* UID,
+                                          unsigned char* DestroyCode, int port);
 
 /* ISO18000-3 mode 3 inventory (Cmd/30): the reader answers with several frames, every one but the
  * last with status 0x22 or 0x23; the library joins the tag data of the frames in order.
@@ -606,14 +611,14 @@ VORLEX_C VORLEX_API int ISO14443BTransparentCmd(unsigned char* ComAdr, int Optio
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Initiate (command 0x01). ChipID out, 1 byte: the chip ID that answered, written only on RESULT_OK. */
-VORLEX_C VORLEX_API int SRI512_4K_Initiate(unsigned char* ComAdr, unsigned char* ChipID, unsigned char* ErrorCode,
-                                           int port);
+VORLEX_C VORLEX_API int SRI512_4K_Initiate(unsigned char* ComAdr, unsigned char* ChipID,
+                                           unsigned char* ErrorCode, int port);
 
 /* Selects the card with chip ID *ChipID (command 0x02).
  * ChipID  in/out, 1 byte: read before the exchange; on RESULT_OK the chip ID of the answer. On any
  *         other result it keeps the caller's value. */
-VORLEX_C VORLEX_API int SRI512_4K_Select(unsigned char* ComAdr, unsigned char* ChipID, unsigned char* ErrorCode,
-                                         int port);
+VORLEX_C VORLEX_API int SRI512_4K_Select(unsigned char* ComAdr, unsigned char* ChipID,
+                                         unsigned char* ErrorCode, int port);
 
 /* Completion (command 0x03): the selected card leaves the exchange until the field is reset.
  * A card error (0x11) is returned as the status; its code is not handed out. */
@@ -627,7 +632,8 @@ VORLEX_C VORLEX_API int SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum,
 /* Writes the 4 bytes of Data (in, card order) to block BlockNum (low 8 bits) of the selected card
  * (command 0x05). Writes nothing; a card error (0x11) is returned as the status, its code is not
  * handed out. */
-VORLEX_C VORLEX_API int SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data, int port);
+VORLEX_C VORLEX_API int SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
+                                             int port);
 
 /* Reads the selected card's UID (command 0x08).
  * UID  out, 8 bytes in answer order, written only on RESULT_OK. */
@@ -640,8 +646,8 @@ VORLEX_C VORLEX_API int SRI512_4K_ResetToInventory(unsigned char* ComAdr, int po
 
 /* The 16-slot call (command 0x0A): the cards spread over 16 slots; the one in slot 0 answers.
  * ChipID  out, 1 byte: the chip ID that answered, written only on RESULT_OK. */
-VORLEX_C VORLEX_API int SRI512_4K_PCall16(unsigned char* ComAdr, unsigned char* ChipID, unsigned char* ErrorCode,
-                                          int port);
+VORLEX_C VORLEX_API int SRI512_4K_PCall16(unsigned char* ComAdr, unsigned char* ChipID,
+                                          unsigned char* ErrorCode, int port);
 
 /* The slot marker for slot Slot (low 8 bits) after a 16-slot call (command 0x0B).
  * ChipID  out, 1 byte: the chip ID that answered in that slot, written only on RESULT_OK. */
@@ -702,56 +708,65 @@ VORLEX_C VORLEX_API int Des(unsigned char* Key, int KeyLen, unsigned char* Input
 /* Sends the RATS in Data as it is (normally 0xE0 and a parameter byte whose low 4 bits are the CID)
  * and takes the low 4 bits of Data[1] as the card identifier for the I-blocks that follow. Expected
  * answer length 16. Response receives the ATS. The block number is left alone. */
-VORLEX_C VORLEX_API int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                  unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                  int port);
 /* Sends the PPS request in Data as it is, after restarting the block numbering (the next I-block is
  * block 0). Expected answer length 16. */
-VORLEX_C VORLEX_API int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                 unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                 unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                 int port);
 /* Sends the APDU (GET CHALLENGE) as I-block 0x0A, CID, Data - always block 0 - and the numbering
  * goes on from block 0. Expected answer length 8. */
 VORLEX_C VORLEX_API int GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                       int port);
+                                       unsigned char* Response, unsigned char* RespLen,
+                                       unsigned char* ErrorCode, int port);
 /* Send the APDU as the next I-block [control byte, CID, Data]; expected answer length 4. The four
  * names behave alike; the name says which APDU the caller means to send. */
-VORLEX_C VORLEX_API int Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                 unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                 unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                 int port);
 VORLEX_C VORLEX_API int ExternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                                unsigned char* Response, unsigned char* RespLen,
                                                unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int InternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                                unsigned char* Response, unsigned char* RespLen,
                                                unsigned char* ErrorCode, int port);
-VORLEX_C VORLEX_API int ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                     unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                     unsigned char* Response, unsigned char* RespLen,
+                                     unsigned char* ErrorCode, int port);
 /* Send the APDU as the next I-block [control byte, CID, Data]; expected answer length 3. The eight
  * names behave alike; the name says which APDU the caller means to send. */
-VORLEX_C VORLEX_API int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                   unsigned char* RespLen, unsigned char* ErrorCode, int port);
-VORLEX_C VORLEX_API int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                unsigned char* RespLen, unsigned char* ErrorCode, int port);
-VORLEX_C VORLEX_API int CreateFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                     unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                   unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                   int port);
+VORLEX_C VORLEX_API int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                int port);
+VORLEX_C VORLEX_API int CreateFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                     unsigned char* Response, unsigned char* RespLen,
+                                     unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int ReadBinaryFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                         unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                         int port);
+                                         unsigned char* Response, unsigned char* RespLen,
+                                         unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int UpdateBinary28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                       int port);
+                                       unsigned char* Response, unsigned char* RespLen,
+                                       unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int UpdateRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                       int port);
+                                       unsigned char* Response, unsigned char* RespLen,
+                                       unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int AppendRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                       int port);
-VORLEX_C VORLEX_API int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                    unsigned char* RespLen, unsigned char* ErrorCode, int port);
+                                       unsigned char* Response, unsigned char* RespLen,
+                                       unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                    unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                    int port);
 /* Sends the caller's answer to a waiting-time request (normally the card's S(WTX) block sent back:
  * 0xFA, CID, multiplier) as it is, with the caller's RespLen as the expected answer length. The
  * block number is left alone. */
-VORLEX_C VORLEX_API int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-                                  unsigned char* RespLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
+                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
+                                  int port);
 /* 1 when the answer block is the card asking for more time: Response[0] is 0xFA or 0xF2 (an
  * S(WTX) block with or without CID) and RespLen (low 8 bits) is 3; otherwise 0 (also for a null
  * Response). Sends nothing. After each answer, while this says 1, answer with SendWTX28 and look
@@ -838,8 +853,8 @@ VORLEX_C VORLEX_API int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, u
 VORLEX_C VORLEX_API int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey,
                                           unsigned char* NewKey, unsigned char* ErrorCode, int port);
 /* Reads the version of key KeyNo (0x64). KeyVersion out, 1 byte, written on status 0. */
-VORLEX_C VORLEX_API int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* KeyVersion,
-                                              unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo,
+                                              unsigned char* KeyVersion, unsigned char* ErrorCode, int port);
 /* Creates application AID (3 bytes, in) with KeySettings and KeyCount (0xCA). */
 VORLEX_C VORLEX_API int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
                                                   int KeySettings, int KeyCount, unsigned char* ErrorCode,
@@ -859,11 +874,13 @@ VORLEX_C VORLEX_API int Desfire_SelectApplication(unsigned char* ComAdr, int CID
  * is returned (0xAF: only the first frame's entries). RESULT_BAD_RESPONSE, nothing written, when the
  * two frames hold over 100 bytes. Nothing is written on any other status or on a failure. */
 VORLEX_C VORLEX_API int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AIDList,
-                                                  unsigned char* AIDCount, unsigned char* ErrorCode, int port);
+                                                  unsigned char* AIDCount, unsigned char* ErrorCode,
+                                                  int port);
 /* Deletes every application and file of the card (0xFC); the card's waiting-time requests are
  * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times (then RESULT_COMM_ERROR). Returns
  * the status of the card's last answer. */
-VORLEX_C VORLEX_API int Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
+                                           int port);
 /* Reads the card's version data (0x60), up to three frames (expected lengths 10, 10 and 1).
  * VersionData out: the data of every frame that came, appended in order, whatever its status - 28
  * bytes from a card that sends 7, 7 and 14; it must hold three frames (291 bytes) when the card is
@@ -886,17 +903,20 @@ VORLEX_C VORLEX_API int Desfire_GetFileSettings(unsigned char* ComAdr, int CID, 
  * the session key with their CRC_A: authenticate with the file's change key first.
  * AccessRights in, 2 bytes in the card's order (the low byte first - the reverse of the create
  * functions). */
-VORLEX_C VORLEX_API int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
-                                                   unsigned char* AccessRights, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo,
+                                                   int CommSettings, unsigned char* AccessRights,
+                                                   unsigned char* ErrorCode, int port);
 /* Create a standard (0xCD) or backup (0xCB) data file FileNo.
  * AccessRights in, 2 bytes, most significant first (read and write key, then read-write and change).
  * FileSize     in, 3 bytes, most significant first. */
-VORLEX_C VORLEX_API int Desfire_CreateStdDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
-                                                  unsigned char* AccessRights, unsigned char* FileSize,
-                                                  unsigned char* ErrorCode, int port);
-VORLEX_C VORLEX_API int Desfire_CreateBackupDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
-                                                     unsigned char* AccessRights, unsigned char* FileSize,
-                                                     unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int Desfire_CreateStdDataFile(unsigned char* ComAdr, int CID, int FileNo,
+                                                  int CommSettings, unsigned char* AccessRights,
+                                                  unsigned char* FileSize, unsigned char* ErrorCode,
+                                                  int port);
+VORLEX_C VORLEX_API int Desfire_CreateBackupDataFile(unsigned char* ComAdr, int CID, int FileNo,
+                                                     int CommSettings, unsigned char* AccessRights,
+                                                     unsigned char* FileSize, unsigned char* ErrorCode,
+                                                     int port);
 /* Creates a value file FileNo (0xCC).
  * AccessRights                  in, 2 bytes, most significant first.
  * LowerLimit, UpperLimit, Value in, 4 bytes each, most significant first.
@@ -910,15 +930,17 @@ VORLEX_C VORLEX_API int Desfire_CreateValueFile(unsigned char* ComAdr, int CID, 
  * RecordSize, MaxRecords  in, 3 bytes each, most significant first. */
 VORLEX_C VORLEX_API int Desfire_CreateLinearRecordDataFile(unsigned char* ComAdr, int CID, int FileNo,
                                                            int CommSettings, unsigned char* AccessRights,
-                                                           unsigned char* RecordSize, unsigned char* MaxRecords,
+                                                           unsigned char* RecordSize,
+                                                           unsigned char* MaxRecords,
                                                            unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int Desfire_CreateCyclicRecordDataFile(unsigned char* ComAdr, int CID, int FileNo,
                                                            int CommSettings, unsigned char* AccessRights,
-                                                           unsigned char* RecordSize, unsigned char* MaxRecords,
+                                                           unsigned char* RecordSize,
+                                                           unsigned char* MaxRecords,
                                                            unsigned char* ErrorCode, int port);
 /* Deletes file FileNo (0xDF). */
-VORLEX_C VORLEX_API int Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo, unsigned char* ErrorCode,
-                                           int port);
+VORLEX_C VORLEX_API int Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo,
+                                           unsigned char* ErrorCode, int port);
 
 /* Data, values, records and transactions. */
 
@@ -935,8 +957,8 @@ VORLEX_C VORLEX_API int Desfire_ReadData(unsigned char* ComAdr, int CID, int Fil
                                          unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
                                          int port);
 VORLEX_C VORLEX_API int Desfire_ReadRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                           unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
-                                           int port);
+                                           unsigned char* Length, unsigned char* Data,
+                                           unsigned char* ErrorCode, int port);
 /* Write to a data file (0x3D) or a record (0x3B), all in one block.
  * Offset   in, 3 bytes, most significant first.
  * Length   in, 3 bytes, most significant first: n, the count of bytes in Data, at most 90 (else
@@ -945,11 +967,11 @@ VORLEX_C VORLEX_API int Desfire_ReadRecord(unsigned char* ComAdr, int CID, int F
  * A card status 0xAF (it wants more) is returned as it is; nothing further is sent. Changes to backup
  * and record files and to values last only after Desfire_CommitTransaction. */
 VORLEX_C VORLEX_API int Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                          unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
-                                          int port);
+                                          unsigned char* Length, unsigned char* Data,
+                                          unsigned char* ErrorCode, int port);
 VORLEX_C VORLEX_API int Desfire_WriteRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                            unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
-                                            int port);
+                                            unsigned char* Length, unsigned char* Data,
+                                            unsigned char* ErrorCode, int port);
 /* Reads the value of file FileNo (0x6C). Value out (up to 97 bytes; 4 for a value file, least
  * significant byte first), ValueLen out: on status 0 the answer's data bytes and their count. */
 VORLEX_C VORLEX_API int Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Value,

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
       if (!has_value || !ParseInt(argv[++i], 0, 65535, tcp) || (tcp != 0 && tcp < 1024))
         return Fail("--tcp needs a port 1024-65535, or 0 for any free port");
     } else if (arg == "--baud") {
-      if (!has_value || !ParseInt(argv[++i], 1, 4'000'000, baud)) return Fail("--baud needs a positive number");
+      if (!has_value || !ParseInt(argv[++i], 1, 4'000'000, baud))
+        return Fail("--baud needs a positive number");
     } else if (arg == "--deck") {
       if (!has_value) return Fail("--deck needs a file");
       deck_path = argv[++i];
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
     const vorlex::sim::ServerOptions opts{baud};
     auto server = tcp >= 0 ? vorlex::sim::Server::OnTcp(reader, static_cast<uint16_t>(tcp), opts)
                            : vorlex::sim::Server::OnPty(reader, opts);
-    if (tcp >= 0) std::printf("VORLEX_TCP=127.0.0.1:%u\n", static_cast<unsigned>(server->tcp_port()));
-    else std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
+    if (tcp >= 0)
+      std::printf("VORLEX_TCP=127.0.0.1:%u\n", static_cast<unsigned>(server->tcp_port()));
+    else
+      std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);

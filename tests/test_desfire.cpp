@@ -27,7 +27,8 @@ TEST(GetCRC_A, KnownCheckValues) {
   struct Case {
     Bytes data;
     const char* crc;
-  } cases[] = {{{0x00, 0x00}, "A0 1E"}, {{0x00}, "FE 51"}, {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, "05 BF"}};
+  } cases[] = {
+      {{0x00, 0x00}, "A0 1E"}, {{0x00}, "FE 51"}, {{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, "05 BF"}};
   for (Case& c : cases) {
     Bytes buf = c.data;
     buf.resize(c.data.size() + 2);
@@ -37,8 +38,10 @@ TEST(GetCRC_A, KnownCheckValues) {
 }
 
 // Non-weak keys: a real card tells enciphering and deciphering apart under them.
-const card::Key kTwoKey = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94, 0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
-const card::Key kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB, 0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
+const card::Key kTwoKey = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94,
+                           0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
+const card::Key kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
+                           0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
 
 class DesfireBlocks : public ::testing::Test {
  protected:
@@ -68,7 +71,8 @@ class DesfireBlocks : public ::testing::Test {
   unsigned char& adr() { return field.r.adr; }
   int port() { return field.r.port(); }
 
-  ActivatedCard field{51, std::make_shared<card::DesfireCard>(Bytes{0x04, 0x5D, 0x21, 0x8A, 0x3C, 0x29, 0x80}, kTwoKey)};
+  ActivatedCard field{
+      51, std::make_shared<card::DesfireCard>(Bytes{0x04, 0x5D, 0x21, 0x8A, 0x3C, 0x29, 0x80}, kTwoKey)};
   unsigned char error = 0x77;
 };
 
@@ -95,10 +99,13 @@ TEST_F(DesfireBlocks, RatsAndPps) {
 }
 
 TEST_F(DesfireBlocks, EachCommandBuildsItsBlock) {
-  unsigned char ar[2] = {0x12, 0x34}, size[3] = {0x00, 0x00, 0x20}, rec[3] = {0x00, 0x00, 0x10}, max[3] = {0x00, 0x00, 0x05};
-  unsigned char lower[4] = {0, 0, 0, 0}, upper[4] = {0x00, 0x00, 0x03, 0xE8}, value[4] = {0x00, 0x00, 0x00, 0x64};
-  unsigned char offset[3] = {0x00, 0x00, 0x10}, length[3] = {0x00, 0x00, 0x20}, rlength[3] = {0x00, 0x00, 0x20}, len4[3] = {0x00, 0x00, 0x04},
-                none[3] = {0, 0, 0}, aid[3] = {0x01, 0x02, 0x03}, data[256] = {0xD0, 0xD1, 0xD2, 0xD3};
+  unsigned char ar[2] = {0x12, 0x34}, size[3] = {0x00, 0x00, 0x20}, rec[3] = {0x00, 0x00, 0x10},
+                max[3] = {0x00, 0x00, 0x05};
+  unsigned char lower[4] = {0, 0, 0, 0}, upper[4] = {0x00, 0x00, 0x03, 0xE8},
+                value[4] = {0x00, 0x00, 0x00, 0x64};
+  unsigned char offset[3] = {0x00, 0x00, 0x10}, length[3] = {0x00, 0x00, 0x20},
+                rlength[3] = {0x00, 0x00, 0x20}, len4[3] = {0x00, 0x00, 0x04}, none[3] = {0, 0, 0},
+                aid[3] = {0x01, 0x02, 0x03}, data[256] = {0xD0, 0xD1, 0xD2, 0xD3};
   unsigned char out[512], n1 = 0, n2 = 0;
   int amount = 100;
   const int cid = 3;
@@ -110,34 +117,50 @@ TEST_F(DesfireBlocks, EachCommandBuildsItsBlock) {
     const char* block;  // after the control byte and CID
     int preset;
   } cases[] = {
-      {"CreateStdDataFile", [&] { return Desfire_CreateStdDataFile(a, cid, 1, 0, ar, size, &error, p); }, "CD 01 00 34 12 20 00 00", 3},
-      {"CreateBackupDataFile", [&] { return Desfire_CreateBackupDataFile(a, cid, 1, 0, ar, size, &error, p); }, "CB 01 00 34 12 20 00 00", 3},
-      {"CreateValueFile", [&] { return Desfire_CreateValueFile(a, cid, 1, 0, ar, lower, upper, value, 1, &error, p); },
+      {"CreateStdDataFile", [&] { return Desfire_CreateStdDataFile(a, cid, 1, 0, ar, size, &error, p); },
+       "CD 01 00 34 12 20 00 00", 3},
+      {"CreateBackupDataFile",
+       [&] { return Desfire_CreateBackupDataFile(a, cid, 1, 0, ar, size, &error, p); },
+       "CB 01 00 34 12 20 00 00", 3},
+      {"CreateValueFile",
+       [&] { return Desfire_CreateValueFile(a, cid, 1, 0, ar, lower, upper, value, 1, &error, p); },
        "CC 01 00 34 12 00 00 00 00 E8 03 00 00 64 00 00 00 01", 3},
-      {"CreateLinearRecordDataFile", [&] { return Desfire_CreateLinearRecordDataFile(a, cid, 1, 0, ar, rec, max, &error, p); },
+      {"CreateLinearRecordDataFile",
+       [&] { return Desfire_CreateLinearRecordDataFile(a, cid, 1, 0, ar, rec, max, &error, p); },
        "C1 01 00 34 12 10 00 00 05 00 00", 3},
-      {"CreateCyclicRecordDataFile", [&] { return Desfire_CreateCyclicRecordDataFile(a, cid, 1, 0, ar, rec, max, &error, p); },
+      {"CreateCyclicRecordDataFile",
+       [&] { return Desfire_CreateCyclicRecordDataFile(a, cid, 1, 0, ar, rec, max, &error, p); },
        "C0 01 00 34 12 10 00 00 05 00 00", 3},
       {"DeleteFile", [&] { return Desfire_DeleteFile(a, cid, 3, &error, p); }, "DF 03", 3},
       {"GetFileIDs", [&] { return Desfire_GetFileIDs(a, cid, out, &n1, &error, p); }, "6F", 3},
-      {"GetFileSettings", [&] { return Desfire_GetFileSettings(a, cid, 2, out, &n1, &error, p); }, "F5 02", 4},
-      {"ReadData", [&] { return Desfire_ReadData(a, cid, 1, offset, length, out, &error, p); }, "BD 01 10 00 00 20 00 00", 3},
-      {"ReadRecord", [&] { return Desfire_ReadRecord(a, cid, 1, offset, rlength, out, &error, p); }, "BB 01 10 00 00 20 00 00", 3},
-      {"WriteData", [&] { return Desfire_WriteData(a, cid, 1, offset, len4, data, &error, p); }, "3D 01 10 00 00 04 00 00 D0 D1 D2 D3", 3},
-      {"WriteRecord", [&] { return Desfire_WriteRecord(a, cid, 1, offset, len4, data, &error, p); }, "3B 01 10 00 00 04 00 00 D0 D1 D2 D3", 3},
-      {"WriteData, no data", [&] { return Desfire_WriteData(a, cid, 1, offset, none, data, &error, p); }, "3D 01 10 00 00 00 00 00", 3},
+      {"GetFileSettings", [&] { return Desfire_GetFileSettings(a, cid, 2, out, &n1, &error, p); }, "F5 02",
+       4},
+      {"ReadData", [&] { return Desfire_ReadData(a, cid, 1, offset, length, out, &error, p); },
+       "BD 01 10 00 00 20 00 00", 3},
+      {"ReadRecord", [&] { return Desfire_ReadRecord(a, cid, 1, offset, rlength, out, &error, p); },
+       "BB 01 10 00 00 20 00 00", 3},
+      {"WriteData", [&] { return Desfire_WriteData(a, cid, 1, offset, len4, data, &error, p); },
+       "3D 01 10 00 00 04 00 00 D0 D1 D2 D3", 3},
+      {"WriteRecord", [&] { return Desfire_WriteRecord(a, cid, 1, offset, len4, data, &error, p); },
+       "3B 01 10 00 00 04 00 00 D0 D1 D2 D3", 3},
+      {"WriteData, no data", [&] { return Desfire_WriteData(a, cid, 1, offset, none, data, &error, p); },
+       "3D 01 10 00 00 00 00 00", 3},
       {"GetValue", [&] { return Desfire_GetValue(a, cid, 1, out, &n1, &error, p); }, "6C 01", 3},
       {"Credit", [&] { return Desfire_Credit(a, cid, 1, &amount, &error, p); }, "0C 01 64 00 00 00", 3},
       {"Debit", [&] { return Desfire_Debit(a, cid, 1, &amount, &error, p); }, "DC 01 64 00 00 00", 3},
-      {"LitmitedCredit", [&] { return Desfire_LitmitedCredit(a, cid, 1, &amount, &error, p); }, "1C 01 64 00 00 00", 3},
+      {"LitmitedCredit", [&] { return Desfire_LitmitedCredit(a, cid, 1, &amount, &error, p); },
+       "1C 01 64 00 00 00", 3},
       {"ClearRecordFile", [&] { return Desfire_ClearRecordFile(a, cid, 1, &error, p); }, "EB 01", 3},
       {"CommitTransaction", [&] { return Desfire_CommitTransaction(a, cid, &error, p); }, "C7", 3},
       {"AbortTransaction", [&] { return Desfire_AbortTransaction(a, cid, &error, p); }, "A7", 3},
       {"GetKeySettings", [&] { return Desfire_GetKeySettings(a, cid, &n1, &n2, &error, p); }, "45", 5},
       {"GetKeyVersion", [&] { return Desfire_GetKeyVersion(a, cid, 1, &n1, &error, p); }, "64 01", 4},
-      {"CreateApplication", [&] { return Desfire_CreateApplication(a, cid, aid, 0x0F, 2, &error, p); }, "CA 01 02 03 0F 02", 3},
-      {"DeleteApplication", [&] { return Desfire_DeleteApplication(a, cid, aid, &error, p); }, "DA 01 02 03", 3},
-      {"SelectApplication", [&] { return Desfire_SelectApplication(a, cid, aid, &error, p); }, "5A 01 02 03", 3},
+      {"CreateApplication", [&] { return Desfire_CreateApplication(a, cid, aid, 0x0F, 2, &error, p); },
+       "CA 01 02 03 0F 02", 3},
+      {"DeleteApplication", [&] { return Desfire_DeleteApplication(a, cid, aid, &error, p); }, "DA 01 02 03",
+       3},
+      {"SelectApplication", [&] { return Desfire_SelectApplication(a, cid, aid, &error, p); }, "5A 01 02 03",
+       3},
       {"GetApplicationIDs", [&] { return Desfire_GetApplicationIDs(a, cid, out, &n1, &error, p); }, "6A", 3},
       {"GetVersion", [&] { return Desfire_GetVersion(a, cid, out, &error, p); }, "60", 10},
       {"FormatPICC", [&] { return Desfire_FormatPICC(a, cid, &error, p); }, "FC", 3},
@@ -169,13 +192,17 @@ TEST_F(DesfireBlocks, SessionCryptogramsRecoverToTheirPlainBlocks) {
   } cases[] = {
       {"ChangeKeySettings", [&] { return Desfire_ChangeKeySettings(&adr(), 0, 0x0F, &error, port()); }, 3,
        "0F 09 A9 00 00 00 00 00"},
-      {"ChangeFileSettings", [&] { return Desfire_ChangeFileSettings(&adr(), 0, 2, 0x00, ar, &error, port()); }, 4,
+      {"ChangeFileSettings",
+       [&] { return Desfire_ChangeFileSettings(&adr(), 0, 2, 0x00, ar, &error, port()); }, 4,
        "00 12 34 92 74 00 00 00"},
-      {"ChangeKey 0, plain", [&] { return Desfire_ChangeKey(&adr(), 0, 0, old_key, new_key, &error, port()); }, 4,
+      {"ChangeKey 0, plain",
+       [&] { return Desfire_ChangeKey(&adr(), 0, 0, old_key, new_key, &error, port()); }, 4,
        new_hex + " " + crc_new + " 00 00 00 00 00 00"},
-      {"ChangeKey 0E, plain", [&] { return Desfire_ChangeKey(&adr(), 0, 0x0E, old_key, new_key, &error, port()); }, 4,
+      {"ChangeKey 0E, plain",
+       [&] { return Desfire_ChangeKey(&adr(), 0, 0x0E, old_key, new_key, &error, port()); }, 4,
        new_hex + " " + crc_new + " 00 00 00 00 00 00"},
-      {"ChangeKey 1, XOR of equal keys", [&] { return Desfire_ChangeKey(&adr(), 0, 1, new_key, new_key, &error, port()); }, 4,
+      {"ChangeKey 1, XOR of equal keys",
+       [&] { return Desfire_ChangeKey(&adr(), 0, 1, new_key, new_key, &error, port()); }, 4,
        Hex(Bytes(16, 0)) + " 37 49 " + crc_new + " 00 00 00 00"},
   };
   for (const card::Key& session : {kTwoKey, kSingle}) {
@@ -187,7 +214,8 @@ TEST_F(DesfireBlocks, SessionCryptogramsRecoverToTheirPlainBlocks) {
       ASSERT_GE(block.size(), c.head + 8) << c.name;
       // The card recovers what the host sends by enciphering.
       const Bytes plain = card::Recover(session, block.data() + c.head, block.size() - c.head);
-      EXPECT_EQ(Hex(plain), c.plain) << c.name << (session == kSingle ? ", single DES" : ", two-key Triple DES");
+      EXPECT_EQ(Hex(plain), c.plain) << c.name
+                                     << (session == kSingle ? ", single DES" : ", two-key Triple DES");
     }
   }
   EXPECT_EQ(Desfire_ChangeKey(&adr(), 0, 1, nullptr, new_key, &error, port()), RESULT_BAD_PARAM)
@@ -239,7 +267,11 @@ TEST_F(DesfireBlocks, GetApplicationIDsGathersAtMostTwoFrames) {
       {"one frame, 7 bytes", {CardBlock(0x00, Count(7))}, 0, 7, 2},
       {"57 then 9", {CardBlock(0xAF, Count(57)), CardBlock(0x00, Count(9, 57))}, 0, 66, 22},
       {"57 then more again", {CardBlock(0xAF, Count(57)), CardBlock(0xAF, Count(9, 57))}, 0xAF, 57, 19},
-      {"57 then 57: over 100", {CardBlock(0xAF, Count(57)), CardBlock(0x00, Count(57, 57))}, RESULT_BAD_RESPONSE, 0xFF, 0x77},
+      {"57 then 57: over 100",
+       {CardBlock(0xAF, Count(57)), CardBlock(0x00, Count(57, 57))},
+       RESULT_BAD_RESPONSE,
+       0xFF,
+       0x77},
       {"a card status", {CardBlock(0xAE)}, 0xAE, 0xFF, 0x77},
   };
   for (const Case& c : cases) {
@@ -271,9 +303,21 @@ TEST_F(DesfireBlocks, ReadsFollowOneContinuation) {
     const char* length;
   } cases[] = {
       {"one frame", {Answer{0, CardBlock(0x00, Count(32))}}, 0, 32, "00 00 20"},
-      {"59 then 41", {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0x00, Count(41, 59), 0x0B)}}, 0, 100, "00 00 64"},
-      {"59 then more again", {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0xAF, Count(41, 59))}}, 0xAF, 59, "00 00 64"},
-      {"59 then a failed exchange", {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0x10, {0x01}}}, 0x10, 59, "00 00 64"},
+      {"59 then 41",
+       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0x00, Count(41, 59), 0x0B)}},
+       0,
+       100,
+       "00 00 64"},
+      {"59 then more again",
+       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0xAF, Count(41, 59))}},
+       0xAF,
+       59,
+       "00 00 64"},
+      {"59 then a failed exchange",
+       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0x10, {0x01}}},
+       0x10,
+       59,
+       "00 00 64"},
       {"a card status", {Answer{0, CardBlock(0xBE)}}, 0xBE, 0, "00 00 64"},
   };
   for (auto read : {Desfire_ReadData, Desfire_ReadRecord}) {

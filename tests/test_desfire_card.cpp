@@ -21,23 +21,29 @@ using vorlex::test::Hex;
 namespace card = vorlex::sim::desfire;
 
 using Key = card::Key;
-const Key kPicc = {0xA3, 0x5C, 0x19, 0xE7, 0x4B, 0x82, 0xD6, 0x0F, 0x6E, 0x21, 0xF4, 0x9A, 0xC7, 0x38, 0x5D, 0xB0};
-const Key kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB, 0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
-const Key kTwoKey = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94, 0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
+const Key kPicc = {0xA3, 0x5C, 0x19, 0xE7, 0x4B, 0x82, 0xD6, 0x0F,
+                   0x6E, 0x21, 0xF4, 0x9A, 0xC7, 0x38, 0x5D, 0xB0};
+const Key kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
+                     0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
+const Key kTwoKey = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94,
+                     0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
 const Key kZero = {};
-const Key kOther = {0x51, 0xE2, 0x9C, 0x07, 0xB3, 0x4A, 0xD8, 0x6F, 0x2B, 0x95, 0x60, 0xFD, 0x1E, 0x87, 0xC3, 0x34};
+const Key kOther = {0x51, 0xE2, 0x9C, 0x07, 0xB3, 0x4A, 0xD8, 0x6F,
+                    0x2B, 0x95, 0x60, 0xFD, 0x1E, 0x87, 0xC3, 0x34};
 unsigned char kApp[3] = {0x0A, 0x0B, 0x0C};
 unsigned char kPiccLevel[3] = {0, 0, 0};
 
 // Three bytes most significant first, as the library takes sizes, offsets and lengths.
 struct U24 {
-  explicit U24(size_t v) : b{static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)} {}
+  explicit U24(size_t v)
+      : b{static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v)} {}
   unsigned char b[3];
 };
 struct U32 {
   explicit U32(uint32_t v)
-      : b{static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
-          static_cast<unsigned char>(v)} {}
+      : b{static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+          static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)} {}
   unsigned char b[4];
 };
 
@@ -95,7 +101,9 @@ TEST_F(DesfireCardTest, AuthenticatesWithDesTwoKeyTripleDesAndTheZeroKey) {
     int key_no;
     Key key;
     bool single;
-  } cases[] = {{"single DES", 0, kSingle, true}, {"all-zero key", 1, kZero, true}, {"two-key Triple DES", 2, kTwoKey, false}};
+  } cases[] = {{"single DES", 0, kSingle, true},
+               {"all-zero key", 1, kZero, true},
+               {"two-key Triple DES", 2, kTwoKey, false}};
   for (const Case& k : cases) {
     error = 0x77;
     EXPECT_EQ(Auth(k.key_no, k.key), RESULT_OK) << k.name;
@@ -175,15 +183,18 @@ TEST_F(DesfireCardTest, CreatesAnApplicationAndTheFiveKindsOfFile) {
   EXPECT_EQ(Desfire_CreateStdDataFile(a(), 0, 1, 0, ar, size.b, &error, p()), RESULT_OK);
   EXPECT_EQ(Desfire_CreateBackupDataFile(a(), 0, 2, 0, ar, U24(32).b, &error, p()), RESULT_OK);
   EXPECT_EQ(Desfire_CreateValueFile(a(), 0, 3, 0, ar, lower.b, upper.b, value.b, 1, &error, p()), RESULT_OK);
-  EXPECT_EQ(Desfire_CreateLinearRecordDataFile(a(), 0, 4, 0, ar, record.b, records.b, &error, p()), RESULT_OK);
-  EXPECT_EQ(Desfire_CreateCyclicRecordDataFile(a(), 0, 5, 0, ar, record.b, records.b, &error, p()), RESULT_OK);
+  EXPECT_EQ(Desfire_CreateLinearRecordDataFile(a(), 0, 4, 0, ar, record.b, records.b, &error, p()),
+            RESULT_OK);
+  EXPECT_EQ(Desfire_CreateCyclicRecordDataFile(a(), 0, 5, 0, ar, record.b, records.b, &error, p()),
+            RESULT_OK);
   EXPECT_EQ(Desfire_CreateStdDataFile(a(), 0, 1, 0, ar, size.b, &error, p()), 0xDE);
 
   unsigned char list[128], n = 0;
   EXPECT_EQ(Desfire_GetFileIDs(a(), 0, list, &n, &error, p()), RESULT_OK);
   EXPECT_EQ(Hex(Bytes(list, list + n)), "01 02 03 04 05");
   EXPECT_EQ(Desfire_GetFileSettings(a(), 0, 1, list, &n, &error, p()), RESULT_OK);
-  EXPECT_EQ(Hex(Bytes(list, list + n)), "00 00 00 E0 64 00 00") << "access rights and size least significant first";
+  EXPECT_EQ(Hex(Bytes(list, list + n)), "00 00 00 E0 64 00 00")
+      << "access rights and size least significant first";
   EXPECT_EQ(Desfire_GetFileSettings(a(), 0, 3, list, &n, &error, p()), RESULT_OK);
   EXPECT_EQ(Hex(Bytes(list, list + n)), "02 00 00 E0 00 00 00 00 E8 03 00 00 00 00 00 00 01");
   EXPECT_EQ(Desfire_GetFileSettings(a(), 0, 5, list, &n, &error, p()), RESULT_OK);
@@ -201,7 +212,8 @@ TEST_F(DesfireCardTest, CreatesAnApplicationAndTheFiveKindsOfFile) {
 
   ASSERT_EQ(Select(kPiccLevel), RESULT_OK);
   EXPECT_EQ(Desfire_GetApplicationIDs(a(), 0, list, &n, &error, p()), RESULT_OK);
-  EXPECT_EQ(Hex(Bytes(list, list + 3 * n)), "0A 0B 0C 11 22 33") << "as the card lists them, ready to pass on";
+  EXPECT_EQ(Hex(Bytes(list, list + 3 * n)), "0A 0B 0C 11 22 33")
+      << "as the card lists them, ready to pass on";
   EXPECT_EQ(Select(list + 3), RESULT_OK);
   ASSERT_EQ(Select(kPiccLevel), RESULT_OK);
   ASSERT_EQ(Auth(0, kPicc), RESULT_OK);
@@ -239,7 +251,8 @@ TEST_F(DesfireCardTest, DataWrittenAndReadAcrossTwoFrames) {
 
 TEST_F(DesfireCardTest, ValuesCreditedDebitedAndLimitedCreditedInTransactions) {
   NewApplication();
-  ASSERT_EQ(Desfire_CreateValueFile(a(), 0, 3, 0, ar, U32(0).b, U32(1000).b, U32(100).b, 1, &error, p()), RESULT_OK);
+  ASSERT_EQ(Desfire_CreateValueFile(a(), 0, 3, 0, ar, U32(0).b, U32(1000).b, U32(100).b, 1, &error, p()),
+            RESULT_OK);
   auto value = [&] {
     unsigned char v[8], n = 0;
     EXPECT_EQ(Desfire_GetValue(a(), 0, 3, v, &n, &error, p()), RESULT_OK);
@@ -277,8 +290,8 @@ TEST_F(DesfireCardTest, RecordsWrittenReadAndCleared) {
   ASSERT_EQ(Desfire_CreateLinearRecordDataFile(a(), 0, 4, 0, ar, U24(4).b, U24(2).b, &error, p()), RESULT_OK);
   ASSERT_EQ(Desfire_CreateCyclicRecordDataFile(a(), 0, 5, 0, ar, U24(4).b, U24(3).b, &error, p()), RESULT_OK);
   auto write = [&](int file, uint8_t first) {
-    unsigned char rec[4] = {first, static_cast<unsigned char>(first + 1), static_cast<unsigned char>(first + 2),
-                            static_cast<unsigned char>(first + 3)};
+    unsigned char rec[4] = {first, static_cast<unsigned char>(first + 1),
+                            static_cast<unsigned char>(first + 2), static_cast<unsigned char>(first + 3)};
     const int r = Desfire_WriteRecord(a(), 0, file, U24(0).b, U24(4).b, rec, &error, p());
     return r == RESULT_OK ? Desfire_CommitTransaction(a(), 0, &error, p()) : r;
   };
@@ -307,7 +320,8 @@ TEST_F(DesfireCardTest, GetVersionInThreeFrames) {
   unsigned char version[300] = {};
   EXPECT_EQ(Desfire_GetVersion(a(), 0, version, &error, p()), RESULT_OK);
   EXPECT_EQ(Hex(Bytes(version, version + 7)), "04 01 01 00 02 18 05");
-  EXPECT_EQ(Hex(Bytes(version + 14, version + 21)), "04 5D 21 8A 3C 29 80") << "the UID opens the third frame";
+  EXPECT_EQ(Hex(Bytes(version + 14, version + 21)), "04 5D 21 8A 3C 29 80")
+      << "the UID opens the third frame";
   const auto sent = field.Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[1].block.at(2), 0xAF);
@@ -355,7 +369,8 @@ TEST(DesfireDeck, CardsFromDecks) {
   const std::pair<const char*, const char*> bad[] = {
       {R"({"cards": [{"kind": "desfire", "uid": "04 11 22 33"}]})", "uid"},
       {R"({"cards": [{"kind": "desfire", "picc_key": "00 11"}]})", "picc_key"},
-      {R"({"cards": [{"kind": "desfire", "applications": [{"aid": "00 00 00", "keys": ["00000000000000000000000000000000"]}]}]})", "aid"},
+      {R"({"cards": [{"kind": "desfire", "applications": [{"aid": "00 00 00", "keys": ["00000000000000000000000000000000"]}]}]})",
+       "aid"},
       {R"({"cards": [{"kind": "desfire", "colour": "red"}]})", "colour"},
       {R"({"cards": [{"kind": "iso14443_4", "pin": ""}]})", "pin"},
       {R"({"cards": [{"kind": "iso14443_4", "files": {"0003": "00"}}]})", "0003"},
@@ -385,7 +400,8 @@ TEST(DesfireDeck, TheDeckCardAuthenticatesWithItsKeys) {
   ASSERT_EQ(Desfire_Rats(&r.adr, 0, ats, &err, 62), RESULT_OK);
   ASSERT_EQ(Desfire_Pps(&r.adr, 0, 0, ats, &err, 62), RESULT_OK);
   Key zero = kZero, app_key = kTwoKey;
-  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, zero.data(), &err, 62), RESULT_OK) << "the PICC key defaults to zero";
+  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, zero.data(), &err, 62), RESULT_OK)
+      << "the PICC key defaults to zero";
   EXPECT_EQ(Desfire_SelectApplication(&r.adr, 0, kApp, &err, 62), RESULT_OK);
   EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, app_key.data(), &err, 62), RESULT_OK);
 }

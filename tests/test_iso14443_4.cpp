@@ -19,7 +19,8 @@ using vorlex::sim::iso14443_4::ProcessorCard;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
 
-using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*, int);
+using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
+                       int);
 
 class ProcessorCardTest : public ::testing::Test {
  protected:
@@ -31,7 +32,8 @@ class ProcessorCardTest : public ::testing::Test {
   // Sends `data` with `send`; the card's answer lands in response/resp_len.
   int Call(Sender send, Bytes data) {
     resp_len = 0x55;
-    return send(&field.r.adr, data.data(), static_cast<int>(data.size()), response, &resp_len, &error, field.r.port());
+    return send(&field.r.adr, data.data(), static_cast<int>(data.size()), response, &resp_len, &error,
+                field.r.port());
   }
   Bytes Answer() const { return Bytes(response, response + resp_len); }
   // RATS (CID 0, 256-byte frames) and a PPS, after which the numbering starts at block 0.
@@ -41,7 +43,8 @@ class ProcessorCardTest : public ::testing::Test {
     field.Sent();
   }
 
-  std::shared_ptr<ProcessorCard> card = std::make_shared<ProcessorCard>(Bytes{0x3B, 0x6E, 0x12, 0xA7}, Bytes{'1', '2', '3', '4'});
+  std::shared_ptr<ProcessorCard> card =
+      std::make_shared<ProcessorCard>(Bytes{0x3B, 0x6E, 0x12, 0xA7}, Bytes{'1', '2', '3', '4'});
   ActivatedCard field{41, card};
   unsigned char response[256] = {}, resp_len = 0, error = 0;
 };
@@ -64,7 +67,8 @@ TEST_F(ProcessorCardTest, AfterLoadTheFirstIBlocksAreBlockZeroThenOne) {
 
 TEST_F(ProcessorCardTest, RatsSetsTheCardCidThatTheIBlocksCarry) {
   EXPECT_EQ(Call(SetRATS28, {0xE0, 0x51}), RESULT_OK);
-  EXPECT_EQ(Hex(field.r.TakeRequests().at(0)), Hex(vorlex::test::Frame({0x0B, field.r.adr, 0x89, 0x10, 0xCF, 0x0F, 0x02, 0x10, 0xE0, 0x51})))
+  EXPECT_EQ(Hex(field.r.TakeRequests().at(0)),
+            Hex(vorlex::test::Frame({0x0B, field.r.adr, 0x89, 0x10, 0xCF, 0x0F, 0x02, 0x10, 0xE0, 0x51})))
       << "the RATS goes as it is, expecting 16 bytes";
   EXPECT_EQ(Hex(Answer()), "0A 78 77 81 02 56 58 34 50 43") << "the ATS, its count in RespLen";
   EXPECT_EQ(Buffers().CardCid, 1);
@@ -98,12 +102,18 @@ TEST_F(ProcessorCardTest, SendersShareTheirBlockAndPresetTheirAnswerLength) {
     Sender send;
     int preset;
   } cases[] = {
-      {"Select28", Select28, 4},           {"ExternalAuthenticate28", ExternalAuthenticate28, 4},
-      {"InternalAuthenticate28", InternalAuthenticate28, 4}, {"ReadRecord28", ReadRecord28, 4},
-      {"Writekey28", Writekey28, 3},       {"Erase28", Erase28, 3},
-      {"CreateFile28", CreateFile28, 3},   {"ReadBinaryFile28", ReadBinaryFile28, 3},
-      {"UpdateBinary28", UpdateBinary28, 3}, {"UpdateRecord28", UpdateRecord28, 3},
-      {"AppendRecord28", AppendRecord28, 3}, {"Verifypin28", Verifypin28, 3},
+      {"Select28", Select28, 4},
+      {"ExternalAuthenticate28", ExternalAuthenticate28, 4},
+      {"InternalAuthenticate28", InternalAuthenticate28, 4},
+      {"ReadRecord28", ReadRecord28, 4},
+      {"Writekey28", Writekey28, 3},
+      {"Erase28", Erase28, 3},
+      {"CreateFile28", CreateFile28, 3},
+      {"ReadBinaryFile28", ReadBinaryFile28, 3},
+      {"UpdateBinary28", UpdateBinary28, 3},
+      {"UpdateRecord28", UpdateRecord28, 3},
+      {"AppendRecord28", AppendRecord28, 3},
+      {"Verifypin28", Verifypin28, 3},
   };
   for (const Case& c : cases) {
     Buffers().BlockPcb = 0x0B;
@@ -160,7 +170,8 @@ TEST_F(ProcessorCardTest, AnApduOver98BytesIsRefusedAndNothingSent) {
   const uint8_t before = Buffers().BlockPcb;
   EXPECT_EQ(Call(UpdateBinary28, apdu), RESULT_BAD_PARAM);
   unsigned char* data = apdu.data();
-  EXPECT_EQ(UpdateBinary28(&field.r.adr, data, 0x163, response, &resp_len, &error, field.r.port()), RESULT_BAD_PARAM)
+  EXPECT_EQ(UpdateBinary28(&field.r.adr, data, 0x163, response, &resp_len, &error, field.r.port()),
+            RESULT_BAD_PARAM)
       << "only the low 8 bits of DataLen count: 0x63 = 99";
   EXPECT_EQ(Buffers().BlockPcb, before);
   EXPECT_TRUE(field.Sent().empty());
@@ -175,9 +186,10 @@ TEST(CheckWTX28, TellsTheCardsWaitingTimeRequestApart) {
     Bytes block;
     int len;
     int expected;
-  } cases[] = {{{0xFA, 0x01, 0x05}, 3, 1}, {{0xFA, 0x05}, 2, 0},    {{0xF2, 0x01, 0x00}, 3, 1},
+  } cases[] = {{{0xFA, 0x01, 0x05}, 3, 1}, {{0xFA, 0x05}, 2, 0},           {{0xF2, 0x01, 0x00}, 3, 1},
                {{0x0A, 0x01, 0x05}, 3, 0}, {{0xFA, 0x01, 0x05}, 0x103, 1}, {{0xFA, 0x01, 0x05, 0x00}, 4, 0}};
-  for (Case& c : cases) EXPECT_EQ(CheckWTX28(c.block.data(), c.len), c.expected) << Hex(c.block) << " / " << c.len;
+  for (Case& c : cases)
+    EXPECT_EQ(CheckWTX28(c.block.data(), c.len), c.expected) << Hex(c.block) << " / " << c.len;
   EXPECT_EQ(CheckWTX28(nullptr, 3), 0);
 }
 

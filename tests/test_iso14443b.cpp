@@ -18,7 +18,8 @@ using vorlex::test::Frame;
 using vorlex::test::Hex;
 
 nlohmann::json TypeBCard(const std::string& pupi, const std::string& app_data = "00 00 00 01") {
-  return {{"kind", "iso14443b"}, {"pupi", pupi}, {"app_data", app_data}, {"prot_info", "00 81 71"}, {"mbli", 2}};
+  return {
+      {"kind", "iso14443b"}, {"pupi", pupi}, {"app_data", app_data}, {"prot_info", "00 81 71"}, {"mbli", 2}};
 }
 
 std::shared_ptr<vorlex::sim::Reader> Deck(std::initializer_list<nlohmann::json> cards) {
@@ -70,7 +71,8 @@ TEST_F(Iso14443B, EveryCommandSendsItsFrame) {
        Frame({0x0E, adr, 0x85, 0x1B, 0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04, 0x05})},
       {"Halt", [&] { return ISO14443BHalt(&adr, in_pupi, &err, port); },
        Frame({0x09, adr, 0x86, 0x1B, 0x11, 0x22, 0x33, 0x44})},
-      {"TransparentCmd", [&] { return ISO14443BTransparentCmd(&adr, 0xCF, 0x0F, 3, 8, data, resp, &err, port); },
+      {"TransparentCmd",
+       [&] { return ISO14443BTransparentCmd(&adr, 0xCF, 0x0F, 3, 8, data, resp, &err, port); },
        Frame({0x0C, adr, 0x89, 0x1B, 0xCF, 0x0F, 0x03, 0x08, 0xA0, 0xA1, 0xA2})},
   };
   for (const Case& c : cases) {
@@ -104,8 +106,16 @@ TEST_F(Iso14443B, FailuresWriteOnlyWhatTheirPathNames) {
     int result;
     unsigned char err;
   } cases[] = {
-      {"card error", [&] { r.server().ScriptAnswer({Answer{0x1B, {0x42}}}); }, 0x1B, 0x42},
-      {"reader status", [&] { r.server().ScriptAnswer({Answer{0x10, {0x42}}}); }, 0x10, 0xEE},
+      {"card error",
+       [&] {
+         r.server().ScriptAnswer({Answer{0x1B, {0x42}}});
+       },
+       0x1B, 0x42},
+      {"reader status",
+       [&] {
+         r.server().ScriptAnswer({Answer{0x10, {0x42}}});
+       },
+       0x10, 0xEE},
       {"bad CRC", [&] { r.server().InjectFault({Fault::Kind::BadCrc}); }, RESULT_CRC_ERROR, 0xEE},
   };
   for (const Case& c : cases) {
@@ -114,9 +124,10 @@ TEST_F(Iso14443B, FailuresWriteOnlyWhatTheirPathNames) {
       std::memset(pupi, 0xEE, 4);
       cid = mbli = resp[0] = 0xEE;
       c.arrange();
-      const int result = command == 0   ? ISO14443BRequest(&adr, 0, 0, pupi, app, prot, &err, port)
-                         : command == 1 ? ISO14443BSelect(&adr, in_pupi, 0, 0, 0, 0, 0, &cid, &mbli, &err, port)
-                                        : ISO14443BTransparentCmd(&adr, 0, 0, 1, 4, data, resp, &err, port);
+      const int result = command == 0 ? ISO14443BRequest(&adr, 0, 0, pupi, app, prot, &err, port)
+                         : command == 1
+                             ? ISO14443BSelect(&adr, in_pupi, 0, 0, 0, 0, 0, &cid, &mbli, &err, port)
+                             : ISO14443BTransparentCmd(&adr, 0, 0, 1, 4, data, resp, &err, port);
       EXPECT_EQ(result, c.result) << c.name << ", command " << command;
       EXPECT_EQ(err, c.err) << c.name << ", command " << command;
       EXPECT_EQ(pupi[0] & cid & mbli & resp[0], 0xEE) << c.name << ", command " << command;
@@ -176,8 +187,10 @@ TEST_F(Iso14443B, TheCardEndToEnd) {
   EXPECT_EQ(Hex(Bytes(resp, resp + 5)), "00 B0 01 90 00");
 
   ASSERT_EQ(ISO14443BHalt(&adr, pupi, &err, port), RESULT_OK);
-  EXPECT_EQ(ISO14443BTransparentCmd(&adr, 0, 0, 3, 5, data, resp, &err, port), 0x1B) << "halted: nothing active";
-  EXPECT_EQ(ISO14443BRequest(&adr, 0x00, 0, pupi, app, prot, &err, port), 0x1B) << "a halted card ignores REQB";
+  EXPECT_EQ(ISO14443BTransparentCmd(&adr, 0, 0, 3, 5, data, resp, &err, port), 0x1B)
+      << "halted: nothing active";
+  EXPECT_EQ(ISO14443BRequest(&adr, 0x00, 0, pupi, app, prot, &err, port), 0x1B)
+      << "a halted card ignores REQB";
   EXPECT_EQ(err, 0x01);
   EXPECT_EQ(ISO14443BRequest(&adr, 0x00, 0x08, pupi, app, prot, &err, port), RESULT_OK) << "WUPB wakes it";
 }
@@ -191,7 +204,8 @@ class SeveralCards : public Iso14443B {
 TEST_F(SeveralCards, RequestCollidesAndAnticollisionSeparatesThem) {
   EXPECT_EQ(ISO14443BRequest(&adr, 0x00, 0, pupi, app, prot, &err, port), 0x1B);
   EXPECT_EQ(err, 0x02) << "both answer in the one slot";
-  ASSERT_EQ(ISO14443BRequest(&adr, 0x20, 0, pupi, app, prot, &err, port), RESULT_OK) << "only family 2 answers";
+  ASSERT_EQ(ISO14443BRequest(&adr, 0x20, 0, pupi, app, prot, &err, port), RESULT_OK)
+      << "only family 2 answers";
   EXPECT_EQ(pupi[0], 0x02);
 
   // Halt each card the anticollision finds until none is left; a round where both draw the same

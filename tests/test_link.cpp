@@ -218,7 +218,8 @@ TEST_F(Receive, InventoryTimeLimitFollowsScanTime) {
     r.server().InjectFault({Fault::Kind::Truncate, {}, 0, 0, 3});
     EXPECT_EQ(SendDataToPort(request, 6, r.port()), RESULT_OK);
     int count = -1;
-    const double took = SecondsOf([&] { EXPECT_EQ(GetDataFromPort(f.RxFrame, &count, r.port()), RESULT_COMM_ERROR); });
+    const double took =
+        SecondsOf([&] { EXPECT_EQ(GetDataFromPort(f.RxFrame, &count, r.port()), RESULT_COMM_ERROR); });
     EXPECT_EQ(count, 3) << "count holds what did arrive";
     f.InventoryInProgress = 0;
     return took;

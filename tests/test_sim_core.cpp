@@ -1,6 +1,7 @@
 // The emulator on its own: frames, reader control, the pty server with its faults and pacing, decks.
 // Driven through a raw pty client written here, so that nothing of the library is involved.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/deck.h"
 #include "core/frame.h"
@@ -41,7 +40,9 @@ class PtyClient {
   }
   ~PtyClient() { ::close(fd_); }
 
-  void Send(const Bytes& frame) { ASSERT_EQ(::write(fd_, frame.data(), frame.size()), ssize_t(frame.size())); }
+  void Send(const Bytes& frame) {
+    ASSERT_EQ(::write(fd_, frame.data(), frame.size()), ssize_t(frame.size()));
+  }
 
   // Reads until `want` bytes are in, the line stays quiet for `quiet_ms`, or it is hung up.
   Bytes Read(size_t want = 256, int quiet_ms = 150) {
@@ -67,9 +68,10 @@ class PtyClient {
 };
 
 Bytes InfoAnswer(uint8_t address, const ReaderState& s = {}) {
-  return EncodeAnswer(address, Answer{0, {uint8_t(s.info_word1), uint8_t(s.info_word1 >> 8), s.info_extra[0],
-                                          s.info_extra[1], s.info_byte, uint8_t(s.info_word2),
-                                          uint8_t(s.info_word2 >> 8), s.scan_time}});
+  return EncodeAnswer(
+      address, Answer{0,
+                      {uint8_t(s.info_word1), uint8_t(s.info_word1 >> 8), s.info_extra[0], s.info_extra[1],
+                       s.info_byte, uint8_t(s.info_word2), uint8_t(s.info_word2 >> 8), s.scan_time}});
 }
 
 std::shared_ptr<Reader> ReaderAt(uint8_t address) {
@@ -126,13 +128,20 @@ TEST(SimReader, ReaderControlTable) {
     Bytes data;
     uint8_t status;
   } cases[] = {
-      {0x00, {}, status::kOk},         {0x00, {1}, status::kBadParameter},
-      {0x01, {}, status::kOk},         {0x02, {}, status::kOk},
-      {0x03, {}, status::kBadParameter}, {0x03, {0xFF}, status::kBadParameter},
-      {0x04, {0x1E}, status::kOk},     {0x04, {1, 2}, status::kBadParameter},
-      {0x07, {1, 2, 3}, status::kOk},  {0x07, {1, 2}, status::kBadParameter},
-      {0x08, {4, 5, 6}, status::kOk},  {0x06, {0}, status::kBadParameter},
-      {0x0B, {}, status::kUnknownCommand}, {0x0E, {}, status::kUnknownCommand},
+      {0x00, {}, status::kOk},
+      {0x00, {1}, status::kBadParameter},
+      {0x01, {}, status::kOk},
+      {0x02, {}, status::kOk},
+      {0x03, {}, status::kBadParameter},
+      {0x03, {0xFF}, status::kBadParameter},
+      {0x04, {0x1E}, status::kOk},
+      {0x04, {1, 2}, status::kBadParameter},
+      {0x07, {1, 2, 3}, status::kOk},
+      {0x07, {1, 2}, status::kBadParameter},
+      {0x08, {4, 5, 6}, status::kOk},
+      {0x06, {0}, status::kBadParameter},
+      {0x0B, {}, status::kUnknownCommand},
+      {0x0E, {}, status::kUnknownCommand},
       {0x0C, {}, status::kOk},
   };
   Reader reader;
@@ -147,8 +156,8 @@ TEST(SimReader, ReaderControlTable) {
   EXPECT_EQ(s.beep, (std::array<uint8_t, 3>{4, 5, 6}));
   EXPECT_EQ(s.address, 0x00) << "refused addresses change nothing";
 
-  const std::pair<uint8_t, Mode> modes[] = {{0x05, Mode::Iso14443A}, {0x06, Mode::Iso15693},
-                                            {0x09, Mode::Iso14443B}, {0x0A, Mode::IcodeUid},
+  const std::pair<uint8_t, Mode> modes[] = {{0x05, Mode::Iso14443A},    {0x06, Mode::Iso15693},
+                                            {0x09, Mode::Iso14443B},    {0x0A, Mode::IcodeUid},
                                             {0x0D, Mode::Iso18000_3M3}, {0x0C, Mode::Standby}};
   for (const auto& [state, mode] : modes) {
     reader.Handle(Request{0x00, 0x00, state, {}, {}});
@@ -255,7 +264,7 @@ TEST(SimServer, EachFaultSpoilsTheNextAnswerOnly) {
     const char* name;
     Fault fault;
     Bytes expect;
-    int min_ms = 0;     // a generous lower bound on the time to the last byte
+    int min_ms = 0;  // a generous lower bound on the time to the last byte
     bool hang_up = false;
   } cases[] = {
       {"NoAnswer", {Fault::Kind::NoAnswer}, {}},

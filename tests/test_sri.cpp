@@ -28,11 +28,13 @@ const char* const kUid512 = "11 12 13 14 15 1B 02 D0";
 const char* const kUid4k = "21 22 23 24 25 07 02 D0";
 
 std::shared_ptr<vorlex::sim::Reader> TwoCards() {
-  return vorlex::sim::BuildReader(
-      {{"cards",
-        {{{"kind", "sri512"}, {"uid", kUid512}, {"locked", {9}}},
-         {{"kind", "sri4k"}, {"uid", kUid4k}, {"blocks", "01 02 03 04 FF FF FF FF FF FF FF FF FF FF FF FF "
-                                                         "FF FF FF FF 10 00 00 00 FF FF FF FF"}}}}});
+  return vorlex::sim::BuildReader({{"cards",
+                                    {{{"kind", "sri512"}, {"uid", kUid512}, {"locked", {9}}},
+                                     {{"kind", "sri4k"},
+                                      {"uid", kUid4k},
+                                      {"blocks",
+                                       "01 02 03 04 FF FF FF FF FF FF FF FF FF FF FF FF "
+                                       "FF FF FF FF 10 00 00 00 FF FF FF FF"}}}}});
 }
 
 class Sri : public ::testing::Test {
@@ -97,15 +99,23 @@ TEST_F(Sri, EveryCommandSendsItsFrame) {
     Bytes frame;
   } cases[] = {
       {"Initiate", [&] { return SRI512_4K_Initiate(&adr, &id, &err, port); }, Frame({0x05, adr, 0x01, 0x11})},
-      {"Select", [&] { id = 0x3C; return SRI512_4K_Select(&adr, &id, &err, port); }, Frame({0x06, adr, 0x02, 0x11, 0x3C})},
+      {"Select",
+       [&] {
+         id = 0x3C;
+         return SRI512_4K_Select(&adr, &id, &err, port);
+       },
+       Frame({0x06, adr, 0x02, 0x11, 0x3C})},
       {"Completion", [&] { return SRI512_4K_Completion(&adr, port); }, Frame({0x05, adr, 0x03, 0x11})},
-      {"ReadBlock 7", [&] { return SRI512_4K_ReadBlock(&adr, 0x107, data, &err, port); }, Frame({0x06, adr, 0x04, 0x11, 0x07})},
+      {"ReadBlock 7", [&] { return SRI512_4K_ReadBlock(&adr, 0x107, data, &err, port); },
+       Frame({0x06, adr, 0x04, 0x11, 0x07})},
       {"WriteBlock", [&] { return SRI512_4K_WriteBlock(&adr, 9, data, port); },
        Frame({0x0A, adr, 0x05, 0x11, 0x09, 0xDE, 0xAD, 0xBE, 0xEF})},
       {"GetUID", [&] { return SRI512_4K_GetUID(&adr, uid, &err, port); }, Frame({0x05, adr, 0x08, 0x11})},
-      {"ResetToInventory", [&] { return SRI512_4K_ResetToInventory(&adr, port); }, Frame({0x05, adr, 0x09, 0x11})},
+      {"ResetToInventory", [&] { return SRI512_4K_ResetToInventory(&adr, port); },
+       Frame({0x05, adr, 0x09, 0x11})},
       {"PCall16", [&] { return SRI512_4K_PCall16(&adr, &id, &err, port); }, Frame({0x05, adr, 0x0A, 0x11})},
-      {"SlotMarker", [&] { return SRI512_4K_SlotMarker(&adr, 0x0D, &id, &err, port); }, Frame({0x06, adr, 0x0B, 0x11, 0x0D})},
+      {"SlotMarker", [&] { return SRI512_4K_SlotMarker(&adr, 0x0D, &id, &err, port); },
+       Frame({0x06, adr, 0x0B, 0x11, 0x0D})},
   };
   for (const Case& c : cases) {
     c.call();

@@ -55,7 +55,8 @@ void ApplyReaderSettings(const json& settings, ReaderState& s) {
       const auto mode = value.is_string() ? ModeFromName(value.get<std::string>()) : std::nullopt;
       if (!mode)
         throw std::runtime_error(
-            "reader setting \"mode\": expected one of standby, iso14443a, iso15693, iso14443b, icode_uid, iso18000_3m3");
+            "reader setting \"mode\": expected one of standby, iso14443a, iso15693, iso14443b, icode_uid, "
+            "iso18000_3m3");
       s.mode = *mode;
     } else if (key == "led") {
       ByteArraySetting(value, key, s.led);
@@ -76,7 +77,8 @@ void ApplyReaderSettings(const json& settings, ReaderState& s) {
       for (size_t slot = 0; slot < value.size(); ++slot) {
         const Bytes bytes = HexSetting(value[slot], key);
         if (bytes.size() != ReaderState::kKeySize)
-          throw std::runtime_error("reader setting \"key_store\": slot " + std::to_string(slot) + " needs 6 bytes");
+          throw std::runtime_error("reader setting \"key_store\": slot " + std::to_string(slot) +
+                                   " needs 6 bytes");
         std::copy(bytes.begin(), bytes.end(), s.key_store[slot].begin());
       }
     } else if (key == "e2") {
@@ -93,7 +95,9 @@ void ApplyReaderSettings(const json& settings, ReaderState& s) {
 
 json ReaderDefaults() {
   const ReaderState s;
-  return json{{"address", s.address}, {"scan_time", s.scan_time}, {"rf_on", s.rf_on},
+  return json{{"address", s.address},
+              {"scan_time", s.scan_time},
+              {"rf_on", s.rf_on},
               {"mode", std::string(ModeName(s.mode))}};
 }
 
@@ -122,8 +126,8 @@ std::shared_ptr<Reader> BuildReader(const json& deck) {
         if (it == kinds.end()) {
           std::string known;
           for (const CardKind& k : kinds) known += (known.empty() ? "" : ", ") + k.kind;
-          throw std::runtime_error(where + ": unknown card kind \"" + kind + "\" (known: " +
-                                   (known.empty() ? "none" : known) + ")");
+          throw std::runtime_error(where + ": unknown card kind \"" + kind +
+                                   "\" (known: " + (known.empty() ? "none" : known) + ")");
         }
         try {
           it->add_card(*reader, card);

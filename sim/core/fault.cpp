@@ -32,7 +32,8 @@ WritePlan PlanWrites(Bytes wire, const std::optional<Fault>& fault) {
                                  wire.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
       }
-      if (at < wire.size()) plan.chunks.emplace_back(wire.begin() + static_cast<std::ptrdiff_t>(at), wire.end());
+      if (at < wire.size())
+        plan.chunks.emplace_back(wire.begin() + static_cast<std::ptrdiff_t>(at), wire.end());
       plan.gap_ms = fault->gap_ms;
       return plan;
     }

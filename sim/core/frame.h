@@ -38,7 +38,8 @@ struct Answer {
 // The wire form of one answer frame. The payload is cut at 251 bytes, the most a length byte can carry.
 Bytes EncodeAnswer(uint8_t address, const Answer& answer);
 
-// The wire form of a request, for clients and tests (data cut at 250 bytes): [len, address, command, state, data..., crc].
+// The wire form of a request, for clients and tests (data cut at 250 bytes): [len, address, command, state,
+// data..., crc].
 Bytes EncodeRequest(uint8_t address, uint8_t command, uint8_t state, const Bytes& data = {});
 
 }  // namespace vorlex::sim

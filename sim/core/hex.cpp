@@ -23,7 +23,9 @@ Bytes ParseHex(std::string_view text) {
       continue;
     }
     const int d = Digit(c);
-    if (d < 0) throw std::runtime_error("hex \"" + std::string(text) + "\": '" + std::string(1, c) + "' is no hex digit");
+    if (d < 0)
+      throw std::runtime_error("hex \"" + std::string(text) + "\": '" + std::string(1, c) +
+                               "' is no hex digit");
     if (high < 0) {
       high = d;
     } else {

@@ -60,8 +60,10 @@ class PtyConnection final : public Connection {
     for (int waited = 0; waited < kHangUpDrainMs; ++waited) {
       int unread = 0;
       if (::ioctl(slave_, FIONREAD, &unread) != 0) break;
-      if (unread > 0) arrived = true;
-      else if (arrived) break;
+      if (unread > 0)
+        arrived = true;
+      else if (arrived)
+        break;
       ::usleep(1000);
     }
     master_.reset();

@@ -107,7 +107,7 @@ Answer Reader::Control(const Request& req) {
     case kTo18000_3M3: {
       if (!expect(0)) break;
       static constexpr std::pair<uint8_t, Mode> kModes[] = {
-          {kTo14443A, Mode::Iso14443A}, {kTo15693, Mode::Iso15693},  {kTo14443B, Mode::Iso14443B},
+          {kTo14443A, Mode::Iso14443A},  {kTo15693, Mode::Iso15693},  {kTo14443B, Mode::Iso14443B},
           {kToIcodeUid, Mode::IcodeUid}, {kToStandby, Mode::Standby}, {kTo18000_3M3, Mode::Iso18000_3M3}};
       for (const auto& [state, mode] : kModes)
         if (state == req.state) SwitchMode(mode);

@@ -46,7 +46,7 @@ class Reader {
   void ResetField();
 
   std::mutex mutex_;
-  ReaderState state_;                              // guarded by mutex_
+  ReaderState state_;                                 // guarded by mutex_
   std::map<Mode, std::unique_ptr<Family>> families_;  // guarded by mutex_
 };
 

@@ -22,10 +22,10 @@ struct ReaderState {
   Mode mode = Mode::Standby;
 
   // Reader information, as the info answer carries it (words low byte first).
-  uint16_t info_word1 = 0x0102;              // firmware version 1.2
+  uint16_t info_word1 = 0x0102;                   // firmware version 1.2
   std::array<uint8_t, 2> info_extra{0x01, 0x00};  // hardware revision 1, reserved 0
-  uint8_t info_byte = 0x76;                  // reader type ('v')
-  uint16_t info_word2 = 0x001F;              // protocols: bit0 14443A, 1 15693, 2 14443B, 3 ICODE UID, 4 18000-3M3
+  uint8_t info_byte = 0x76;                       // reader type ('v')
+  uint16_t info_word2 = 0x001F;  // protocols: bit0 14443A, 1 15693, 2 14443B, 3 ICODE UID, 4 18000-3M3
 
   // Mifare key slots; a fresh reader holds the transport key FF FF FF FF FF FF in every slot.
   std::array<std::array<uint8_t, kKeySize>, kKeySlots> key_store = [] {

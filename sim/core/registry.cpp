@@ -24,7 +24,8 @@ void RegisterCardKind(std::string kind, std::function<void(Reader&, const nlohma
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   CardKind entry{std::move(kind), std::move(add_card), std::move(default_cards)};
-  auto it = std::find_if(r.kinds.begin(), r.kinds.end(), [&](const CardKind& k) { return k.kind == entry.kind; });
+  auto it =
+      std::find_if(r.kinds.begin(), r.kinds.end(), [&](const CardKind& k) { return k.kind == entry.kind; });
   if (it != r.kinds.end())
     *it = std::move(entry);
   else
@@ -34,7 +35,8 @@ void RegisterCardKind(std::string kind, std::function<void(Reader&, const nlohma
 void RegisterFamily(Mode mode, std::function<std::unique_ptr<Family>()> make) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  auto it = std::find_if(r.families.begin(), r.families.end(), [&](const auto& f) { return f.first == mode; });
+  auto it =
+      std::find_if(r.families.begin(), r.families.end(), [&](const auto& f) { return f.first == mode; });
   if (it != r.families.end())
     it->second = std::move(make);
   else

@@ -65,7 +65,8 @@ std::vector<Bytes> Server::TakeRequests() {
 
 bool Server::WaitForRequests(size_t n, int timeout_ms) const {
   std::unique_lock lock(mutex_);
-  return recorded_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return requests_.size() >= n; });
+  return recorded_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                            [&] { return requests_.size() >= n; });
 }
 
 size_t Server::keepalive_bytes() const {
@@ -98,7 +99,8 @@ void Server::Record(const Bytes& raw) {
 
 void Server::Run() {
   std::vector<Client> clients;
-  for (auto& c : transport_->TakeConnections()) clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
+  for (auto& c : transport_->TakeConnections())
+    clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
 
   std::vector<pollfd> fds;
   uint8_t buf[512];
@@ -220,7 +222,8 @@ bool Server::Execute(Connection& connection, const WritePlan& plan, Nanos start,
       }
     } else {
       t = std::max(t, Now());
-      if (!SleepUntil(t, wake) || (!chunk.empty() && !connection.Write(chunk.data(), chunk.size()))) return false;
+      if (!SleepUntil(t, wake) || (!chunk.empty() && !connection.Write(chunk.data(), chunk.size())))
+        return false;
     }
   }
   if (plan.hang_up) connection.HangUp();

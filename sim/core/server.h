@@ -31,7 +31,8 @@ class Server {
   static std::unique_ptr<Server> OnPty(std::shared_ptr<Reader> reader, ServerOptions opts = {});
   // A TCP listener on 127.0.0.1:port (0: any free port), any number of clients at once; the port is
   // tcp_port(). Throws std::runtime_error if it cannot listen there.
-  static std::unique_ptr<Server> OnTcp(std::shared_ptr<Reader> reader, uint16_t port, ServerOptions opts = {});
+  static std::unique_ptr<Server> OnTcp(std::shared_ptr<Reader> reader, uint16_t port,
+                                       ServerOptions opts = {});
   // Serves any transport; the one the transport files build on.
   static std::unique_ptr<Server> Start(std::shared_ptr<Reader> reader, std::unique_ptr<Transport> transport,
                                        ServerOptions opts = {});
@@ -40,7 +41,7 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  const std::string& device_path() const;  // pty slave path ("" for TCP)
+  const std::string& device_path() const;          // pty slave path ("" for TCP)
   uint16_t tcp_port() const { return tcp_port_; }  // the listening port (0 for a pty)
   Reader& reader() { return *reader_; }
 
@@ -66,7 +67,7 @@ class Server {
 
  private:
   struct Script {
-    std::vector<Bytes> chunks;          // raw, or empty when `frames` is used
+    std::vector<Bytes> chunks;  // raw, or empty when `frames` is used
     std::optional<std::vector<Answer>> frames;
     int gap_ms = 0;
   };

@@ -135,38 +135,67 @@ Bytes DesfireCard::Process(const Bytes& inf) {
 
 Bytes DesfireCard::Run(uint8_t command, const Params& p) {
   switch (command) {
-    case kAuthenticate: return Authenticate(p);
-    case kChangeKeySettings: return ChangeKeySettings(p);
-    case kGetKeySettings: return GetKeySettings(p);
-    case kChangeKey: return ChangeKey(p);
-    case kGetKeyVersion: return GetKeyVersion(p);
-    case kCreateApplication: return CreateApplication(p);
-    case kDeleteApplication: return DeleteApplication(p);
-    case kSelectApplication: return SelectApplication(p);
-    case kGetApplicationIds: return GetApplicationIds(p);
-    case kFormatPicc: return FormatPicc(p);
-    case kGetVersion: return GetVersion(p);
-    case kGetFileIds: return GetFileIds(p);
-    case kGetFileSettings: return GetFileSettings(p);
-    case kChangeFileSettings: return ChangeFileSettings(p);
-    case kCreateStdDataFile: return CreateDataFile(FileType::kStdData, p);
-    case kCreateBackupDataFile: return CreateDataFile(FileType::kBackupData, p);
-    case kCreateValueFile: return CreateValueFile(p);
-    case kCreateLinearRecordFile: return CreateRecordFile(FileType::kLinearRecord, p);
-    case kCreateCyclicRecordFile: return CreateRecordFile(FileType::kCyclicRecord, p);
-    case kDeleteFile: return DeleteFile(p);
-    case kReadData: return ReadData(p);
+    case kAuthenticate:
+      return Authenticate(p);
+    case kChangeKeySettings:
+      return ChangeKeySettings(p);
+    case kGetKeySettings:
+      return GetKeySettings(p);
+    case kChangeKey:
+      return ChangeKey(p);
+    case kGetKeyVersion:
+      return GetKeyVersion(p);
+    case kCreateApplication:
+      return CreateApplication(p);
+    case kDeleteApplication:
+      return DeleteApplication(p);
+    case kSelectApplication:
+      return SelectApplication(p);
+    case kGetApplicationIds:
+      return GetApplicationIds(p);
+    case kFormatPicc:
+      return FormatPicc(p);
+    case kGetVersion:
+      return GetVersion(p);
+    case kGetFileIds:
+      return GetFileIds(p);
+    case kGetFileSettings:
+      return GetFileSettings(p);
+    case kChangeFileSettings:
+      return ChangeFileSettings(p);
+    case kCreateStdDataFile:
+      return CreateDataFile(FileType::kStdData, p);
+    case kCreateBackupDataFile:
+      return CreateDataFile(FileType::kBackupData, p);
+    case kCreateValueFile:
+      return CreateValueFile(p);
+    case kCreateLinearRecordFile:
+      return CreateRecordFile(FileType::kLinearRecord, p);
+    case kCreateCyclicRecordFile:
+      return CreateRecordFile(FileType::kCyclicRecord, p);
+    case kDeleteFile:
+      return DeleteFile(p);
+    case kReadData:
+      return ReadData(p);
     case kWriteData:
-    case kWriteRecord: return WriteData(command, p);
-    case kGetValue: return GetValue(p);
+    case kWriteRecord:
+      return WriteData(command, p);
+    case kGetValue:
+      return GetValue(p);
     case kCredit:
     case kDebit:
-    case kLimitedCredit: return ChangeValue(command, p);
-    case kReadRecords: return ReadRecords(p);
-    case kClearRecordFile: return ClearRecordFile(p);
-    case kCommitTransaction: return Commit(p);
-    case kAbortTransaction: return Abort(p);
-    default: return Status(kIllegalCommand);
+    case kLimitedCredit:
+      return ChangeValue(command, p);
+    case kReadRecords:
+      return ReadRecords(p);
+    case kClearRecordFile:
+      return ClearRecordFile(p);
+    case kCommitTransaction:
+      return Commit(p);
+    case kAbortTransaction:
+      return Abort(p);
+    default:
+      return Status(kIllegalCommand);
   }
 }
 
@@ -222,7 +251,8 @@ Bytes DesfireCard::Authenticate(const Params& p) {
   Deauthenticate();
   if (p.size() != 1) return Status(kLengthError);
   if (p[0] >= current().keys.size()) return Status(kNoSuchKey);
-  if (RAND_bytes(rnd_b_.data(), static_cast<int>(rnd_b_.size())) != 1) throw std::runtime_error("no random bytes");
+  if (RAND_bytes(rnd_b_.data(), static_cast<int>(rnd_b_.size())) != 1)
+    throw std::runtime_error("no random bytes");
   auth_key_ = p[0];
   const Block challenge = Encipher(current().keys[p[0]], rnd_b_.data());
   Bytes answer{kAdditionalFrame};
@@ -360,8 +390,10 @@ Bytes DesfireCard::SelectApplication(const Params& p) {
   if (aid != Aid{} && !applications_.count(aid)) return Status(kApplicationNotFound);
   DropTransaction();
   Deauthenticate();
-  if (aid == Aid{}) selected_.reset();
-  else selected_ = aid;
+  if (aid == Aid{})
+    selected_.reset();
+  else
+    selected_ = aid;
   return Status(kOk);
 }
 

@@ -19,7 +19,13 @@ namespace vorlex::sim::desfire {
 
 using Aid = std::array<uint8_t, 3>;  // as the host sends it
 
-enum class FileType : uint8_t { kStdData = 0, kBackupData = 1, kValue = 2, kLinearRecord = 3, kCyclicRecord = 4 };
+enum class FileType : uint8_t {
+  kStdData = 0,
+  kBackupData = 1,
+  kValue = 2,
+  kLinearRecord = 3,
+  kCyclicRecord = 4
+};
 
 struct File {
   FileType type = FileType::kStdData;
@@ -40,9 +46,7 @@ struct File {
   std::optional<Bytes> pending_record;
   bool pending_clear = false;
 
-  bool pending() const {
-    return pending_data || pending_value || pending_record || pending_clear;
-  }
+  bool pending() const { return pending_data || pending_value || pending_record || pending_clear; }
   void Drop();
 };
 

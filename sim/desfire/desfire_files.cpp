@@ -17,10 +17,13 @@ constexpr size_t kMemorySize = 4096, kMemoryBlock = 32;
 constexpr uint8_t kWriteRecord = 0x3B, kCredit = 0x0C, kDebit = 0xDC;
 
 // Multi-byte values travel least significant byte first.
-size_t U24(const Bytes& p, size_t at) { return p[at] | p[at + 1] << 8 | static_cast<size_t>(p[at + 2]) << 16; }
+size_t U24(const Bytes& p, size_t at) {
+  return p[at] | p[at + 1] << 8 | static_cast<size_t>(p[at + 2]) << 16;
+}
 int32_t I32(const Bytes& p, size_t at) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-                              static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24);
+                              static_cast<uint32_t>(p[at + 2]) << 16 |
+                              static_cast<uint32_t>(p[at + 3]) << 24);
 }
 void Put(Bytes& out, size_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -33,20 +36,28 @@ uint8_t ReadWriteKey(const File& f) { return f.access >> 4 & 0x0F; }
 uint8_t ChangeKeyOf(const File& f) { return f.access & 0x0F; }
 
 bool IsData(const File& f) { return f.type == FileType::kStdData || f.type == FileType::kBackupData; }
-bool IsRecord(const File& f) { return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord; }
+bool IsRecord(const File& f) {
+  return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord;
+}
 
 size_t Footprint(const File& f) {
   auto blocks = [](size_t n) { return (n + kMemoryBlock - 1) / kMemoryBlock * kMemoryBlock; };
   switch (f.type) {
-    case FileType::kStdData: return blocks(f.data.size());
-    case FileType::kBackupData: return 2 * blocks(f.data.size());
-    case FileType::kValue: return kMemoryBlock;
-    default: return blocks(f.record_size * f.max_records);
+    case FileType::kStdData:
+      return blocks(f.data.size());
+    case FileType::kBackupData:
+      return 2 * blocks(f.data.size());
+    case FileType::kValue:
+      return kMemoryBlock;
+    default:
+      return blocks(f.record_size * f.max_records);
   }
 }
 
 // The records a file keeps: a cyclic file holds one back for the record being written.
-size_t Capacity(const File& f) { return f.type == FileType::kCyclicRecord ? f.max_records - 1 : f.max_records; }
+size_t Capacity(const File& f) {
+  return f.type == FileType::kCyclicRecord ? f.max_records - 1 : f.max_records;
+}
 
 }  // namespace
 
@@ -161,8 +172,8 @@ Bytes DesfireCard::CreateValueFile(const Params& p) {
   f.upper = I32(p, 8);
   f.value = I32(p, 12);
   f.limited_credit_enabled = p[16] & 1;
-  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.lower > f.upper || f.value < f.lower ||
-      f.value > f.upper)
+  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.lower > f.upper ||
+      f.value < f.lower || f.value > f.upper)
     return Status(kParameterError);
   if (current().files.count(p[0])) return Status(kDuplicateError);
   if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
@@ -182,7 +193,8 @@ Bytes DesfireCard::CreateRecordFile(FileType type, const Params& p) {
   f.record_size = U24(p, 4);
   f.max_records = U24(p, 7);
   const size_t least = type == FileType::kCyclicRecord ? 2 : 1;
-  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.record_size == 0 || f.max_records < least)
+  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.record_size == 0 ||
+      f.max_records < least)
     return Status(kParameterError);
   if (current().files.count(p[0])) return Status(kDuplicateError);
   if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
@@ -228,8 +240,8 @@ Bytes DesfireCard::WriteData(uint8_t command, const Params& p) {
   const size_t offset = U24(p, 1), room = command == kWriteRecord ? f->record_size : f->data.size();
   if (offset >= room || length > room - offset) return Status(kBoundaryError);
   // A linear record file that is full takes no new record until it is cleared.
-  if (command == kWriteRecord && f->type == FileType::kLinearRecord && !f->pending_record && !f->pending_clear &&
-      f->records.size() == Capacity(*f))
+  if (command == kWriteRecord && f->type == FileType::kLinearRecord && !f->pending_record &&
+      !f->pending_clear && f->records.size() == Capacity(*f))
     return Status(kBoundaryError);
   more_in_ = PendingWrite{command, Params(p.begin(), p.begin() + 7), Bytes(p.begin() + 7, p.end()), length};
   // The rest of the data may follow in further frames.
@@ -249,7 +261,9 @@ Bytes DesfireCard::FinishWrite() {
     std::copy(w.data.begin(), w.data.end(), f.pending_record->begin() + at);
   } else {
     // A standard file takes the data at once, a backup file at the commit.
-    Bytes& target = f.type == FileType::kStdData ? f.data : (f.pending_data ? *f.pending_data : f.pending_data.emplace(f.data));
+    Bytes& target = f.type == FileType::kStdData
+                        ? f.data
+                        : (f.pending_data ? *f.pending_data : f.pending_data.emplace(f.data));
     std::copy(w.data.begin(), w.data.end(), target.begin() + at);
   }
   return Status(kOk);
@@ -276,9 +290,12 @@ Bytes DesfireCard::ChangeValue(uint8_t command, const Params& p) {
   if (f == nullptr) return Status(s);
   if (f->type != FileType::kValue) return Status(kParameterError);
   // Credit needs the read-write key; debit any of the three; limited credit write or read-write.
-  if (command == kCredit) s = Permit({ReadWriteKey(*f)});
-  else if (command == kDebit) s = Permit({ReadKey(*f), WriteKey(*f), ReadWriteKey(*f)});
-  else s = Permit({WriteKey(*f), ReadWriteKey(*f)});
+  if (command == kCredit)
+    s = Permit({ReadWriteKey(*f)});
+  else if (command == kDebit)
+    s = Permit({ReadKey(*f), WriteKey(*f), ReadWriteKey(*f)});
+  else
+    s = Permit({WriteKey(*f), ReadWriteKey(*f)});
   if (s) return Status(s);
   const int32_t amount = I32(p, 1);
   if (amount < 0) return Status(kParameterError);
@@ -288,15 +305,17 @@ Bytes DesfireCard::ChangeValue(uint8_t command, const Params& p) {
     next = now - amount;
     if (next < f->lower) return Status(kBoundaryError);
   } else {
-    if (command != kCredit &&
-        (!f->limited_credit_enabled || amount > f->limited_credit || f->pending_debits > 0 || f->pending_credit))
+    if (command != kCredit && (!f->limited_credit_enabled || amount > f->limited_credit ||
+                               f->pending_debits > 0 || f->pending_credit))
       return Status(kBoundaryError);
     next = now + amount;
     if (next > f->upper) return Status(kBoundaryError);
   }
   f->pending_value = static_cast<int32_t>(next);
-  if (command == kDebit) f->pending_debits += amount;
-  else f->pending_credit = true;
+  if (command == kDebit)
+    f->pending_debits += amount;
+  else
+    f->pending_credit = true;
   return Status(kOk);
 }
 
@@ -316,7 +335,8 @@ Bytes DesfireCard::ReadRecords(const Params& p) {
   const size_t n = U24(p, 4) == 0 ? count - newest : U24(p, 4);
   if (n > count - newest) return Status(kBoundaryError);
   Bytes out;
-  for (size_t i = count - newest - n; i < count - newest; ++i) out.insert(out.end(), f->records[i].begin(), f->records[i].end());
+  for (size_t i = count - newest - n; i < count - newest; ++i)
+    out.insert(out.end(), f->records[i].begin(), f->records[i].end());
   return Answer(std::move(out));
 }
 
@@ -346,8 +366,10 @@ Bytes DesfireCard::Commit(const Params& p) {
     if (f.pending_value) {
       f.value = *f.pending_value;
       // A limited credit may later give back what this transaction debited, once.
-      if (f.pending_debits > 0) f.limited_credit = static_cast<int32_t>(std::min<int64_t>(f.pending_debits, INT32_MAX));
-      else if (f.pending_credit) f.limited_credit = 0;
+      if (f.pending_debits > 0)
+        f.limited_credit = static_cast<int32_t>(std::min<int64_t>(f.pending_debits, INT32_MAX));
+      else if (f.pending_credit)
+        f.limited_credit = 0;
     }
     if (f.pending_clear) f.records.clear();
     if (f.pending_record) {

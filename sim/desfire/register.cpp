@@ -51,13 +51,16 @@ void AddDesfire(Reader& reader, const json& card) {
       throw std::runtime_error("unknown entry \"" + key + "\"");
   const Bytes uid = Hex(card.value("uid", json(kDefaultUid)), "uid", 7);
   const Key picc_key = KeyOf(card.value("picc_key", json(std::string(32, '0'))), "picc_key");
-  const int settings = card.contains("picc_key_settings") ? Integer(card["picc_key_settings"], "picc_key_settings", 255) : 0x0F;
+  const int settings = card.contains("picc_key_settings")
+                           ? Integer(card["picc_key_settings"], "picc_key_settings", 255)
+                           : 0x0F;
   auto model = std::make_shared<DesfireCard>(uid, picc_key, static_cast<uint8_t>(settings));
   if (card.contains("format_waiting_time"))
     model->set_format_waiting_time(Integer(card["format_waiting_time"], "format_waiting_time", 100));
   if (card.contains("applications")) {
     const json& apps = card["applications"];
-    if (!apps.is_array() || apps.size() > 28) throw std::runtime_error("\"applications\": expected at most 28");
+    if (!apps.is_array() || apps.size() > 28)
+      throw std::runtime_error("\"applications\": expected at most 28");
     for (const json& a : apps) {
       if (!a.is_object() || !a.contains("aid") || !a.contains("keys") || !a["keys"].is_array() ||
           a["keys"].empty() || a["keys"].size() > 14)
@@ -67,7 +70,8 @@ void AddDesfire(Reader& reader, const json& card) {
       app.aid = {aid[0], aid[1], aid[2]};
       if (app.aid == Aid{} || model->applications().count(app.aid))
         throw std::runtime_error("\"aid\": 00 00 00 or given twice");
-      app.key_settings = static_cast<uint8_t>(a.contains("key_settings") ? Integer(a["key_settings"], "key_settings", 255) : 0x0F);
+      app.key_settings = static_cast<uint8_t>(
+          a.contains("key_settings") ? Integer(a["key_settings"], "key_settings", 255) : 0x0F);
       for (const json& k : a["keys"]) app.keys.push_back(KeyOf(k, "keys"));
       model->applications()[app.aid] = std::move(app);
     }

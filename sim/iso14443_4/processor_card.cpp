@@ -97,7 +97,8 @@ Bytes ProcessorCard::GetChallenge(const Bytes& apdu) {
   if (apdu[2] != 0 || apdu[3] != 0) return Status(kBadP1P2);
   if (apdu.size() != 5 || (apdu[4] != 4 && apdu[4] != 8)) return Status(kWrongLength);
   Bytes challenge(apdu[4]);
-  if (RAND_bytes(challenge.data(), static_cast<int>(challenge.size())) != 1) throw std::runtime_error("no random bytes");
+  if (RAND_bytes(challenge.data(), static_cast<int>(challenge.size())) != 1)
+    throw std::runtime_error("no random bytes");
   return Status(kOk, std::move(challenge));
 }
 

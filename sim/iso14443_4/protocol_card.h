@@ -67,13 +67,13 @@ class ProtocolCard : public TypeACard {
   bool deselected_ = false;   // after S(DESELECT): silent until power-up or a new activation
   bool pps_allowed_ = false;  // only as the first block after the ATS
   uint8_t cid_ = 0;
-  bool with_cid_ = true;      // the last block from the reader carried a CID
+  bool with_cid_ = true;  // the last block from the reader carried a CID
   size_t frame_size_ = 16;
   uint8_t pps1_ = 0;
-  uint8_t block_number_ = 1;  // the card's own, 1 after the ATS
-  Bytes chain_;               // information fields of a chain from the reader so far
-  Bytes last_sent_;           // for an R-block asking again
-  Bytes pending_out_;         // the rest of an answer the card sends as a chain
+  uint8_t block_number_ = 1;       // the card's own, 1 after the ATS
+  Bytes chain_;                    // information fields of a chain from the reader so far
+  Bytes last_sent_;                // for an R-block asking again
+  Bytes pending_out_;              // the rest of an answer the card sends as a chain
   std::optional<Bytes> deferred_;  // the answer held back behind waiting-time requests
   int waiting_time_left_ = 0;
   int extra_waiting_time_ = 0;

@@ -16,12 +16,13 @@
 namespace vorlex::sim {
 namespace {
 
-using nlohmann::json;
 using iso14443_4::ProcessorCard;
+using nlohmann::json;
 
 Bytes HexField(const json& card, const char* name, const char* fallback) {
   if (!card.contains(name)) return ParseHex(fallback);
-  if (!card[name].is_string()) throw std::runtime_error(std::string("\"") + name + "\": expected a hex string");
+  if (!card[name].is_string())
+    throw std::runtime_error(std::string("\"") + name + "\": expected a hex string");
   return ParseHex(card[name].get<std::string>());
 }
 
@@ -29,16 +30,20 @@ void AddProcessorCard(Reader& reader, const json& card) {
   for (const auto& [key, value] : card.items())
     if (key != "kind" && key != "uid" && key != "pin" && key != "files" && key != "update_waiting_time")
       throw std::runtime_error("unknown entry \"" + key + "\"");
-  auto model = std::make_shared<ProcessorCard>(HexField(card, "uid", "3B 6E 12 A7"), HexField(card, "pin", "31 32 33 34"));
+  auto model = std::make_shared<ProcessorCard>(HexField(card, "uid", "3B 6E 12 A7"),
+                                               HexField(card, "pin", "31 32 33 34"));
   if (card.contains("files")) {
     if (!card["files"].is_object()) throw std::runtime_error("\"files\": expected an object");
     for (const auto& [fid, value] : card["files"].items()) {
       const Bytes id = ParseHex(fid);
-      ProcessorCard::ElementaryFile* ef = id.size() == 2 ? model->file(static_cast<uint16_t>(id[0] << 8 | id[1])) : nullptr;
-      if (ef == nullptr) throw std::runtime_error("\"files\": no elementary file \"" + fid + "\" (0001 or 0002)");
+      ProcessorCard::ElementaryFile* ef =
+          id.size() == 2 ? model->file(static_cast<uint16_t>(id[0] << 8 | id[1])) : nullptr;
+      if (ef == nullptr)
+        throw std::runtime_error("\"files\": no elementary file \"" + fid + "\" (0001 or 0002)");
       const Bytes data = value.is_string() ? ParseHex(value.get<std::string>()) : Bytes{};
       if (data.empty() || data.size() > ef->data.size())
-        throw std::runtime_error("\"files\" " + fid + ": expected 1 to " + std::to_string(ef->data.size()) + " hex bytes");
+        throw std::runtime_error("\"files\" " + fid + ": expected 1 to " + std::to_string(ef->data.size()) +
+                                 " hex bytes");
       std::copy(data.begin(), data.end(), ef->data.begin());
     }
   }
@@ -55,7 +60,9 @@ void AddProcessorCard(Reader& reader, const json& card) {
 
 void RegisterIso14443_4() {
   RegisterCardKind("iso14443_4", AddProcessorCard,
-                   json::array({json{{"kind", "iso14443_4"}, {"uid", "3B 6E 12 A7"}, {"pin", "31 32 33 34"},
+                   json::array({json{{"kind", "iso14443_4"},
+                                     {"uid", "3B 6E 12 A7"},
+                                     {"pin", "31 32 33 34"},
                                      {"files", {{"0001", "56 4F 52 4C 45 58 20 64 65 6D 6F"}}}}}));
 }
 

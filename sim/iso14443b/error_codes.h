@@ -21,11 +21,11 @@ enum TypeBCode : uint8_t {
 
 enum SriCode : uint8_t {
   kSriOk = 0x00,
-  kSriNoAnswer = 0x01,      // no card answered: none in the state the command needs, or no chip ID matched
-  kSriCollision = 0x02,     // several cards answered at once with different bytes
-  kSriNoSuchBlock = 0x03,   // the block number lies beyond the card's memory
-  kSriWriteProtected = 0x04,// the block is write-protected
-  kSriCountsDown = 0x05,    // a counter block takes only a value below or equal to the one it holds
+  kSriNoAnswer = 0x01,        // no card answered: none in the state the command needs, or no chip ID matched
+  kSriCollision = 0x02,       // several cards answered at once with different bytes
+  kSriNoSuchBlock = 0x03,     // the block number lies beyond the card's memory
+  kSriWriteProtected = 0x04,  // the block is write-protected
+  kSriCountsDown = 0x05,      // a counter block takes only a value below or equal to the one it holds
 };
 
 inline Answer Done(Bytes payload = {}) { return Answer{status::kOk, std::move(payload)}; }

@@ -12,9 +12,9 @@ namespace {
 using namespace iso14443b;
 
 constexpr uint8_t kTypeBState = 0x1B, kSriState = 0x11;
-constexpr uint8_t kWakeUp = 0x08;      // REQB/WUPB parameter: bit 3 wakes halted cards too
-constexpr uint8_t kSlotsExponent = 0x07;  // bits 0-2: 2^N slots
-constexpr unsigned kMaxSlotsExponent = 4;  // 16 slots; larger values are treated as 16
+constexpr uint8_t kWakeUp = 0x08;              // REQB/WUPB parameter: bit 3 wakes halted cards too
+constexpr uint8_t kSlotsExponent = 0x07;       // bits 0-2: 2^N slots
+constexpr unsigned kMaxSlotsExponent = 4;      // 16 slots; larger values are treated as 16
 constexpr uint8_t kAnticollisionParam = 0x04;  // the anticollision without a parameter: REQB, 16 slots
 constexpr size_t kSriSlots = 16;
 
@@ -40,7 +40,8 @@ void Iso14443BFamily::AddCard(TypeBCard card) {
   const auto& pupi = card.config().pupi;
   for (const TypeBCard& c : type_b_)
     if (c.config().pupi == pupi)
-      throw std::runtime_error("a card with PUPI " + ToHex(Bytes(pupi.begin(), pupi.end())) + " is already in the field");
+      throw std::runtime_error("a card with PUPI " + ToHex(Bytes(pupi.begin(), pupi.end())) +
+                               " is already in the field");
   type_b_.push_back(std::move(card));
 }
 
@@ -114,7 +115,8 @@ Answer Iso14443BFamily::Attrib(const Bytes& data) {
 
 Answer Iso14443BFamily::Halt(const Bytes& data) {
   TypeBCard* card = FindByPupi(data);
-  if (card == nullptr || (card->state() != TypeBCard::State::Ready && card->state() != TypeBCard::State::Active))
+  if (card == nullptr ||
+      (card->state() != TypeBCard::State::Ready && card->state() != TypeBCard::State::Active))
     return TypeBError(kTypeBNoAnswer);
   card->Halt();
   if (active_ && &type_b_[*active_] == card) active_.reset();
@@ -152,7 +154,10 @@ Answer Iso14443BFamily::Sri(const Request& req) {
       return HeardSri(ids);
     case 0x03:  // completion
       if (!expect(0)) return BadParameter();
-      return to_selected([](SriCard& c) { c.Complete(); return Done(); });
+      return to_selected([](SriCard& c) {
+        c.Complete();
+        return Done();
+      });
     case 0x04:  // read block
       if (!expect(1)) return BadParameter();
       return to_selected([&](SriCard& c) { return c.Read(d[0]); });
@@ -164,7 +169,10 @@ Answer Iso14443BFamily::Sri(const Request& req) {
       return to_selected([](SriCard& c) { return c.GetUid(); });
     case 0x09:  // reset to inventory
       if (!expect(0)) return BadParameter();
-      return to_selected([](SriCard& c) { c.ResetToInventory(); return Done(); });
+      return to_selected([](SriCard& c) {
+        c.ResetToInventory();
+        return Done();
+      });
     case 0x0A:  // 16-slot call
       if (!expect(0)) return BadParameter();
       for (SriCard& c : sri_) ids.push_back(c.PCall16(random_));

@@ -60,7 +60,8 @@ void AddSri(Reader& reader, const json& card, size_t block_count) {
   const auto uid = FixedHex<8>(card, "uid", "00 00 00 00 00 00 02 D0");
   const Bytes memory = HexEntry(card, "blocks", "");
   if (memory.size() % 4 != 0 || memory.size() > 4 * block_count)
-    throw std::runtime_error("\"blocks\": expected whole 4-byte blocks, at most " + std::to_string(block_count));
+    throw std::runtime_error("\"blocks\": expected whole 4-byte blocks, at most " +
+                             std::to_string(block_count));
   // Blocks not given are as a fresh chip has them: all bits set.
   std::vector<SriCard::Block> blocks(block_count, SriCard::Block{0xFF, 0xFF, 0xFF, 0xFF});
   for (size_t i = 0; i < memory.size(); ++i) blocks[i / 4][i % 4] = memory[i];
@@ -69,7 +70,8 @@ void AddSri(Reader& reader, const json& card, size_t block_count) {
     const json& list = card["locked"];
     if (!list.is_array()) throw std::runtime_error("\"locked\": expected an array of block numbers");
     for (const json& n : list) {
-      if (!n.is_number_integer() || n.get<int64_t>() < 0 || n.get<int64_t>() >= static_cast<int64_t>(block_count))
+      if (!n.is_number_integer() || n.get<int64_t>() < 0 ||
+          n.get<int64_t>() >= static_cast<int64_t>(block_count))
         throw std::runtime_error("\"locked\": block numbers lie in 0-" + std::to_string(block_count - 1));
       locked.insert(n.get<size_t>());
     }
@@ -91,14 +93,16 @@ void RegisterIso14443B() {
       "sri512", [](Reader& reader, const json& card) { AddSri(reader, card, SriCard::kSri512Blocks); },
       json::array({{{"kind", "sri512"},
                     {"uid", "5C 3A 91 0E 47 1B 02 D0"},
-                    {"blocks", "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
-                               "FF FF FF FF FF FF FF FF 53 52 49 35 31 32 00 00"}}}));
+                    {"blocks",
+                     "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+                     "FF FF FF FF FF FF FF FF 53 52 49 35 31 32 00 00"}}}));
   RegisterCardKind(
       "sri4k", [](Reader& reader, const json& card) { AddSri(reader, card, SriCard::kSri4kBlocks); },
       json::array({{{"kind", "sri4k"},
                     {"uid", "A2 19 64 30 8B 07 02 D0"},
-                    {"blocks", "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
-                               "FF FF FF FF FF FF FF FF 53 52 49 34 4B 00 00 00"}}}));
+                    {"blocks",
+                     "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
+                     "FF FF FF FF FF FF FF FF 53 52 49 34 4B 00 00 00"}}}));
 }
 
 }  // namespace vorlex::sim

@@ -17,13 +17,15 @@ uint8_t RandomChipId(std::mt19937& random) { return static_cast<uint8_t>(random(
 
 }  // namespace
 
-SriCard::SriCard(size_t block_count, std::array<uint8_t, 8> uid, std::vector<Block> blocks, std::set<size_t> locked)
+SriCard::SriCard(size_t block_count, std::array<uint8_t, 8> uid, std::vector<Block> blocks,
+                 std::set<size_t> locked)
     : uid_(uid), blocks_(std::move(blocks)), locked_(std::move(locked)) {
   if (blocks_.size() != block_count)
     throw std::runtime_error("the card has " + std::to_string(block_count) + " blocks, not " +
                              std::to_string(blocks_.size()));
   for (size_t n : locked_)
-    if (n >= block_count) throw std::runtime_error("locked block " + std::to_string(n) + " lies beyond the memory");
+    if (n >= block_count)
+      throw std::runtime_error("locked block " + std::to_string(n) + " lies beyond the memory");
 }
 
 std::optional<uint8_t> SriCard::Initiate(std::mt19937& random) {
@@ -45,7 +47,8 @@ std::optional<uint8_t> SriCard::SlotMarker(uint8_t slot) const {
 }
 
 std::optional<uint8_t> SriCard::Select(uint8_t chip_id) {
-  const bool reachable = state_ == State::Inventory || state_ == State::Selected || state_ == State::Deselected;
+  const bool reachable =
+      state_ == State::Inventory || state_ == State::Selected || state_ == State::Deselected;
   if (!reachable) return std::nullopt;
   if (chip_id != chip_id_) {
     if (state_ == State::Selected) state_ = State::Deselected;

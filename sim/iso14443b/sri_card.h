@@ -22,7 +22,7 @@ class SriCard {
  public:
   using Block = std::array<uint8_t, 4>;
   static constexpr size_t kSri512Blocks = 16, kSri4kBlocks = 128;
-  static constexpr size_t kOtpBlocks = 5;                   // blocks 0-4
+  static constexpr size_t kOtpBlocks = 5;  // blocks 0-4
   static constexpr size_t kFirstCounter = 5, kLastCounter = 6;
 
   // Ready: powered, waiting for initiate. Inventory: takes part in the anticollision.

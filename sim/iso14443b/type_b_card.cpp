@@ -6,7 +6,8 @@ bool TypeBCard::Answers(uint8_t afi, bool wake) const {
   if (state_ == State::Active || (state_ == State::Halt && !wake)) return false;
   const uint8_t own = config_.app_data[0];
   if (afi == 0) return true;
-  if ((afi & 0x0F) == 0 && (afi >> 4) != 0) return (own >> 4) == (afi >> 4);  // every sub-family of one family
+  if ((afi & 0x0F) == 0 && (afi >> 4) != 0)
+    return (own >> 4) == (afi >> 4);  // every sub-family of one family
   return own == afi;
 }
 

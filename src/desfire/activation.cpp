@@ -12,15 +12,16 @@ namespace {
 // RATS asks for, the kind of block the PPS is).
 bool UsableCid(int CID) { return (CID & 0xFF) <= 0x0F; }
 
-int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset, unsigned char* Response,
-                   unsigned char* ErrorCode, int port) {
+int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset,
+                   unsigned char* Response, unsigned char* ErrorCode, int port) {
   unsigned char resp_len = preset;
   return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, n, &resp_len, block, Response, ErrorCode, port);
 }
 
 }  // namespace
 
-int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsigned char* ErrorCode, int port) {
+int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsigned char* ErrorCode,
+                 int port) {
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
   // Frame size index 5: the card sends frames of at most 64 bytes.
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
@@ -31,7 +32,8 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
 int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response, unsigned char* ErrorCode,
                 int port) {
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
-  unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11, static_cast<unsigned char>(PPS1 & 0xFF)};
+  unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11,
+                            static_cast<unsigned char>(PPS1 & 0xFF)};
   LockGuard guard(LibraryLock());
   ResetAfterPps();
   return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);

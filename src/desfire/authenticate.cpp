@@ -39,8 +39,8 @@ void Decipher(unsigned char* Key, const unsigned char* in, unsigned char* out) {
 
 }  // namespace
 
-int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key, unsigned char* ErrorCode,
-                         int port) {
+int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
+                         unsigned char* ErrorCode, int port) {
   if (ComAdr == nullptr || Key == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   Secrets s;

@@ -30,14 +30,16 @@ bool PlainKeyForm(int KeyNo) { return (KeyNo & 0xFF) == 0x00 || (KeyNo & 0xFF) =
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
 
-int AidCommand(uint8_t command, unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+int AidCommand(uint8_t command, unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
+               int port) {
   if (AID == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port).Run(command, Params().Bytes(AID, 3));
 }
 
 }  // namespace
 
-int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, unsigned char* ErrorCode, int port) {
+int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, unsigned char* ErrorCode,
+                              int port) {
   Native native(ComAdr, CID, ErrorCode, port);
   unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
   GetCRC_A(plain, 1);
@@ -45,8 +47,8 @@ int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, u
   return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));
 }
 
-int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings, unsigned char* KeyCount,
-                           unsigned char* ErrorCode, int port) {
+int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings,
+                           unsigned char* KeyCount, unsigned char* ErrorCode, int port) {
   if (KeySettings == nullptr || KeyCount == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port).Run(kGetKeySettings, Params(), 5, 2, [&](const CardAnswer& a) {
     *KeySettings = a.data()[0];
@@ -80,22 +82,25 @@ int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* 
 int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* KeyVersion,
                           unsigned char* ErrorCode, int port) {
   if (KeyVersion == nullptr) return RESULT_BAD_PARAM;
-  return Native(ComAdr, CID, ErrorCode, port).Run(kGetKeyVersion, Params().Byte(KeyNo), 4, 1,
-                                                  [&](const CardAnswer& a) { *KeyVersion = a.data()[0]; });
+  return Native(ComAdr, CID, ErrorCode, port)
+      .Run(kGetKeyVersion, Params().Byte(KeyNo), 4, 1,
+           [&](const CardAnswer& a) { *KeyVersion = a.data()[0]; });
 }
 
-int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings, int KeyCount,
-                              unsigned char* ErrorCode, int port) {
+int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings,
+                              int KeyCount, unsigned char* ErrorCode, int port) {
   if (AID == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port)
       .Run(kCreateApplication, Params().Bytes(AID, 3).Byte(KeySettings).Byte(KeyCount));
 }
 
-int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
+                              int port) {
   return AidCommand(kDeleteApplication, ComAdr, CID, AID, ErrorCode, port);
 }
 
-int Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode, int port) {
+int Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
+                              int port) {
   return AidCommand(kSelectApplication, ComAdr, CID, AID, ErrorCode, port);
 }
 
@@ -107,13 +112,15 @@ int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AID
   unsigned char gathered[2 * kMaxParams] = {};
   size_t size = 0;
   bool listed = false;
-  const int r = native.Gather(kGetApplicationIDs, Params(), {kStatusOnly, kStatusOnly}, [&](int i, const CardAnswer& a) {
-    // The first frame counts when it is the whole list or its start; a continuation only when final.
-    if (i == 0) listed = a.status() == kDone || a.status() == kAdditionalFrame;
-    if (!listed || (i == 1 && a.status() != kDone)) return;
-    std::memcpy(gathered + size, a.data(), a.data_size());
-    size += a.data_size();
-  });
+  const int r = native.Gather(kGetApplicationIDs, Params(), {kStatusOnly, kStatusOnly},
+                              [&](int i, const CardAnswer& a) {
+                                // The first frame counts when it is the whole list or its start; a
+                                // continuation only when final.
+                                if (i == 0) listed = a.status() == kDone || a.status() == kAdditionalFrame;
+                                if (!listed || (i == 1 && a.status() != kDone)) return;
+                                std::memcpy(gathered + size, a.data(), a.data_size());
+                                size += a.data_size();
+                              });
   if (native.failed() || !listed) return r;
   if (size > kGatherSize) {
     native.ReportError(0);
@@ -135,8 +142,9 @@ int Desfire_GetVersion(unsigned char* ComAdr, int CID, unsigned char* VersionDat
   if (VersionData == nullptr) return RESULT_BAD_PARAM;
   size_t size = 0;
   // Hardware, software, then production data, each frame copied whatever its status.
-  return Native(ComAdr, CID, ErrorCode, port).Gather(kGetVersion, Params(), {10, 10, 1}, [&](int, const CardAnswer& a) {
-    std::memcpy(VersionData + size, a.data(), a.data_size());
-    size += a.data_size();
-  });
+  return Native(ComAdr, CID, ErrorCode, port)
+      .Gather(kGetVersion, Params(), {10, 10, 1}, [&](int, const CardAnswer& a) {
+        std::memcpy(VersionData + size, a.data(), a.data_size());
+        size += a.data_size();
+      });
 }

@@ -40,7 +40,8 @@ int ReadCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, uns
   size_t size = 0;
   const int r = native.Gather(command, Where(FileNo, Offset, Length), {kStatusOnly, kStatusOnly},
                               [&](int i, const CardAnswer& a) {
-                                if (a.status() != kDone && !(i == 0 && a.status() == kAdditionalFrame)) return;
+                                if (a.status() != kDone && !(i == 0 && a.status() == kAdditionalFrame))
+                                  return;
                                 std::memcpy(Data + size, a.data(), a.data_size());
                                 size += a.data_size();
                               });
@@ -64,8 +65,8 @@ int WriteCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, un
 }
 
 // The 32-bit amount goes least significant byte first.
-int ValueCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int* Value, unsigned char* ErrorCode,
-                 int port) {
+int ValueCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int* Value,
+                 unsigned char* ErrorCode, int port) {
   if (Value == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port)
       .Run(command, Params().Byte(FileNo).LittleEndian(static_cast<uint32_t>(*Value), 4));
@@ -78,31 +79,34 @@ int Desfire_ReadData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* 
   return ReadCommand(kReadData, ComAdr, CID, FileNo, Offset, Length, Data, ErrorCode, port);
 }
 
-int Desfire_ReadRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset, unsigned char* Length,
-                       unsigned char* Data, unsigned char* ErrorCode, int port) {
+int Desfire_ReadRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
+                       unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode, int port) {
   return ReadCommand(kReadRecords, ComAdr, CID, FileNo, Offset, Length, Data, ErrorCode, port);
 }
 
-int Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset, unsigned char* Length,
-                      unsigned char* Data, unsigned char* ErrorCode, int port) {
+int Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
+                      unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode, int port) {
   return WriteCommand(kWriteData, ComAdr, CID, FileNo, Offset, Length, Data, ErrorCode, port);
 }
 
-int Desfire_WriteRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset, unsigned char* Length,
-                        unsigned char* Data, unsigned char* ErrorCode, int port) {
+int Desfire_WriteRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
+                        unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode, int port) {
   return WriteCommand(kWriteRecord, ComAdr, CID, FileNo, Offset, Length, Data, ErrorCode, port);
 }
 
-int Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Value, unsigned char* ValueLen,
-                     unsigned char* ErrorCode, int port) {
-  return Native(ComAdr, CID, ErrorCode, port).RunCopy(kGetValue, Params().Byte(FileNo), kStatusOnly, Value, ValueLen);
+int Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Value,
+                     unsigned char* ValueLen, unsigned char* ErrorCode, int port) {
+  return Native(ComAdr, CID, ErrorCode, port)
+      .RunCopy(kGetValue, Params().Byte(FileNo), kStatusOnly, Value, ValueLen);
 }
 
-int Desfire_Credit(unsigned char* ComAdr, int CID, int FileNo, int* Value, unsigned char* ErrorCode, int port) {
+int Desfire_Credit(unsigned char* ComAdr, int CID, int FileNo, int* Value, unsigned char* ErrorCode,
+                   int port) {
   return ValueCommand(kCredit, ComAdr, CID, FileNo, Value, ErrorCode, port);
 }
 
-int Desfire_Debit(unsigned char* ComAdr, int CID, int FileNo, int* Value, unsigned char* ErrorCode, int port) {
+int Desfire_Debit(unsigned char* ComAdr, int CID, int FileNo, int* Value, unsigned char* ErrorCode,
+                  int port) {
   return ValueCommand(kDebit, ComAdr, CID, FileNo, Value, ErrorCode, port);
 }
 

@@ -42,20 +42,22 @@ int CreateRecordFile(uint8_t command, unsigned char* ComAdr, int CID, int FileNo
                      unsigned char* ErrorCode, int port) {
   if (AccessRights == nullptr || RecordSize == nullptr || MaxRecords == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port)
-      .Run(command, FileHeader(FileNo, CommSettings, AccessRights).Reversed(RecordSize, 3).Reversed(MaxRecords, 3));
+      .Run(command,
+           FileHeader(FileNo, CommSettings, AccessRights).Reversed(RecordSize, 3).Reversed(MaxRecords, 3));
 }
 
 }  // namespace
 
 int Desfire_GetFileIDs(unsigned char* ComAdr, int CID, unsigned char* FileIDs, unsigned char* FileIDCount,
                        unsigned char* ErrorCode, int port) {
-  return Native(ComAdr, CID, ErrorCode, port).RunCopy(kGetFileIDs, Params(), kStatusOnly, FileIDs, FileIDCount);
+  return Native(ComAdr, CID, ErrorCode, port)
+      .RunCopy(kGetFileIDs, Params(), kStatusOnly, FileIDs, FileIDCount);
 }
 
 int Desfire_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo, unsigned char* FileSettings,
                             unsigned char* SettingsLen, unsigned char* ErrorCode, int port) {
-  return Native(ComAdr, CID, ErrorCode, port).RunCopy(kGetFileSettings, Params().Byte(FileNo), 4, FileSettings,
-                                                      SettingsLen);
+  return Native(ComAdr, CID, ErrorCode, port)
+      .RunCopy(kGetFileSettings, Params().Byte(FileNo), 4, FileSettings, SettingsLen);
 }
 
 int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
@@ -63,7 +65,8 @@ int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int C
   if (AccessRights == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   // Here the access rights are in the card's order already.
-  unsigned char plain[8] = {static_cast<unsigned char>(CommSettings & 0xFF), AccessRights[0], AccessRights[1]};
+  unsigned char plain[8] = {static_cast<unsigned char>(CommSettings & 0xFF), AccessRights[0],
+                            AccessRights[1]};
   GetCRC_A(plain, 3);
   SessionCryptogram(plain, 8, plain);
   return native.Run(kChangeFileSettings, Params().Byte(FileNo).Bytes(plain, 8));
@@ -72,20 +75,21 @@ int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int C
 int Desfire_CreateStdDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
                               unsigned char* AccessRights, unsigned char* FileSize, unsigned char* ErrorCode,
                               int port) {
-  return CreateDataFile(kCreateStdDataFile, ComAdr, CID, FileNo, CommSettings, AccessRights, FileSize, ErrorCode,
-                        port);
+  return CreateDataFile(kCreateStdDataFile, ComAdr, CID, FileNo, CommSettings, AccessRights, FileSize,
+                        ErrorCode, port);
 }
 
 int Desfire_CreateBackupDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
-                                 unsigned char* AccessRights, unsigned char* FileSize, unsigned char* ErrorCode,
-                                 int port) {
-  return CreateDataFile(kCreateBackupDataFile, ComAdr, CID, FileNo, CommSettings, AccessRights, FileSize, ErrorCode,
-                        port);
+                                 unsigned char* AccessRights, unsigned char* FileSize,
+                                 unsigned char* ErrorCode, int port) {
+  return CreateDataFile(kCreateBackupDataFile, ComAdr, CID, FileNo, CommSettings, AccessRights, FileSize,
+                        ErrorCode, port);
 }
 
 int Desfire_CreateValueFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
                             unsigned char* AccessRights, unsigned char* LowerLimit, unsigned char* UpperLimit,
-                            unsigned char* Value, int LimitedCreditEnabled, unsigned char* ErrorCode, int port) {
+                            unsigned char* Value, int LimitedCreditEnabled, unsigned char* ErrorCode,
+                            int port) {
   if (AccessRights == nullptr || LowerLimit == nullptr || UpperLimit == nullptr || Value == nullptr)
     return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port)
@@ -99,15 +103,15 @@ int Desfire_CreateValueFile(unsigned char* ComAdr, int CID, int FileNo, int Comm
 int Desfire_CreateLinearRecordDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
                                        unsigned char* AccessRights, unsigned char* RecordSize,
                                        unsigned char* MaxRecords, unsigned char* ErrorCode, int port) {
-  return CreateRecordFile(kCreateLinearRecordFile, ComAdr, CID, FileNo, CommSettings, AccessRights, RecordSize,
-                          MaxRecords, ErrorCode, port);
+  return CreateRecordFile(kCreateLinearRecordFile, ComAdr, CID, FileNo, CommSettings, AccessRights,
+                          RecordSize, MaxRecords, ErrorCode, port);
 }
 
 int Desfire_CreateCyclicRecordDataFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
                                        unsigned char* AccessRights, unsigned char* RecordSize,
                                        unsigned char* MaxRecords, unsigned char* ErrorCode, int port) {
-  return CreateRecordFile(kCreateCyclicRecordFile, ComAdr, CID, FileNo, CommSettings, AccessRights, RecordSize,
-                          MaxRecords, ErrorCode, port);
+  return CreateRecordFile(kCreateCyclicRecordFile, ComAdr, CID, FileNo, CommSettings, AccessRights,
+                          RecordSize, MaxRecords, ErrorCode, port);
 }
 
 int Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo, unsigned char* ErrorCode, int port) {

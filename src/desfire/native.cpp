@@ -22,7 +22,10 @@ constexpr int kMaxWaitingTimeAnswers = 200;
 }  // namespace
 
 Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port)
-    : guard_(link::LibraryLock()), ComAdr_(ComAdr), CID_(static_cast<uint8_t>(CID & 0xFF)), ErrorCode_(ErrorCode),
+    : guard_(link::LibraryLock()),
+      ComAdr_(ComAdr),
+      CID_(static_cast<uint8_t>(CID & 0xFF)),
+      ErrorCode_(ErrorCode),
       port_(port) {}
 
 // Answers may carry the card's data; they go with the command.

@@ -26,8 +26,10 @@ inline constexpr uint8_t kStatusOnly = 3;
 class Params {
  public:
   Params& Byte(int value) {
-    if (size_ < kMaxParams) bytes_[size_] = static_cast<unsigned char>(value & 0xFF);
-    else overflow_ = true;
+    if (size_ < kMaxParams)
+      bytes_[size_] = static_cast<unsigned char>(value & 0xFF);
+    else
+      overflow_ = true;
     ++size_;
     return *this;
   }
@@ -119,7 +121,8 @@ class Native {
     return result_;
   }
   // A command of one exchange whose status-0 answer data all go to `out`, their count to `count`.
-  int RunCopy(uint8_t command, const Params& params, uint8_t preset, unsigned char* out, unsigned char* count) {
+  int RunCopy(uint8_t command, const Params& params, uint8_t preset, unsigned char* out,
+              unsigned char* count) {
     if (out == nullptr || count == nullptr) return RESULT_BAD_PARAM;
     return Run(command, params, preset, 0, [&](const CardAnswer& a) {
       std::memcpy(out, a.data(), a.data_size());
@@ -134,7 +137,8 @@ class Native {
   // continuation block, at most presets.size() - 1 of them, the i-th with presets[i]. `on_frame(i,
   // answer)` sees each answer that came. Returns the failure or the last answer's status.
   template <class OnFrame>
-  int Gather(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets, OnFrame&& on_frame) {
+  int Gather(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets,
+             OnFrame&& on_frame) {
     const uint8_t* preset = presets.begin();
     if (!Exchange(command, params, *preset)) return result_;
     for (int i = 0;; ++i) {

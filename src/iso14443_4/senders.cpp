@@ -28,8 +28,8 @@ bool Usable(const unsigned char* ComAdr, const unsigned char* Data, size_t n, co
          (n == 0 || Data != nullptr);
 }
 
-int Send(unsigned char* ComAdr, unsigned char* block, size_t n, unsigned char* Response, unsigned char* RespLen,
-         unsigned char* ErrorCode, int port) {
+int Send(unsigned char* ComAdr, unsigned char* block, size_t n, unsigned char* Response,
+         unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen, block, Response,
                                  ErrorCode, port);
 }
@@ -37,7 +37,8 @@ int Send(unsigned char* ComAdr, unsigned char* block, size_t n, unsigned char* R
 // An APDU wrapped in an I-block with CardCid. The block number changes before the exchange and
 // stays changed whatever its outcome.
 int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsigned char* Response,
-             unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering, uint8_t preset) {
+             unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering,
+             uint8_t preset) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n > kMaxApdu || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   LockGuard guard(LibraryLock());
@@ -50,8 +51,8 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
 }
 
 // A block that goes to the card as the caller built it (RATS, PPS, waiting-time answer).
-int SendAsIs(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-             unsigned char* ErrorCode, int port) {
+int SendAsIs(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (!Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   return Send(ComAdr, Data, n, Response, RespLen, ErrorCode, port);
@@ -59,18 +60,19 @@ int SendAsIs(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
 
 int CommandApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
                 unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kCommandAnswer);
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext,
+                  kCommandAnswer);
 }
 
-int DataApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-             unsigned char* ErrorCode, int port) {
+int DataApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kDataAnswer);
 }
 
 }  // namespace
 
-int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-              unsigned char* ErrorCode, int port) {
+int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+              unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   // The CID is the low nibble of the parameter byte: without it there is no RATS.
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
@@ -80,8 +82,8 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
-int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-             unsigned char* ErrorCode, int port) {
+int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
   LockGuard guard(LibraryLock());
   ResetAfterPps();
@@ -91,11 +93,12 @@ int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
 
 int GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
                    unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kBlockZero, kChallengeAnswer);
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kBlockZero,
+                  kChallengeAnswer);
 }
 
-int Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-             unsigned char* ErrorCode, int port) {
+int Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 int ExternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
@@ -111,12 +114,12 @@ int ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsign
   return CommandApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
-int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-               unsigned char* ErrorCode, int port) {
+int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+               unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
-int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-            unsigned char* ErrorCode, int port) {
+int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+            unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 int CreateFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
@@ -144,8 +147,8 @@ int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigne
   return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
-int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response, unsigned char* RespLen,
-              unsigned char* ErrorCode, int port) {
+int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
+              unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   LockGuard guard(LibraryLock());
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }

@@ -30,21 +30,27 @@ int AskForAtqb(const unsigned char* ComAdr, int command_without_param2, int Para
 
 }  // namespace
 
-int ISO14443BRequest(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI, unsigned char* AppData,
-                     unsigned char* ProtInfo, unsigned char* ErrorCode, int port) {
+int ISO14443BRequest(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
+                     unsigned char* AppData, unsigned char* ProtInfo, unsigned char* ErrorCode, int port) {
   return AskForAtqb(ComAdr, 0x81, Param1, Param2, PUPI, AppData, ProtInfo, ErrorCode, port);
 }
 
-int ISO14443BAnticoll(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI, unsigned char* AppData,
-                      unsigned char* ProtInfo, unsigned char* ErrorCode, int port) {
+int ISO14443BAnticoll(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
+                      unsigned char* AppData, unsigned char* ProtInfo, unsigned char* ErrorCode, int port) {
   return AskForAtqb(ComAdr, 0x83, Param1, Param2, PUPI, AppData, ProtInfo, ErrorCode, port);
 }
 
-int ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int Param2, int Param3, int Param4,
-                    int Param5, unsigned char* CID, unsigned char* MBLI, unsigned char* ErrorCode, int port) {
+int ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int Param2, int Param3,
+                    int Param4, int Param5, unsigned char* CID, unsigned char* MBLI, unsigned char* ErrorCode,
+                    int port) {
   if (PUPI == nullptr || CID == nullptr || MBLI == nullptr) return RESULT_BAD_PARAM;
-  const Request request =
-      Request(0x85, kIso14443B).Bytes(PUPI, 4).Byte(Param1).Byte(Param2).Byte(Param3).Byte(Param4).Byte(Param5);
+  const Request request = Request(0x85, kIso14443B)
+                              .Bytes(PUPI, 4)
+                              .Byte(Param1)
+                              .Byte(Param2)
+                              .Byte(Param3)
+                              .Byte(Param4)
+                              .Byte(Param5);
   return RunCommand(ComAdr, request, port, FamilyError(kIso14443B, ErrorCode), [&](const Reply& r) {
     *CID = r.byte(3) & 0x0F;
     *MBLI = r.byte(3) >> 4;
@@ -53,14 +59,17 @@ int ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int 
 
 int ISO14443BHalt(unsigned char* ComAdr, unsigned char* PUPI, unsigned char* ErrorCode, int port) {
   if (PUPI == nullptr) return RESULT_BAD_PARAM;
-  return RunCommand(ComAdr, Request(0x86, kIso14443B).Bytes(PUPI, 4), port, FamilyError(kIso14443B, ErrorCode));
+  return RunCommand(ComAdr, Request(0x86, kIso14443B).Bytes(PUPI, 4), port,
+                    FamilyError(kIso14443B, ErrorCode));
 }
 
 int ISO14443BTransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen, int RespLen,
-                            unsigned char* Data, unsigned char* Response, unsigned char* ErrorCode, int port) {
+                            unsigned char* Data, unsigned char* Response, unsigned char* ErrorCode,
+                            int port) {
   const int data_len = Request::Low8(DataLen);
   const int resp_len = Request::Low8(RespLen);
-  if (data_len > kMaxTransparentData || (data_len > 0 && Data == nullptr) || (resp_len > 0 && Response == nullptr))
+  if (data_len > kMaxTransparentData || (data_len > 0 && Data == nullptr) ||
+      (resp_len > 0 && Response == nullptr))
     return RESULT_BAD_PARAM;
   const Request request = Request(0x89, kIso14443B)
                               .Byte(Option1)

@@ -9,10 +9,11 @@ using namespace vorlex::link;
 namespace {
 
 // The commands that answer with one chip ID: initiate, the 16-slot call and the slot marker.
-int AskForChipId(const unsigned char* ComAdr, const Request& request, unsigned char* ChipID, unsigned char* ErrorCode,
-                 int port) {
+int AskForChipId(const unsigned char* ComAdr, const Request& request, unsigned char* ChipID,
+                 unsigned char* ErrorCode, int port) {
   if (ChipID == nullptr) return RESULT_BAD_PARAM;
-  return RunCommand(ComAdr, request, port, FamilyError(kSri, ErrorCode), [&](const Reply& r) { *ChipID = r.byte(3); });
+  return RunCommand(ComAdr, request, port, FamilyError(kSri, ErrorCode),
+                    [&](const Reply& r) { *ChipID = r.byte(3); });
 }
 
 }  // namespace
@@ -26,9 +27,12 @@ int SRI512_4K_Select(unsigned char* ComAdr, unsigned char* ChipID, unsigned char
   return AskForChipId(ComAdr, Request(0x02, kSri).Byte(*ChipID), ChipID, ErrorCode, port);
 }
 
-int SRI512_4K_Completion(unsigned char* ComAdr, int port) { return RunCommand(ComAdr, Request(0x03, kSri), port); }
+int SRI512_4K_Completion(unsigned char* ComAdr, int port) {
+  return RunCommand(ComAdr, Request(0x03, kSri), port);
+}
 
-int SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data, unsigned char* ErrorCode, int port) {
+int SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data, unsigned char* ErrorCode,
+                        int port) {
   if (Data == nullptr) return RESULT_BAD_PARAM;
   return RunCommand(ComAdr, Request(0x04, kSri).Byte(BlockNum), port, FamilyError(kSri, ErrorCode),
                     [&](const Reply& r) { std::memcpy(Data, r.at(3), 4); });
@@ -53,6 +57,7 @@ int SRI512_4K_PCall16(unsigned char* ComAdr, unsigned char* ChipID, unsigned cha
   return AskForChipId(ComAdr, Request(0x0A, kSri), ChipID, ErrorCode, port);
 }
 
-int SRI512_4K_SlotMarker(unsigned char* ComAdr, int Slot, unsigned char* ChipID, unsigned char* ErrorCode, int port) {
+int SRI512_4K_SlotMarker(unsigned char* ComAdr, int Slot, unsigned char* ChipID, unsigned char* ErrorCode,
+                         int port) {
   return AskForChipId(ComAdr, Request(0x0B, kSri).Byte(Slot), ChipID, ErrorCode, port);
 }

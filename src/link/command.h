@@ -20,8 +20,10 @@ class Request {
   Request(int command, int state) : command_(Low8(command)), state_(Low8(state)) {}
 
   Request& Byte(int value) {
-    if (size_ < kMaxData) data_[size_] = Low8(value);
-    else overflow_ = true;
+    if (size_ < kMaxData)
+      data_[size_] = Low8(value);
+    else
+      overflow_ = true;
     ++size_;
     return *this;
   }

@@ -11,7 +11,8 @@ constexpr std::array<uint16_t, 256> MakeTable() {
   std::array<uint16_t, 256> table{};
   for (unsigned i = 0; i < 256; ++i) {
     uint16_t reg = static_cast<uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit) reg = (reg & 1u) ? static_cast<uint16_t>((reg >> 1) ^ 0x8408u) : static_cast<uint16_t>(reg >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      reg = (reg & 1u) ? static_cast<uint16_t>((reg >> 1) ^ 0x8408u) : static_cast<uint16_t>(reg >> 1);
     table[i] = reg;
   }
   return table;

@@ -37,8 +37,9 @@ int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
     unsigned char* chunk = buf + *count;
     const int before = *count;
     // The read returns at the last byte of what we wait for, never after a quiet interval.
-    const long n = platform::SerialRead(device, chunk, want, kReadTotalMs, kIntervalMs,
-                                        [&](size_t got) { return complete(buf, before + static_cast<int>(got)); });
+    const long n = platform::SerialRead(device, chunk, want, kReadTotalMs, kIntervalMs, [&](size_t got) {
+      return complete(buf, before + static_cast<int>(got));
+    });
     if (n < 0) return RESULT_COMM_ERROR;  // the device failed: waiting longer cannot help
     if (n > 0) {
       *count += static_cast<int>(n);

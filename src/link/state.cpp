@@ -5,8 +5,14 @@ namespace {
 
 // Constant-initialised: no code runs for them at load, and untouched pages stay unmapped.
 constinit PortTable g_ports{};
-constinit Frames g_frames{.TxFrame = {}, .RxFrame = {}, .RxLen = 0, .ScanTime = 0,
-                          .InventoryInProgress = 0, .BlockPcb = 0x0B, .CardCid = 0, .SessionKey = {}};
+constinit Frames g_frames{.TxFrame = {},
+                          .RxFrame = {},
+                          .RxLen = 0,
+                          .ScanTime = 0,
+                          .InventoryInProgress = 0,
+                          .BlockPcb = 0x0B,
+                          .CardCid = 0,
+                          .SessionKey = {}};
 
 }  // namespace
 

@@ -12,7 +12,8 @@ void TraceProbe(int port) { Ports().trace[port] = platform::FileReadable(kTraceP
 
 std::string TraceFileName(const platform::LocalTime& t) {
   char name[32];
-  std::snprintf(name, sizeof name, "%02d%02d%02d%02d%02d.log", t.year % 100, t.month, t.day, t.hour, t.minute);
+  std::snprintf(name, sizeof name, "%02d%02d%02d%02d%02d.log", t.year % 100, t.month, t.day, t.hour,
+                t.minute);
   return name;
 }
 

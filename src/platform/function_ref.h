@@ -19,7 +19,9 @@ class FunctionRef<R(Args...)> {
     using Target = std::remove_reference_t<F>;
     if constexpr (std::is_function_v<Target>) {
       function_ = &f;
-      call_ = [](const FunctionRef& self, Args... args) -> R { return self.function_(std::forward<Args>(args)...); };
+      call_ = [](const FunctionRef& self, Args... args) -> R {
+        return self.function_(std::forward<Args>(args)...);
+      };
     } else {
       object_ = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
       call_ = [](const FunctionRef& self, Args... args) -> R {

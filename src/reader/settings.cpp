@@ -18,7 +18,8 @@ int WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int p
   if (ComAdr == nullptr || ScanTime == nullptr) return RESULT_BAD_PARAM;
   LockGuard guard(LibraryLock());
   Reply reply;
-  if (const int r = ExchangeCommand(ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply); r != RESULT_OK)
+  if (const int r = ExchangeCommand(ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply);
+      r != RESULT_OK)
     return r;
   // The reader has seen the new time once its answer is intact, whatever status it reports.
   Buffers().ScanTime = *ScanTime;
