@@ -4,44 +4,25 @@
 //
 // The emulator's default DESFire card has the two-key Triple DES PICC master key below
 // (sim/README.md); against another card, put its key here.
-#include <cstring>
-
 #include "demo.h"
+#include "demo_type_a.h"
 
 namespace demo {
 namespace {
 
-constexpr int kReqa = 0x26, kWupa = 0x52;
 constexpr int kCid = 0;
-constexpr unsigned char kUidNotComplete = 0x04;
 constexpr unsigned char kNxp = 0x04;
 
 unsigned char kPiccMasterKey[16] = {0xA3, 0x5C, 0x19, 0xE7, 0x4B, 0x82, 0xD6, 0x0F,
                                     0x6E, 0x21, 0xF4, 0x9A, 0xC7, 0x38, 0x5D, 0xB0};
 
-using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
-
-// Request, then anticollision and select level by level; true with a DESFire card selected.
+// One card activated; *desfire tells whether it is a DESFire card.
 bool ActivateOne(Link& link, int mode, bool* desfire) {
-  static const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2,
-                                      ISO14443AAnticollLevel3};
-  static const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
-  unsigned char err = 0, atqa[2], part[4], sak = 0, uid[10];
-  int uid_size = 0;
-  if (ISO14443ARequest(&link.adr, mode, atqa, &err, link.port) != RESULT_OK) return false;
-  for (int level = 0; level < 3; ++level) {
-    if (anticoll[level](&link.adr, 0, part, &err, link.port) != RESULT_OK) return false;
-    if (select[level](&link.adr, part, &sak, &err, link.port) != RESULT_OK) return false;
-    const bool more = sak & kUidNotComplete;
-    // Before the last level the first byte is the cascade tag 88.
-    std::memcpy(uid + uid_size, part + (more ? 1 : 0), more ? 3 : 4);
-    uid_size += more ? 3 : 4;
-    if (!more) break;
-  }
+  TypeACard card{};
+  if (!ActivateTypeA(link, mode, card)) return false;
   // An ISO14443-4 card (SAK bit 0x20) with the 7-byte NXP UID of a DESFire card.
-  *desfire = (sak & 0x20) && uid_size == 7 && uid[0] == kNxp;
-  if (*desfire) std::printf("    UID %s, SAK %02X\n", Hex(uid, uid_size).c_str(), sak);
+  *desfire = (card.sak & 0x20) && card.uid_size == 7 && card.uid[0] == kNxp;
+  if (*desfire) std::printf("    UID %s, SAK %02X\n", Hex(card.uid, card.uid_size).c_str(), card.sak);
   return true;
 }
 

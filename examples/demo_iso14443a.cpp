@@ -4,43 +4,19 @@
 #include <cstring>
 
 #include "demo.h"
+#include "demo_type_a.h"
 
 namespace demo {
 namespace {
 
-constexpr int kReqa = 0x26, kWupa = 0x52;
 constexpr int kKeyA = 0x60;
-constexpr unsigned char kUidNotComplete = 0x04;
 constexpr unsigned char kSakClassic1K = 0x08, kSakClassic4K = 0x18, kSakUltralight = 0x00;
 
-struct Card {
-  unsigned char atqa[2];
-  unsigned char uid[10];
-  int uid_size;
-  unsigned char sak;
-};
+using Card = TypeACard;
 
-using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
-
-// Request, then anticollision and select level by level while the SAK says the UID goes on.
+// A card activated with its whole UID.
 bool Activate(Link& link, int mode, Card& card) {
-  static const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2,
-                                      ISO14443AAnticollLevel3};
-  static const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
-  unsigned char err = 0, part[4];
-  if (ISO14443ARequest(&link.adr, mode, card.atqa, &err, link.port) != RESULT_OK) return false;
-  card.uid_size = 0;
-  for (int level = 0; level < 3; ++level) {
-    if (anticoll[level](&link.adr, 0, part, &err, link.port) != RESULT_OK) return false;
-    if (select[level](&link.adr, part, &card.sak, &err, link.port) != RESULT_OK) return false;
-    const bool more = card.sak & kUidNotComplete;
-    // Before the last level the first byte is the cascade tag 88.
-    std::memcpy(card.uid + card.uid_size, part + (more ? 1 : 0), more ? 3 : 4);
-    card.uid_size += more ? 3 : 4;
-    if (!more) return true;
-  }
-  return false;
+  return ActivateTypeA(link, mode, card) && !(card.sak & kUidNotComplete);
 }
 
 // Activates cards one after another, halting each that is not wanted, until one is.

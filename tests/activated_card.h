@@ -12,6 +12,7 @@
 #include "core/type_a_card.h"
 #include "iso14443a/family.h"
 #include "support/sim_fixture.h"
+#include "support/type_a_activation.h"
 #include "vorlex.h"
 
 namespace vorlex::test {
@@ -43,17 +44,9 @@ class ActivatedCard {
   // Returns the card's SAK, or -1 when a step failed.
   int Activate() {
     if (r.Open() != RESULT_OK || ChangeTo14443A(&r.adr, r.port()) != RESULT_OK) return -1;
-    unsigned char atqa[2], uid[4], sak = 0, err = 0;
-    if (ISO14443ARequest(&r.adr, 0x52, atqa, &err, r.port()) != RESULT_OK) return -1;
-    using Step = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-    using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
-    const Step anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2, ISO14443AAnticollLevel3};
-    const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
-    for (int level = 0; level < 3; ++level) {
-      if (anticoll[level](&r.adr, 0x00, uid, &err, r.port()) != RESULT_OK) return -1;
-      if (select[level](&r.adr, uid, &sak, &err, r.port()) != RESULT_OK) return -1;
-      if (!(sak & 0x04)) break;  // UID complete
-    }
+    unsigned char err = 0;
+    const int sak = ActivateTypeA(&r.adr, r.port(), 0x52, &err);
+    if (sak < 0) return -1;
     r.TakeRequests();
     return sak;
   }

@@ -20,6 +20,7 @@ using vorlex::link::Buffers;
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
+using vorlex::test::Counting;
 using vorlex::test::Hex;
 namespace card = vorlex::sim::desfire;
 
@@ -60,11 +61,6 @@ class DesfireBlocks : public ::testing::Test {
   static Bytes CardBlock(uint8_t status, Bytes data = {}, uint8_t pcb = 0x0A) {
     Bytes b{pcb, 0x00, status};
     b.insert(b.end(), data.begin(), data.end());
-    return b;
-  }
-  static Bytes Count(size_t n, uint8_t first = 0) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
     return b;
   }
 
@@ -263,12 +259,12 @@ TEST_F(DesfireBlocks, GetApplicationIDsGathersAtMostTwoFrames) {
     size_t bytes;  // written to AIDList (0xFF: nothing written)
     int count;
   } cases[] = {
-      {"one frame, 6 bytes", {CardBlock(0x00, Count(6))}, 0, 6, 2},
-      {"one frame, 7 bytes", {CardBlock(0x00, Count(7))}, 0, 7, 2},
-      {"57 then 9", {CardBlock(0xAF, Count(57)), CardBlock(0x00, Count(9, 57))}, 0, 66, 22},
-      {"57 then more again", {CardBlock(0xAF, Count(57)), CardBlock(0xAF, Count(9, 57))}, 0xAF, 57, 19},
+      {"one frame, 6 bytes", {CardBlock(0x00, Counting(6))}, 0, 6, 2},
+      {"one frame, 7 bytes", {CardBlock(0x00, Counting(7))}, 0, 7, 2},
+      {"57 then 9", {CardBlock(0xAF, Counting(57)), CardBlock(0x00, Counting(9, 57))}, 0, 66, 22},
+      {"57 then more again", {CardBlock(0xAF, Counting(57)), CardBlock(0xAF, Counting(9, 57))}, 0xAF, 57, 19},
       {"57 then 57: over 100",
-       {CardBlock(0xAF, Count(57)), CardBlock(0x00, Count(57, 57))},
+       {CardBlock(0xAF, Counting(57)), CardBlock(0x00, Counting(57, 57))},
        RESULT_BAD_RESPONSE,
        0xFF,
        0x77},
@@ -288,7 +284,7 @@ TEST_F(DesfireBlocks, GetApplicationIDsGathersAtMostTwoFrames) {
     if (c.bytes == 0xFF) {
       EXPECT_EQ(list[0], 0xEE) << c.name;
     } else {
-      EXPECT_EQ(Hex(Bytes(list, list + c.bytes)), Hex(Count(c.bytes))) << c.name;
+      EXPECT_EQ(Hex(Bytes(list, list + c.bytes)), Hex(Counting(c.bytes))) << c.name;
       EXPECT_EQ(list[c.bytes], 0xEE) << c.name;
     }
   }
@@ -302,19 +298,19 @@ TEST_F(DesfireBlocks, ReadsFollowOneContinuation) {
     size_t in_data;
     const char* length;
   } cases[] = {
-      {"one frame", {Answer{0, CardBlock(0x00, Count(32))}}, 0, 32, "00 00 20"},
+      {"one frame", {Answer{0, CardBlock(0x00, Counting(32))}}, 0, 32, "00 00 20"},
       {"59 then 41",
-       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0x00, Count(41, 59), 0x0B)}},
+       {Answer{0, CardBlock(0xAF, Counting(59))}, Answer{0, CardBlock(0x00, Counting(41, 59), 0x0B)}},
        0,
        100,
        "00 00 64"},
       {"59 then more again",
-       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0, CardBlock(0xAF, Count(41, 59))}},
+       {Answer{0, CardBlock(0xAF, Counting(59))}, Answer{0, CardBlock(0xAF, Counting(41, 59))}},
        0xAF,
        59,
        "00 00 64"},
       {"59 then a failed exchange",
-       {Answer{0, CardBlock(0xAF, Count(59))}, Answer{0x10, {0x01}}},
+       {Answer{0, CardBlock(0xAF, Counting(59))}, Answer{0x10, {0x01}}},
        0x10,
        59,
        "00 00 64"},
@@ -328,7 +324,7 @@ TEST_F(DesfireBlocks, ReadsFollowOneContinuation) {
       Buffers().BlockPcb = 0x0B;
       EXPECT_EQ(read(&adr(), 0, 1, offset, length, data, &error, port()), c.result) << c.name;
       EXPECT_EQ(Hex(Bytes(length, length + 3)), c.length) << c.name;
-      EXPECT_EQ(Hex(Bytes(data, data + c.in_data)), Hex(Count(c.in_data))) << c.name;
+      EXPECT_EQ(Hex(Bytes(data, data + c.in_data)), Hex(Counting(c.in_data))) << c.name;
       EXPECT_EQ(data[c.in_data], 0xEE) << c.name;
       const auto sent = field.Sent();
       ASSERT_EQ(sent.size(), c.answers.size()) << c.name;
@@ -342,9 +338,9 @@ TEST_F(DesfireBlocks, ReadsFollowOneContinuation) {
 
 TEST_F(DesfireBlocks, GetVersionReadsUpToThreeFrames) {
   unsigned char version[300];
-  Script({CardBlock(0xAF, Count(7)), CardBlock(0xAF, Count(7, 7)), CardBlock(0x00, Count(14, 14))});
+  Script({CardBlock(0xAF, Counting(7)), CardBlock(0xAF, Counting(7, 7)), CardBlock(0x00, Counting(14, 14))});
   EXPECT_EQ(Desfire_GetVersion(&adr(), 0, version, &error, port()), RESULT_OK);
-  EXPECT_EQ(Hex(Bytes(version, version + 28)), Hex(Count(28)));
+  EXPECT_EQ(Hex(Bytes(version, version + 28)), Hex(Counting(28)));
   const auto sent = field.Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].resp_len, 10);

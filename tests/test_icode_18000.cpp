@@ -11,6 +11,7 @@
 #include "iso15693/icode_uid_family.h"
 #include "iso15693/iso18000_family.h"
 #include "link/state.h"
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
@@ -21,29 +22,13 @@ using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::sim::Fault;
 using vorlex::sim::Mode;
+using vorlex::test::Cat;
+using vorlex::test::Counting;
 using vorlex::test::Frame;
 using vorlex::test::Hex;
+using vorlex::test::RequestFrame;
 
 constexpr unsigned char kSentinel = 0xEE;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Counting(size_t n, uint8_t from) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(from + i);
-  return b;
-}
-
-Bytes RequestFrame(uint8_t adr, uint8_t cmd, uint8_t state, const Bytes& data) {
-  Bytes f{static_cast<uint8_t>(5 + data.size()), adr, cmd, state};
-  f.insert(f.end(), data.begin(), data.end());
-  vorlex::sim::AppendCrc(f);
-  return f;
-}
 
 // What Inventory18000 handed over.
 struct Walked {
@@ -102,17 +87,10 @@ void CheckWalks(Reader& r, unsigned char adr) {
 
 // ---- ICODE UID ----
 
-class IcodeUid : public ::testing::Test {
+class IcodeUid : public vorlex::test::ReaderInMode {
  protected:
   static constexpr int kCom = 4;
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeToICODEUID(&adr, kCom), RESULT_OK);
-    r.TakeRequests();
-  }
-  vorlex::test::SerialReader r{kCom};
-  unsigned char adr = 0;
+  IcodeUid() : ReaderInMode(kCom, ChangeToICODEUID) {}
 };
 
 TEST_F(IcodeUid, RequestFramesAndTheWriteLimit) {
@@ -212,17 +190,10 @@ TEST_F(IcodeUid, WriteAndDestroyTheEmulatedTag) {
 
 // ---- ISO18000-3 mode 3 ----
 
-class Inventory18000Serial : public ::testing::Test {
+class Inventory18000Serial : public vorlex::test::ReaderInMode {
  protected:
   static constexpr int kCom = 5;
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeTo180003M3(&adr, kCom), RESULT_OK);
-    r.TakeRequests();
-  }
-  vorlex::test::SerialReader r{kCom};
-  unsigned char adr = 0;
+  Inventory18000Serial() : ReaderInMode(kCom, ChangeTo180003M3) {}
 };
 
 TEST_F(Inventory18000Serial, WalksTheFrames) { CheckWalks(r, adr); }

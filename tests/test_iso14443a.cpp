@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -13,45 +14,25 @@ namespace {
 
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
+using vorlex::test::Cat;
 using vorlex::test::Hex;
 
 constexpr int kCom = 21;
 
 // The frame as the reader must receive it: [length, address, command, 0x10, params..., CRC].
 Bytes Expected(uint8_t adr, uint8_t command, const Bytes& params) {
-  Bytes f{static_cast<uint8_t>(5 + params.size()), adr, command, 0x10};
-  f.insert(f.end(), params.begin(), params.end());
-  vorlex::sim::AppendCrc(f);
-  return f;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
+  return vorlex::test::RequestFrame(adr, command, 0x10, params);
 }
 
 bool AllEE(const unsigned char* p, size_t n) {
   return std::all_of(p, p + n, [](unsigned char b) { return b == 0xEE; });
 }
 
-class Iso14443A : public ::testing::Test {
+class Iso14443A : public vorlex::test::ReaderInMode {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeTo14443A(&adr, kCom), RESULT_OK);
-    r.TakeRequests();
-  }
-  // The one frame the last call sent.
-  std::string Sent() {
-    auto requests = r.TakeRequests();
-    return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
-  }
+  Iso14443A() : ReaderInMode(kCom, ChangeTo14443A) {}
   void Script(Answer a) { r.server().ScriptAnswer({std::move(a)}); }
 
-  vorlex::test::SerialReader r{kCom};
-  unsigned char adr = 0;
   unsigned char err = 0xEE;
 };
 
@@ -97,16 +78,15 @@ TEST_F(Iso14443A, EveryCommandSendsItsFrame) {
        0x72,
        {0x61, 0x03, 0x09}},
       {"AuthKey: key in caller's order", [&] { return ISO14443AAuthKey(&adr, 0x60, 4, key, &err, kCom); },
-       0x73, Concat({{0x60, 0x04}, key_bytes})},
+       0x73, Cat({{0x60, 0x04}, key_bytes})},
       {"Read", [&] { return ISO14443ARead(&adr, 4, out, &err, kCom); }, 0x46, {0x04}},
-      {"Write", [&] { return ISO14443AWrite(&adr, 4, block, &err, kCom); }, 0x47,
-       Concat({{0x04}, block_bytes})},
+      {"Write", [&] { return ISO14443AWrite(&adr, 4, block, &err, kCom); }, 0x47, Cat({{0x04}, block_bytes})},
       {"ULWrite",
        [&] { return ISO14443AULWrite(&adr, 5, page, &err, kCom); },
        0x7B,
        {0x05, 0xA0, 0xA1, 0xA2, 0xA3}},
       {"CheckWrite", [&] { return ISO14443ACheckWrite(&adr, uid, 0x60, 4, block, &err, kCom); }, 0x53,
-       Concat({{0x12, 0x34, 0x56, 0x78, 0x60, 0x04}, block_bytes})},
+       Cat({{0x12, 0x34, 0x56, 0x78, 0x60, 0x04}, block_bytes})},
       {"InitValue -2",
        [&] { return ISO14443AInitValue(&adr, 5, &minus_two, &err, kCom); },
        0x78,
@@ -133,14 +113,14 @@ TEST_F(Iso14443A, EveryCommandSendsItsFrame) {
        0x70,
        {0xC1, 0x05, 0xE8, 0x03, 0x00, 0x00, 0x06}},
       {"LoadKey: key in caller's order", [&] { return ISO14443ALoadKey(&adr, 0x60, 1, key, &err, kCom); },
-       0x4C, Concat({{0x60, 0x01}, key_bytes})},
+       0x4C, Cat({{0x60, 0x01}, key_bytes})},
       {"ReadE2", [&] { return ISO14443AReadE2(&adr, 0x10, 4, out, &err, kCom); }, 0x61, {0x10, 0x04}},
       {"WriteE2 Count 0",
        [&] { return ISO14443AWriteE2(&adr, 0x20, 0, nullptr, &err, kCom); },
        0x62,
        {0x20, 0x00}},
       {"WriteE2 Count 16", [&] { return ISO14443AWriteE2(&adr, 0x20, 16, block, &err, kCom); }, 0x62,
-       Concat({{0x20, 0x10}, block_bytes})},
+       Cat({{0x20, 0x10}, block_bytes})},
   };
   for (const Case& c : cases) {
     c.call();

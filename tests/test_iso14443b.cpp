@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -30,25 +31,11 @@ std::shared_ptr<vorlex::sim::Reader> Deck(std::initializer_list<nlohmann::json> 
   return vorlex::sim::BuildReader(deck);
 }
 
-class Iso14443B : public ::testing::Test {
+class Iso14443B : public vorlex::test::ReaderInMode {
  protected:
   explicit Iso14443B(std::shared_ptr<vorlex::sim::Reader> reader = Deck({TypeBCard("B1 4C 0E 21")}))
-      : r(21, std::move(reader)) {}
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeTo14443B(&adr, port), RESULT_OK);
-    r.TakeRequests();
-  }
-  // The one frame the last call sent.
-  std::string Sent() {
-    auto requests = r.TakeRequests();
-    return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
-  }
+      : ReaderInMode(21, ChangeTo14443B, std::move(reader)) {}
 
-  vorlex::test::SerialReader r;
-  const int port = 21;
-  unsigned char adr = 0;
   unsigned char pupi[4] = {}, app[4] = {}, prot[3] = {}, cid = 0xEE, mbli = 0xEE, err = 0xEE;
 };
 

@@ -11,6 +11,7 @@
 
 #include "iso15693/iso15693_family.h"
 #include "link/state.h"
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -22,40 +23,23 @@ using vorlex::sim::Fault;
 using vorlex::sim::Iso15693Family;
 using vorlex::sim::Iso15693Tag;
 using vorlex::sim::Mode;
+using vorlex::test::Cat;
 using vorlex::test::Frame;
 using vorlex::test::Hex;
+using vorlex::test::RequestFrame;
 
 constexpr unsigned char kSentinel = 0xEE;
 const Bytes kUid = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
 
-// The request frame [len, adr, cmd, state, data..., crc] with the length byte computed here.
-Bytes RequestFrame(uint8_t adr, uint8_t cmd, uint8_t state, const Bytes& data) {
-  Bytes f{static_cast<uint8_t>(5 + data.size()), adr, cmd, state};
-  f.insert(f.end(), data.begin(), data.end());
-  vorlex::sim::AppendCrc(f);
-  return f;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 Bytes Filled(size_t n) { return Bytes(n, kSentinel); }
 
-class Iso15693 : public ::testing::Test {
+class Iso15693 : public vorlex::test::ReaderInMode {
  protected:
   static constexpr int kCom = 3;
 
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeTo15693(&adr, kCom), RESULT_OK);
-    r.TakeRequests();
-  }
+  Iso15693() : ReaderInMode(kCom, ChangeTo15693) {}
 
-  // The frames the last call sent, as hex.
+  // The frames the last call sent, as hex, however many there were.
   std::string Sent() {
     std::string s;
     for (const Bytes& f : r.TakeRequests()) s += (s.empty() ? "" : " | ") + Hex(f);
@@ -76,9 +60,6 @@ class Iso15693 : public ::testing::Test {
     for (int i = 0; i < n; ++i) records.emplace_back(list + 9 * i, list + 9 * i + 9);
     return records;
   }
-
-  vorlex::test::SerialReader r{kCom};
-  unsigned char adr = 0;
 };
 
 // ---- Inventory ----

@@ -11,6 +11,7 @@
 #include "iso14443a/access_conditions.h"
 #include "iso14443a/family.h"
 #include "support/sim_fixture.h"
+#include "support/type_a_activation.h"
 #include "vorlex.h"
 
 namespace {
@@ -48,24 +49,9 @@ class MifareCards : public ::testing::Test {
     adr = r.adr;
   }
 
-  // Request, then the cascade levels until the SAK says the UID is complete. Returns the SAK, or
-  // -status when a step fails; `uid` gets the UID bytes without cascade tags.
+  // The SAK, or -status when a step fails; `uid` gets the UID bytes without cascade tags.
   int Activate(Bytes* uid = nullptr, int mode = 0x26) {
-    unsigned char atqa[2], part[4], sak = 0;
-    if (const int s = ISO14443ARequest(&adr, mode, atqa, &err, kCom); s != RESULT_OK) return -s;
-    Bytes all;
-    using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-    using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
-    const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2, ISO14443AAnticollLevel3};
-    const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
-    for (int level = 0; level < 3; ++level) {
-      if (const int s = anticoll[level](&adr, 0, part, &err, kCom); s != RESULT_OK) return -s;
-      if (const int s = select[level](&adr, part, &sak, &err, kCom); s != RESULT_OK) return -s;
-      all.insert(all.end(), part + ((sak & 0x04) ? 1 : 0), part + 4);
-      if (!(sak & 0x04)) break;
-    }
-    if (uid) *uid = all;
-    return sak;
+    return vorlex::test::ActivateTypeA(&adr, kCom, mode, &err, uid);
   }
   int AuthKey(int type, int block, Bytes key) {
     return ISO14443AAuthKey(&adr, type, block, key.data(), &err, kCom);

@@ -20,17 +20,12 @@ namespace {
 
 using vorlex::link::FrameSequenceComplete;
 using vorlex::sim::Bytes;
+using vorlex::test::Cat;
 using vorlex::test::Hex;
 
 // One answer frame with the given status and payload, CRC included.
 Bytes Answer(uint8_t status, Bytes payload = {}) {
   return vorlex::sim::EncodeAnswer(0x00, {status, std::move(payload)});
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
 }
 
 // ---- the completion test ----
@@ -50,16 +45,16 @@ TEST(FrameSequence, CompletesOnlyAtAFinalFrameEndingAtTheLastByte) {
       {"one final frame less its last byte", Bytes(a.begin(), a.end() - 1), false},
       {"0x22 alone: more due", more, false},
       {"0x23 alone: more due", more2, false},
-      {"0x22 0x22 0x01", Join({more, more, last}), true},
-      {"0x23 0x22 0x00", Join({more2, more, a}), true},
-      {"0x22 0x22 and a partial third", Join({more, more, Bytes(last.begin(), last.end() - 2)}), false},
-      {"0x01 then 0x00: the last decides", Join({last, a}), true},
-      {"final frame then 0x22: not done", Join({a, more}), false},
-      {"final frame then a stray byte", Join({a, {0x55}}), false},
-      {"final frame then a length byte past the end", Join({a, {0x09, 0x00}}), false},
+      {"0x22 0x22 0x01", Cat({more, more, last}), true},
+      {"0x23 0x22 0x00", Cat({more2, more, a}), true},
+      {"0x22 0x22 and a partial third", Cat({more, more, Bytes(last.begin(), last.end() - 2)}), false},
+      {"0x01 then 0x00: the last decides", Cat({last, a}), true},
+      {"final frame then 0x22: not done", Cat({a, more}), false},
+      {"final frame then a stray byte", Cat({a, {0x55}}), false},
+      {"final frame then a length byte past the end", Cat({a, {0x09, 0x00}}), false},
       {"length byte 0: one byte, no status", {0x00}, true},
       {"length byte 1: two bytes, no status", {0x01, 0x22}, true},
-      {"0x22 then a status-less byte", Join({more, {0x00}}), true},
+      {"0x22 then a status-less byte", Cat({more, {0x00}}), true},
       {"length byte 2 whose status is 0x22", {0x02, 0x00, 0x22}, false},
       {"length byte 255 with 200 bytes", Bytes(200, 0xFF), false},
   };
@@ -145,8 +140,8 @@ TEST_P(MultiFrame, CompleteSequencesAreDeliveredWhole) {
     Bytes expected;
   } cases[] = {
       {"one frame", {one}, 0, one},
-      {"0x22 0x22 0x01 in one chunk", {Join({m1, m2, end})}, 0, Join({m1, m2, end})},
-      {"0x01 then 0x00 in one chunk", {Join({b1, b0})}, 0, Join({b1, b0})},
+      {"0x22 0x22 0x01 in one chunk", {Cat({m1, m2, end})}, 0, Cat({m1, m2, end})},
+      {"0x01 then 0x00 in one chunk", {Cat({b1, b0})}, 0, Cat({b1, b0})},
   };
   for (auto& c : cases) {
     EXPECT_EQ(Receive(c.chunks, c.gap_ms), RESULT_OK) << c.name;
@@ -157,10 +152,10 @@ TEST_P(MultiFrame, CompleteSequencesAreDeliveredWhole) {
 TEST_P(MultiFrame, WaitsForTheFramesStillDue) {
   const Bytes m1 = Answer(0x22, {0x11, 0x12, 0x13}), m2 = Answer(0x22, {0x21}), end = Answer(0x01);
   ASSERT_EQ(Receive({m1, m2, end}, 200), RESULT_OK);
-  EXPECT_EQ(Hex(Got()), Hex(Join({m1, m2, end})));
+  EXPECT_EQ(Hex(Got()), Hex(Cat({m1, m2, end})));
   EXPECT_GE(seconds, 0.35) << "returned before the third frame could have come";
   // A chunk that ends inside a frame keeps the sequence open too.
-  const Bytes whole = Join({m1, end});
+  const Bytes whole = Cat({m1, end});
   ASSERT_EQ(Receive({Bytes(whole.begin(), whole.begin() + 4), Bytes(whole.begin() + 4, whole.end())}, 200),
             RESULT_OK);
   EXPECT_EQ(Hex(Got()), Hex(whole));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/state.h"
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -12,18 +13,10 @@ using vorlex::sim::Fault;
 using vorlex::test::Frame;
 using vorlex::test::Hex;
 
-class ReaderControl : public ::testing::Test {
+// Stays in the mode the reader starts in.
+class ReaderControl : public vorlex::test::ReaderInMode {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    r.TakeRequests();
-  }
-  // The one frame the last call sent.
-  std::string Sent() {
-    auto requests = r.TakeRequests();
-    return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
-  }
-  vorlex::test::SerialReader r{8};
+  ReaderControl() : ReaderInMode(8, nullptr) {}
 };
 
 TEST_F(ReaderControl, EveryCommandSendsItsFrame) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "iso14443b/family.h"
+#include "support/mode_fixture.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -37,18 +38,9 @@ std::shared_ptr<vorlex::sim::Reader> TwoCards() {
                                        "FF FF FF FF 10 00 00 00 FF FF FF FF"}}}}});
 }
 
-class Sri : public ::testing::Test {
+class Sri : public vorlex::test::ReaderInMode {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(r.Open(), RESULT_OK);
-    adr = r.adr;
-    ASSERT_EQ(ChangeTo14443B(&adr, port), RESULT_OK);
-    r.TakeRequests();
-  }
-  std::string Sent() {
-    auto requests = r.TakeRequests();
-    return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
-  }
+  Sri() : ReaderInMode(22, ChangeTo14443B, TwoCards()) {}
   std::string Read(int block) {
     unsigned char data[4];
     const int result = SRI512_4K_ReadBlock(&adr, block, data, &err, port);
@@ -86,9 +78,7 @@ class Sri : public ::testing::Test {
     return found;
   }
 
-  vorlex::test::SerialReader r{22, TwoCards()};
-  const int port = 22;
-  unsigned char adr = 0, err = 0xEE;
+  unsigned char err = 0xEE;
 };
 
 TEST_F(Sri, EveryCommandSendsItsFrame) {

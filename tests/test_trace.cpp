@@ -1,13 +1,12 @@
 // The trace log: file names and lines byte for byte, and which connections are traced.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "link/trace.h"
+#include "support/log_directory.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
@@ -31,31 +30,9 @@ TEST(TraceFormat, FileNamesAndPrefixesKeepLeadingZeros) {
   EXPECT_EQ(TraceFileName({2021, 12, 31, 11, 0, 0, 1}), "2112311100.log");
 }
 
-// Runs each test in a fresh directory, since the probe file and the logs live in the current one.
-class TraceFiles : public ::testing::Test {
+class TraceFiles : public vorlex::test::LogDirectory {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorlex-trace-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  static std::string AllLogs() {
-    std::string all;
-    for (const auto& e : fs::directory_iterator(".")) {
-      if (e.path().extension() != ".log") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      all += s.str();
-    }
-    return all;
-  }
-  fs::path dir_, old_;
+  TraceFiles() : LogDirectory("vorlex-trace-") {}
 };
 
 TEST_F(TraceFiles, ProbeFileAtOpenDecidesTracing) {

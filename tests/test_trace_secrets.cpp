@@ -1,18 +1,15 @@
 // The trace log never shows a Mifare key in the clear.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "link/trace.h"
+#include "support/log_directory.h"
 #include "support/sim_fixture.h"
 #include "vorlex.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vorlex::link::TraceLine;
 
 constexpr vorlex::platform::LocalTime kT{2024, 5, 6, 7, 8, 9, 10};
@@ -48,30 +45,9 @@ TEST(TraceSecrets, KeyBytesOfSentKeyFramesAreMasked) {
   for (const Case& c : cases) EXPECT_EQ(Bytes(TraceLine(kT, c.tag, c.frame, c.count)), c.shown) << c.name;
 }
 
-class TraceSecretsFiles : public ::testing::Test {
+class TraceSecretsFiles : public vorlex::test::LogDirectory {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorlex-trace-secrets-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  static std::string AllLogs() {
-    std::string all;
-    for (const auto& e : fs::directory_iterator(".")) {
-      if (e.path().extension() != ".log") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      all += s.str();
-    }
-    return all;
-  }
-  fs::path dir_, old_;
+  TraceSecretsFiles() : LogDirectory("vorlex-trace-secrets-") {}
 };
 
 TEST_F(TraceSecretsFiles, LoadKeyAndAuthKeyFramesLogNoKey) {

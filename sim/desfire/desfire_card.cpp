@@ -229,7 +229,7 @@ Bytes DesfireCard::Answer(Bytes data) {
   return data;
 }
 
-uint8_t DesfireCard::Permit(std::initializer_list<uint8_t> rights) const {
+uint8_t DesfireCard::Permit(std::span<const uint8_t> rights) const {
   for (uint8_t r : rights)
     if (r == 0x0E) return kOk;
   for (uint8_t r : rights)

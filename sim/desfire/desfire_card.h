@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "desfire/cipher.h"
@@ -115,6 +117,9 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   Bytes CreateDataFile(FileType type, const Params& p);
   Bytes CreateValueFile(const Params& p);
   Bytes CreateRecordFile(FileType type, const Params& p);
+  // What the three share: a `length`-byte parameter block (number, communication, access, then the
+  // kind's own fields, which `fill` sets, false when they are out of range) and the checks around.
+  Bytes CreateFile(FileType type, const Params& p, size_t length, const std::function<bool(File&)>& fill);
   Bytes DeleteFile(const Params& p);
 
   // Data, values, records, transactions.
@@ -133,10 +138,13 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   bool at_picc() const { return !selected_; }
   bool AuthenticatedWith(uint8_t key) const { return authenticated_ && *authenticated_ == key; }
   // 0 when one of the access nibbles lets the current authentication through, else the status.
-  uint8_t Permit(std::initializer_list<uint8_t> rights) const;
+  uint8_t Permit(std::span<const uint8_t> rights) const;
   // The status refusing a command the key settings reserve for the master key, or 0.
   uint8_t MasterKeyUnless(uint8_t setting_bit) const;
   File* FindFile(const Params& p, uint8_t* status);
+  // The file p[0] names, when `kind` takes it and one of the access nibbles `rights` picks lets the
+  // current authentication through; else nullptr with the refusing status in *status.
+  File* FileFor(const Params& p, bool (*kind)(const File&), uint8_t rights, uint8_t* status);
   bool TakeMemoryFault();
   size_t UsedMemory() const;
   void Deauthenticate();

@@ -39,6 +39,12 @@ bool IsData(const File& f) { return f.type == FileType::kStdData || f.type == Fi
 bool IsRecord(const File& f) {
   return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord;
 }
+bool IsValue(const File& f) { return f.type == FileType::kValue; }
+// Plain, MACed or enciphered.
+bool IsCommMode(uint8_t comm) { return comm == 0 || comm == 1 || comm == 3; }
+
+// Which of a file's access nibbles may let a command through.
+constexpr uint8_t kReadRight = 0x1, kWriteRight = 0x2, kReadWriteRight = 0x4;
 
 size_t Footprint(const File& f) {
   auto blocks = [](size_t n) { return (n + kMemoryBlock - 1) / kMemoryBlock * kMemoryBlock; };
@@ -74,6 +80,22 @@ File* DesfireCard::FindFile(const Params& p, uint8_t* status) {
   }
   *status = kOk;
   return &it->second;
+}
+
+File* DesfireCard::FileFor(const Params& p, bool (*kind)(const File&), uint8_t rights, uint8_t* status) {
+  File* f = FindFile(p, status);
+  if (f == nullptr) return nullptr;
+  if (!kind(*f)) {
+    *status = kParameterError;
+    return nullptr;
+  }
+  uint8_t keys[3];
+  size_t n = 0;
+  if (rights & kReadRight) keys[n++] = ReadKey(*f);
+  if (rights & kWriteRight) keys[n++] = WriteKey(*f);
+  if (rights & kReadWriteRight) keys[n++] = ReadWriteKey(*f);
+  if ((*status = Permit({keys, n}))) return nullptr;
+  return f;
 }
 
 size_t DesfireCard::UsedMemory() const {
@@ -136,71 +158,54 @@ Bytes DesfireCard::ChangeFileSettings(const Params& p) {
     const uint16_t crc = CrcA(plain.data(), 3);
     if (plain[3] != (crc & 0xFF) || plain[4] != (crc >> 8)) return Status(kIntegrityError);
   }
-  if (plain[0] != 0 && plain[0] != 1 && plain[0] != 3) return Status(kParameterError);
+  if (!IsCommMode(plain[0])) return Status(kParameterError);
   f->comm = plain[0];
   f->access = static_cast<uint16_t>(plain[1] | plain[2] << 8);
   return Status(kOk);
 }
 
-Bytes DesfireCard::CreateDataFile(FileType type, const Params& p) {
-  if (p.size() != 7) return Status(kLengthError);
+Bytes DesfireCard::CreateFile(FileType type, const Params& p, size_t length,
+                              const std::function<bool(File&)>& fill) {
+  if (p.size() != length) return Status(kLengthError);
   if (at_picc()) return Status(kIllegalCommand);
   if (const uint8_t s = MasterKeyUnless(kFreeCreateDelete)) return Status(s);
   File f;
   f.type = type;
   f.comm = p[1];
   f.access = static_cast<uint16_t>(p[2] | p[3] << 8);
-  f.data.assign(U24(p, 4), 0);
-  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.data.empty())
-    return Status(kParameterError);
+  const bool in_range = fill(f);
+  if (p[0] > kMaxFileNo || !IsCommMode(f.comm) || !in_range) return Status(kParameterError);
   if (current().files.count(p[0])) return Status(kDuplicateError);
   if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
   if (TakeMemoryFault()) return Status(kMemoryError);
   current().files[p[0]] = std::move(f);
   return Status(kOk);
+}
+
+Bytes DesfireCard::CreateDataFile(FileType type, const Params& p) {
+  return CreateFile(type, p, 7, [&](File& f) {
+    f.data.assign(U24(p, 4), 0);
+    return !f.data.empty();
+  });
 }
 
 Bytes DesfireCard::CreateValueFile(const Params& p) {
-  if (p.size() != 17) return Status(kLengthError);
-  if (at_picc()) return Status(kIllegalCommand);
-  if (const uint8_t s = MasterKeyUnless(kFreeCreateDelete)) return Status(s);
-  File f;
-  f.type = FileType::kValue;
-  f.comm = p[1];
-  f.access = static_cast<uint16_t>(p[2] | p[3] << 8);
-  f.lower = I32(p, 4);
-  f.upper = I32(p, 8);
-  f.value = I32(p, 12);
-  f.limited_credit_enabled = p[16] & 1;
-  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.lower > f.upper ||
-      f.value < f.lower || f.value > f.upper)
-    return Status(kParameterError);
-  if (current().files.count(p[0])) return Status(kDuplicateError);
-  if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
-  if (TakeMemoryFault()) return Status(kMemoryError);
-  current().files[p[0]] = std::move(f);
-  return Status(kOk);
+  return CreateFile(FileType::kValue, p, 17, [&](File& f) {
+    f.lower = I32(p, 4);
+    f.upper = I32(p, 8);
+    f.value = I32(p, 12);
+    f.limited_credit_enabled = p[16] & 1;
+    return f.lower <= f.upper && f.value >= f.lower && f.value <= f.upper;
+  });
 }
 
 Bytes DesfireCard::CreateRecordFile(FileType type, const Params& p) {
-  if (p.size() != 10) return Status(kLengthError);
-  if (at_picc()) return Status(kIllegalCommand);
-  if (const uint8_t s = MasterKeyUnless(kFreeCreateDelete)) return Status(s);
-  File f;
-  f.type = type;
-  f.comm = p[1];
-  f.access = static_cast<uint16_t>(p[2] | p[3] << 8);
-  f.record_size = U24(p, 4);
-  f.max_records = U24(p, 7);
-  const size_t least = type == FileType::kCyclicRecord ? 2 : 1;
-  if (p[0] > kMaxFileNo || (f.comm != 0 && f.comm != 1 && f.comm != 3) || f.record_size == 0 ||
-      f.max_records < least)
-    return Status(kParameterError);
-  if (current().files.count(p[0])) return Status(kDuplicateError);
-  if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
-  if (TakeMemoryFault()) return Status(kMemoryError);
-  current().files[p[0]] = std::move(f);
-  return Status(kOk);
+  return CreateFile(type, p, 10, [&](File& f) {
+    f.record_size = U24(p, 4);
+    f.max_records = U24(p, 7);
+    const size_t least = type == FileType::kCyclicRecord ? 2 : 1;
+    return f.record_size != 0 && f.max_records >= least;
+  });
 }
 
 Bytes DesfireCard::DeleteFile(const Params& p) {
@@ -217,10 +222,8 @@ Bytes DesfireCard::DeleteFile(const Params& p) {
 Bytes DesfireCard::ReadData(const Params& p) {
   if (p.size() != 7) return Status(kLengthError);
   uint8_t s = 0;
-  const File* f = FindFile(p, &s);
+  const File* f = FileFor(p, IsData, kReadRight | kReadWriteRight, &s);
   if (f == nullptr) return Status(s);
-  if (!IsData(*f)) return Status(kParameterError);
-  if ((s = Permit({ReadKey(*f), ReadWriteKey(*f)}))) return Status(s);
   const size_t offset = U24(p, 1), size = f->data.size();
   const size_t length = U24(p, 4) == 0 ? size - std::min(offset, size) : U24(p, 4);
   if (offset >= size || length > size - offset) return Status(kBoundaryError);
@@ -233,10 +236,8 @@ Bytes DesfireCard::WriteData(uint8_t command, const Params& p) {
   const size_t length = U24(p, 4);
   if (length == 0 || p.size() - 7 > length) return Status(kLengthError);
   uint8_t s = 0;
-  File* f = FindFile(p, &s);
+  File* f = FileFor(p, command == kWriteRecord ? IsRecord : IsData, kWriteRight | kReadWriteRight, &s);
   if (f == nullptr) return Status(s);
-  if (command == kWriteRecord ? !IsRecord(*f) : !IsData(*f)) return Status(kParameterError);
-  if ((s = Permit({WriteKey(*f), ReadWriteKey(*f)}))) return Status(s);
   const size_t offset = U24(p, 1), room = command == kWriteRecord ? f->record_size : f->data.size();
   if (offset >= room || length > room - offset) return Status(kBoundaryError);
   // A linear record file that is full takes no new record until it is cleared.
@@ -274,10 +275,8 @@ Bytes DesfireCard::FinishWrite() {
 Bytes DesfireCard::GetValue(const Params& p) {
   if (p.size() != 1) return Status(kLengthError);
   uint8_t s = 0;
-  const File* f = FindFile(p, &s);
+  const File* f = FileFor(p, IsValue, kReadRight | kWriteRight | kReadWriteRight, &s);
   if (f == nullptr) return Status(s);
-  if (f->type != FileType::kValue) return Status(kParameterError);
-  if ((s = Permit({ReadKey(*f), WriteKey(*f), ReadWriteKey(*f)}))) return Status(s);
   Bytes out;
   Put(out, static_cast<uint32_t>(f->value), 4);
   return Answer(std::move(out));
@@ -285,18 +284,13 @@ Bytes DesfireCard::GetValue(const Params& p) {
 
 Bytes DesfireCard::ChangeValue(uint8_t command, const Params& p) {
   if (p.size() != 5) return Status(kLengthError);
-  uint8_t s = 0;
-  File* f = FindFile(p, &s);
-  if (f == nullptr) return Status(s);
-  if (f->type != FileType::kValue) return Status(kParameterError);
   // Credit needs the read-write key; debit any of the three; limited credit write or read-write.
-  if (command == kCredit)
-    s = Permit({ReadWriteKey(*f)});
-  else if (command == kDebit)
-    s = Permit({ReadKey(*f), WriteKey(*f), ReadWriteKey(*f)});
-  else
-    s = Permit({WriteKey(*f), ReadWriteKey(*f)});
-  if (s) return Status(s);
+  const uint8_t rights = command == kCredit  ? kReadWriteRight
+                         : command == kDebit ? kReadRight | kWriteRight | kReadWriteRight
+                                             : kWriteRight | kReadWriteRight;
+  uint8_t s = 0;
+  File* f = FileFor(p, IsValue, rights, &s);
+  if (f == nullptr) return Status(s);
   const int32_t amount = I32(p, 1);
   if (amount < 0) return Status(kParameterError);
   const int64_t now = f->pending_value ? *f->pending_value : f->value;
@@ -324,10 +318,8 @@ Bytes DesfireCard::ChangeValue(uint8_t command, const Params& p) {
 Bytes DesfireCard::ReadRecords(const Params& p) {
   if (p.size() != 7) return Status(kLengthError);
   uint8_t s = 0;
-  const File* f = FindFile(p, &s);
+  const File* f = FileFor(p, IsRecord, kReadRight | kReadWriteRight, &s);
   if (f == nullptr) return Status(s);
-  if (!IsRecord(*f)) return Status(kParameterError);
-  if ((s = Permit({ReadKey(*f), ReadWriteKey(*f)}))) return Status(s);
   // Offset counts back from the newest record (0); Length records (0: back to the oldest). They
   // come out oldest first.
   const size_t count = f->records.size(), newest = U24(p, 1);
@@ -343,10 +335,8 @@ Bytes DesfireCard::ReadRecords(const Params& p) {
 Bytes DesfireCard::ClearRecordFile(const Params& p) {
   if (p.size() != 1) return Status(kLengthError);
   uint8_t s = 0;
-  File* f = FindFile(p, &s);
+  File* f = FileFor(p, IsRecord, kReadWriteRight, &s);
   if (f == nullptr) return Status(s);
-  if (!IsRecord(*f)) return Status(kParameterError);
-  if ((s = Permit({ReadWriteKey(*f)}))) return Status(s);
   f->pending_record.reset();
   f->pending_clear = true;
   return Status(kOk);

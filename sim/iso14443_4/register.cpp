@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/deck_entry.h"
 #include "core/hex.h"
 #include "core/registry.h"
 #include "families.h"
@@ -19,19 +20,12 @@ namespace {
 using iso14443_4::ProcessorCard;
 using nlohmann::json;
 
-Bytes HexField(const json& card, const char* name, const char* fallback) {
-  if (!card.contains(name)) return ParseHex(fallback);
-  if (!card[name].is_string())
-    throw std::runtime_error(std::string("\"") + name + "\": expected a hex string");
-  return ParseHex(card[name].get<std::string>());
-}
-
 void AddProcessorCard(Reader& reader, const json& card) {
   for (const auto& [key, value] : card.items())
     if (key != "kind" && key != "uid" && key != "pin" && key != "files" && key != "update_waiting_time")
       throw std::runtime_error("unknown entry \"" + key + "\"");
-  auto model = std::make_shared<ProcessorCard>(HexField(card, "uid", "3B 6E 12 A7"),
-                                               HexField(card, "pin", "31 32 33 34"));
+  auto model = std::make_shared<ProcessorCard>(HexEntry(card, "uid", "3B 6E 12 A7"),
+                                               HexEntry(card, "pin", "31 32 33 34"));
   if (card.contains("files")) {
     if (!card["files"].is_object()) throw std::runtime_error("\"files\": expected an object");
     for (const auto& [fid, value] : card["files"].items()) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/deck_entry.h"
 #include "core/hex.h"
 #include "core/registry.h"
 #include "families.h"
@@ -22,22 +23,6 @@ namespace {
 
 using nlohmann::json;
 using namespace iso14443a;
-
-void OnlyFields(const json& card, std::initializer_list<const char*> known) {
-  for (auto it = card.begin(); it != card.end(); ++it) {
-    const std::string key = it.key();
-    if (key == "kind") continue;
-    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-      throw std::runtime_error("unknown field \"" + key + "\"");
-  }
-}
-
-Bytes HexField(const json& card, const char* name, const std::string& fallback) {
-  if (!card.contains(name)) return ParseHex(fallback);
-  if (!card[name].is_string())
-    throw std::runtime_error(std::string("\"") + name + "\": expected a hex string");
-  return ParseHex(card[name].get<std::string>());
-}
 
 // Calls put(number, bytes) for each entry of an object {"number": "hex"} with `width` bytes.
 void Numbered(const json& card, const char* name, size_t count, size_t width,
@@ -65,8 +50,8 @@ void Numbered(const json& card, const char* name, size_t count, size_t width,
 }
 
 void AddClassic(Reader& reader, const json& card, MifareClassic::Size size, const std::string& default_uid) {
-  OnlyFields(card, {"uid", "blocks"});
-  auto model = std::make_shared<MifareClassic>(size, HexField(card, "uid", default_uid));
+  OnlyKeys(card, {"uid", "blocks"}, "field");
+  auto model = std::make_shared<MifareClassic>(size, HexEntry(card, "uid", default_uid));
   Numbered(card, "blocks", model->blocks(), 16, [&](size_t n, const Bytes& bytes) {
     std::copy(bytes.begin(), bytes.end(), model->block(n).begin());
   });
@@ -80,8 +65,8 @@ void AddClassic(Reader& reader, const json& card, MifareClassic::Size size, cons
 }
 
 void AddUltralight(Reader& reader, const json& card) {
-  OnlyFields(card, {"uid", "pages"});
-  auto model = std::make_shared<Ultralight>(HexField(card, "uid", "04 15 9E 2A 7C 31 80"));
+  OnlyKeys(card, {"uid", "pages"}, "field");
+  auto model = std::make_shared<Ultralight>(HexEntry(card, "uid", "04 15 9E 2A 7C 31 80"));
   Numbered(card, "pages", Ultralight::kPages, 4, [&](size_t n, const Bytes& bytes) {
     std::copy(bytes.begin(), bytes.end(), model->page(n).begin());
   });

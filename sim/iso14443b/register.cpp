@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/deck_entry.h"
 #include "core/hex.h"
 #include "core/registry.h"
 #include "families.h"
@@ -15,20 +16,6 @@ namespace vorlex::sim {
 namespace {
 
 using nlohmann::json;
-
-void OnlyKeys(const json& card, std::initializer_list<const char*> keys) {
-  for (const auto& [key, value] : card.items()) {
-    bool known = key == "kind";
-    for (const char* k : keys) known = known || key == k;
-    if (!known) throw std::runtime_error("unknown entry \"" + key + "\"");
-  }
-}
-
-Bytes HexEntry(const json& card, const char* key, const std::string& fallback) {
-  if (!card.contains(key)) return ParseHex(fallback);
-  if (!card[key].is_string()) throw std::runtime_error(std::string("\"") + key + "\": expected a hex string");
-  return ParseHex(card[key].get<std::string>());
-}
 
 template <size_t N>
 std::array<uint8_t, N> FixedHex(const json& card, const char* key, const std::string& fallback) {

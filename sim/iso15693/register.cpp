@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/deck_entry.h"
 #include "core/hex.h"
 #include "core/reader.h"
 #include "core/registry.h"
@@ -22,15 +23,6 @@ namespace vorlex::sim {
 namespace {
 
 using nlohmann::json;
-
-void OnlyKeys(const json& card, std::initializer_list<const char*> known) {
-  for (const auto& item : card.items()) {
-    const std::string& key = item.key();
-    if (key == "kind") continue;
-    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
-      throw std::runtime_error("unknown entry \"" + key + "\"");
-  }
-}
 
 int IntOf(const json& card, const char* key, int fallback, int min, int max) {
   if (!card.contains(key)) return fallback;

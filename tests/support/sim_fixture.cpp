@@ -33,4 +33,23 @@ sim::Bytes Frame(std::initializer_list<uint8_t> without_crc) {
   return frame;
 }
 
+sim::Bytes RequestFrame(uint8_t adr, uint8_t command, uint8_t state, const sim::Bytes& data) {
+  sim::Bytes f{static_cast<uint8_t>(5 + data.size()), adr, command, state};
+  f.insert(f.end(), data.begin(), data.end());
+  sim::AppendCrc(f);
+  return f;
+}
+
+sim::Bytes Cat(std::initializer_list<sim::Bytes> parts) {
+  sim::Bytes out;
+  for (const sim::Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+sim::Bytes Counting(size_t n, uint8_t first) {
+  sim::Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
+  return b;
+}
+
 }  // namespace vorlex::test

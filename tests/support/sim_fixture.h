@@ -42,5 +42,11 @@ class SerialReader {
 std::string Hex(const sim::Bytes& bytes);
 // The frame with its CRC appended.
 sim::Bytes Frame(std::initializer_list<uint8_t> without_crc);
+// The request frame [length, address, command, state, data..., CRC], its length byte computed.
+sim::Bytes RequestFrame(uint8_t adr, uint8_t command, uint8_t state, const sim::Bytes& data);
+// The parts one after another.
+sim::Bytes Cat(std::initializer_list<sim::Bytes> parts);
+// n bytes counting up from `first`.
+sim::Bytes Counting(size_t n, uint8_t first = 0);
 
 }  // namespace vorlex::test

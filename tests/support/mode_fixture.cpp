@@ -1,0 +1,21 @@
+#include "support/mode_fixture.h"
+
+#include "vorlex.h"
+
+namespace vorlex::test {
+
+void ReaderInMode::SetUp() {
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  adr = r.adr;
+  if (change_to_ != nullptr) {
+    ASSERT_EQ(change_to_(&adr, port), RESULT_OK);
+  }
+  r.TakeRequests();
+}
+
+std::string ReaderInMode::Sent() {
+  auto requests = r.TakeRequests();
+  return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
+}
+
+}  // namespace vorlex::test
