@@ -1,0 +1,83 @@
+#include "args.h"
+
+#include <cstring>
+
+#include "secret.h"
+
+namespace cli {
+
+namespace {
+
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value;
+  bool secret;
+};
+
+// Every option of every command; each command says which of them it takes.
+constexpr OptionSpec kOptions[] = {
+    {"--com", true, false}, {"--tcp", true, false},    {"--adr", true, false}, {"--size", true, false},
+    {"--key", true, true},  {"--key-b", false, false}, {"--uid", true, false},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& o : kOptions)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+bool IsSecret(std::string_view name) {
+  const OptionSpec* o = FindOption(name);
+  return o != nullptr && o->secret;
+}
+
+void WipeArgument(char* arg, std::size_t from) {
+  const std::size_t n = std::strlen(arg);
+  if (from < n) Wipe(arg + from, n - from);
+}
+
+}  // namespace
+
+Args::~Args() {
+  for (auto& [name, value] : options)
+    if (IsSecret(name)) Wipe(value);
+}
+
+std::string ParseArgs(int argc, char** argv, Args& out) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+      if (out.command.empty())
+        out.command = arg;
+      else
+        out.positional.emplace_back(arg);
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr) return "unknown option " + std::string(name);
+    if (out.Has(name)) return std::string(name) + " given twice";
+    std::string value;
+    if (spec->takes_value) {
+      if (eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+        if (spec->secret) WipeArgument(argv[i], eq + 1);
+      } else {
+        if (i + 1 >= argc) return std::string(name) + " needs a value";
+        value = argv[++i];
+        if (spec->secret) WipeArgument(argv[i], 0);
+      }
+    } else if (eq != std::string_view::npos) {
+      return std::string(name) + " takes no value";
+    }
+    out.options.emplace(std::string(name), std::move(value));
+  }
+  return "";
+}
+
+}  // namespace cli
