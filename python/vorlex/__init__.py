@@ -1,0 +1,25 @@
+"""vorlex: a Python binding over the vorlex reader library (libvorlex.so), through ctypes.
+
+The library is the file named by the environment variable VORLEX_LIBRARY, else libvorlex.so as the
+dynamic loader finds it; it is loaded at the first call.
+
+    import vorlex
+
+    with vorlex.Reader.open_serial(1) as reader:          # VORLEX_COM1 names the device
+        print(reader.info())
+        reader.set_mode(vorlex.Mode.ISO15693)
+        for tag in reader.iso15693.inventory():
+            print(tag.uid.hex(" "), reader.iso15693.read_block(tag.uid, 0).data)
+
+Every failed call raises VorlexError, whose code is the library's result (RESULT_CODES names the
+library's own codes; any other value is the reader's or the card's status).
+"""
+
+from . import errors as _errors
+from .errors import *  # RESULT_CODES, VorlexError, result_name and the RESULT_... constants
+from .iso14443a import KEY_A, KEY_B, TypeACard
+from .iso15693 import Block, SystemInformation, Tag
+from .reader import Mode, Reader, ReaderInfo
+
+__all__ = ["Reader", "ReaderInfo", "Mode", "Tag", "Block", "SystemInformation", "TypeACard",
+           "KEY_A", "KEY_B"] + _errors.__all__

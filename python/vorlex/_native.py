@@ -1,0 +1,162 @@
+"""Loading the shared library and the prototypes of the functions the binding calls.
+
+The library is the file named by the environment variable VORLEX_LIBRARY when it is set, else
+libvorlex.so as the dynamic loader finds it. It is loaded on first use, so that importing the
+package needs no library.
+"""
+
+import ctypes
+import os
+import threading
+
+_INT = ctypes.c_int
+_U8P = ctypes.POINTER(ctypes.c_ubyte)
+_INTP = ctypes.POINTER(ctypes.c_int)
+_STR = ctypes.c_char_p
+
+# name: (restype, argtypes), each exactly as declared in vorlex.h (the tests compare them).
+PROTOTYPES = {
+    # Connections and reader information.
+    "OpenComPort": (_INT, [_INT, _U8P, _INTP]),
+    "CloseSpecComPort": (_INT, [_INT]),
+    "OpenNetPort": (_INT, [_INT, _STR, _U8P, _INTP]),
+    "CloseNetPort": (_INT, [_INT]),
+    "GetReaderInformation": (_INT, [_U8P, _U8P, _U8P, _U8P, _U8P, _INT]),
+    # Reader settings, RF and protocol modes.
+    "OpenRf": (_INT, [_U8P, _INT]),
+    "CloseRf": (_INT, [_U8P, _INT]),
+    "WriteInventoryScanTime": (_INT, [_U8P, _U8P, _INT]),
+    "SetLED": (_INT, [_U8P, _INT, _INT, _INT, _INT]),
+    "SetBeep": (_INT, [_U8P, _INT, _INT, _INT, _INT]),
+    "ChangeTo14443A": (_INT, [_U8P, _INT]),
+    "ChangeTo15693": (_INT, [_U8P, _INT]),
+    "ChangeTo14443B": (_INT, [_U8P, _INT]),
+    "ChangeToICODEUID": (_INT, [_U8P, _INT]),
+    "ChangeToStandby": (_INT, [_U8P, _INT]),
+    "ChangeTo180003M3": (_INT, [_U8P, _INT]),
+    # ISO15693.
+    "Inventory": (_INT, [_U8P, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Select": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "ReadSingleBlock": (_INT, [_U8P, _U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "WriteSingleBlock": (_INT, [_U8P, _U8P, _U8P, _INT, _U8P, _U8P, _INT]),
+    "GetSystemInformation": (_INT, [_U8P, _U8P, _U8P, _U8P, _U8P, _U8P, _U8P, _U8P, _U8P,
+                                    _U8P, _INT]),
+    # ISO14443A activation and Mifare.
+    "ISO14443ARequest": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AAnticollLevel1": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AAnticollLevel2": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AAnticollLevel3": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ASelectLevel1": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443ASelectLevel2": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443ASelectLevel3": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443AHalt": (_INT, [_U8P, _U8P, _INT]),
+    "ISO14443AAuthKey": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ARead": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AWrite": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AInitValue": (_INT, [_U8P, _INT, _INTP, _U8P, _INT]),
+    "ISO14443AIncrement": (_INT, [_U8P, _INT, _INTP, _U8P, _INT]),
+    "ISO14443ADecrement": (_INT, [_U8P, _INT, _INTP, _U8P, _INT]),
+    "ISO14443AReadValue": (_INT, [_U8P, _INT, _INTP, _U8P, _INT]),
+    "ISO14443ATransfer": (_INT, [_U8P, _INT, _U8P, _INT]),
+    # SRI512 / SRI4K.
+    "SRI512_4K_Initiate": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "SRI512_4K_PCall16": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "SRI512_4K_SlotMarker": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "SRI512_4K_Select": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "SRI512_4K_ReadBlock": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "SRI512_4K_WriteBlock": (_INT, [_U8P, _INT, _U8P, _INT]),
+    "SRI512_4K_GetUID": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    # DESFire.
+    "Desfire_Rats": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_Authenticate": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_SelectApplication": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_ReadData": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+}
+
+_lock = threading.Lock()
+_library = None
+
+
+def library():
+    """Returns the loaded library with every prototype of PROTOTYPES applied.
+
+    Raises:
+        OSError: the library cannot be loaded, or lacks one of the functions.
+    """
+    global _library
+    with _lock:
+        if _library is None:
+            path = os.environ.get("VORLEX_LIBRARY") or "libvorlex.so"
+            try:
+                lib = ctypes.CDLL(path)
+            except OSError as e:
+                raise OSError("cannot load the vorlex library %r (set VORLEX_LIBRARY to its path): %s"
+                              % (path, e)) from e
+            for name, (restype, argtypes) in PROTOTYPES.items():
+                try:
+                    function = getattr(lib, name)
+                except AttributeError as e:
+                    raise OSError("the vorlex library %r has no function %s" % (path, name)) from e
+                function.restype = restype
+                function.argtypes = argtypes
+            _library = lib
+        return _library
+
+
+def function(name):
+    """Returns the library function `name`, which must be one of PROTOTYPES (OSError as library())."""
+    if name not in PROTOTYPES:
+        raise KeyError("no prototype for %s" % name)
+    return getattr(library(), name)
+
+
+# Buffers. The library writes into caller-owned arrays; every array is allocated at the size the
+# header's contract names for the function, whatever the caller asked for.
+
+def out_buffer(size):
+    """A zeroed unsigned char array of `size` bytes for the library to write into."""
+    return (ctypes.c_ubyte * size)()
+
+
+def in_buffer(data, sizes, what):
+    """Copies `data` into an unsigned char array for the library to read.
+
+    Args:
+        data: bytes-like (bytes, bytearray, memoryview, or a list of ints 0-255).
+        sizes: the lengths allowed, an int or a tuple of ints.
+        what: the argument's name for the error message.
+
+    Returns:
+        A ctypes array holding the bytes.
+
+    Raises:
+        TypeError: data is not bytes-like.
+        ValueError: its length is not one of `sizes`.
+    """
+    if isinstance(data, (int, str)):
+        # bytes(4) would be four zero bytes, and text has no byte form of its own.
+        raise TypeError("%s must be bytes-like, not %s" % (what, type(data).__name__))
+    raw = bytes(data)
+    allowed = (sizes,) if isinstance(sizes, int) else tuple(sizes)
+    if len(raw) not in allowed:
+        raise ValueError("%s must be %s bytes, not %d" % (what, " or ".join(map(str, allowed)), len(raw)))
+    return (ctypes.c_ubyte * len(raw)).from_buffer_copy(raw)
+
+
+def check_range(value, low, high, what):
+    """Returns `value` when it is an int in low..high.
+
+    Raises:
+        TypeError: not an int.
+        ValueError: outside the range (the library would silently keep only some of its bits).
+    """
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError("%s must be an int, not %s" % (what, type(value).__name__))
+    if not low <= value <= high:
+        raise ValueError("%s must be %d-%d, not %d" % (what, low, high, value))
+    return value
+
+
+def check_byte(value, what):
+    """check_range(value, 0, 255, what)."""
+    return check_range(value, 0, 255, what)

@@ -1,0 +1,187 @@
+"""ISO15693 tags: inventory, select, single blocks and system information.
+
+Switch the reader to Mode.ISO15693 first. UIDs are 8 bytes in the order the inventory hands them
+out (least significant first, so an NXP tag's UID ends in E0); pass them back as they came. Where a
+method takes uid=None the command goes, without a UID, to the tag the reader reaches that way (the
+selected tag: see select()).
+"""
+
+import ctypes
+from typing import NamedTuple, Optional
+
+from ._native import check_byte, in_buffer, out_buffer
+
+# The status with which the reader hands on a tag's refusal; the tag's code comes with it.
+TAG_ERROR = 0x0F
+
+_RECORD_SIZE = 9  # DSFID, then the 8 UID bytes
+_MAX_RECORDS = 27
+
+
+class Tag(NamedTuple):
+    """One tag an inventory found: its DSFID (int) and its UID (8 bytes)."""
+
+    dsfid: int
+    uid: bytes
+
+
+class Block(NamedTuple):
+    """A block read from a tag: its data (4 or 8 bytes) and its security status byte."""
+
+    data: bytes
+    security_status: int
+
+    @property
+    def locked(self):
+        """True when the block is locked for good (bit 0 of the security status)."""
+        return bool(self.security_status & 0x01)
+
+
+class SystemInformation(NamedTuple):
+    """A tag's system information. The optional fields are None when the tag does not send them.
+
+    Fields:
+        flags: the information flags (bit 0 DSFID, 1 AFI, 2 memory size, 3 IC reference).
+        uid: the tag's UID (8 bytes).
+        dsfid, afi, ic_reference: ints.
+        block_count: the number of blocks; block_size: the bytes per block.
+    """
+
+    flags: int
+    uid: bytes
+    dsfid: Optional[int]
+    afi: Optional[int]
+    block_count: Optional[int]
+    block_size: Optional[int]
+    ic_reference: Optional[int]
+
+
+def _uid_buffer(uid):
+    return None if uid is None else in_buffer(uid, 8, "uid")
+
+
+class Iso15693:
+    """The ISO15693 commands of one Reader (its attribute iso15693).
+
+    Every method raises VorlexError on a nonzero result: the reader's status, TAG_ERROR (0x0F) with
+    the tag's code in error_code, or a library result (for example RESULT_COMM_ERROR when no answer
+    came). Arguments of the wrong type or length raise TypeError or ValueError, nothing sent.
+    """
+
+    def __init__(self, reader):
+        self._reader = reader
+
+    def _run(self, name, *args):
+        """Runs a command whose ErrorCode is its argument before the port index."""
+        error_code = ctypes.c_ubyte(0)
+        self._reader._run(name, *args, ctypes.byref(error_code), error_status=TAG_ERROR,
+                          error_code=error_code)
+
+    def inventory(self, afi=None):
+        """Runs an inventory of the tags in the field, waiting up to the reader's scan time.
+
+        Args:
+            afi: None to ask every tag, else 0-255: only tags of that application family answer.
+
+        Returns:
+            A list of Tag, each distinct tag once, in the order the library delivers them.
+
+        Raises:
+            VorlexError: as the class says (the emulator answers 0x0E when no tag is in the field).
+            TypeError, ValueError: afi is not an int 0-255; nothing sent.
+        """
+        state = ctypes.c_ubyte(0 if afi is None else 1)
+        afi_byte = None if afi is None else ctypes.byref(ctypes.c_ubyte(check_byte(afi, "afi")))
+        records = out_buffer(_RECORD_SIZE * _MAX_RECORDS)
+        count = ctypes.c_ubyte(0)
+        self._reader._run("Inventory", ctypes.byref(state), afi_byte, records, ctypes.byref(count))
+        tags = []
+        for i in range(min(count.value, _MAX_RECORDS)):
+            record = bytes(records[i * _RECORD_SIZE:(i + 1) * _RECORD_SIZE])
+            tags.append(Tag(record[0], record[1:]))
+        return tags
+
+    def select(self, uid):
+        """Selects the tag with this UID; commands with uid=None then go to it.
+
+        Args:
+            uid: 8 bytes.
+
+        Raises:
+            VorlexError: as the class says.
+            TypeError, ValueError: uid is not 8 bytes; nothing sent.
+        """
+        self._run("Select", in_buffer(uid, 8, "uid"))
+
+    def read_block(self, uid, block, block_size=4):
+        """Reads one block with its security status.
+
+        Args:
+            uid: the tag's 8-byte UID, or None for the selected tag.
+            block: the block number, 0-255.
+            block_size: the tag's block size, 4 or 8 bytes.
+
+        Returns:
+            Block.
+
+        Raises:
+            VorlexError: as the class says (the emulator: 0x0F with code 0x10 beyond the memory).
+            TypeError, ValueError: a bad uid, block or block_size; nothing sent.
+        """
+        state = ctypes.c_ubyte(_state(block_size, uid))
+        security, data = ctypes.c_ubyte(0), out_buffer(8)
+        self._run("ReadSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
+                  ctypes.byref(security), data)
+        return Block(bytes(data[:block_size]), security.value)
+
+    def write_block(self, uid, block, data):
+        """Writes one block.
+
+        Args:
+            uid: the tag's 8-byte UID, or None for the selected tag.
+            block: the block number, 0-255.
+            data: the block, 4 or 8 bytes (the tag's block size).
+
+        Raises:
+            VorlexError: as the class says (the emulator: 0x0F with code 0x12 for a locked block).
+            TypeError, ValueError: a bad uid, block or data; nothing sent.
+        """
+        buffer = in_buffer(data, (4, 8), "data")
+        state = ctypes.c_ubyte(_state(len(buffer), uid))
+        self._run("WriteSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
+                  buffer)
+
+    def system_information(self, uid=None):
+        """Reads a tag's system information.
+
+        Args:
+            uid: the tag's 8-byte UID, or None for the selected tag.
+
+        Returns:
+            SystemInformation.
+
+        Raises:
+            VorlexError: as the class says.
+            TypeError, ValueError: uid is not 8 bytes; nothing sent.
+        """
+        state = ctypes.c_ubyte(0 if uid is not None else 1)
+        flags, uid_out = ctypes.c_ubyte(0), out_buffer(8)
+        dsfid, afi, ic_reference = ctypes.c_ubyte(0), ctypes.c_ubyte(0), ctypes.c_ubyte(0)
+        memory = out_buffer(2)
+        self._run("GetSystemInformation", ctypes.byref(state), _uid_buffer(uid), ctypes.byref(flags),
+                  uid_out, ctypes.byref(dsfid), ctypes.byref(afi), memory, ctypes.byref(ic_reference))
+        f = flags.value
+        return SystemInformation(
+            f, bytes(uid_out),
+            dsfid.value if f & 0x01 else None,
+            afi.value if f & 0x02 else None,
+            memory[0] + 1 if f & 0x04 else None,
+            (memory[1] & 0x1F) + 1 if f & 0x04 else None,
+            ic_reference.value if f & 0x08 else None)
+
+
+def _state(block_size, uid):
+    """The State byte of a block read or write: 0 / 4 for 4- / 8-byte blocks, +1 without a UID."""
+    if block_size not in (4, 8):
+        raise ValueError("block_size must be 4 or 8, not %r" % (block_size,))
+    return (0 if block_size == 4 else 4) | (0 if uid is not None else 1)

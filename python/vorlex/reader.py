@@ -1,0 +1,263 @@
+"""One connection to a reader: opening and closing it, the reader's settings, and the card families."""
+
+import ctypes
+import enum
+from typing import NamedTuple
+
+from . import _native
+from ._native import check_byte
+from .desfire import Desfire
+from .errors import RESULT_NO_PORT, RESULT_OK, VorlexError
+from .iso14443a import Iso14443A
+from .iso15693 import Iso15693
+from .sri import Sri
+
+
+class Mode(enum.IntEnum):
+    """The reader's protocol modes. The value is the reader-control state byte that selects it."""
+
+    ISO14443A = 0x05
+    ISO15693 = 0x06
+    ISO14443B = 0x09  # also the mode of SRI512 / SRI4K cards
+    ICODE_UID = 0x0A
+    STANDBY = 0x0C
+    ISO18000_3M3 = 0x0D
+
+
+_MODE_FUNCTIONS = {
+    Mode.ISO14443A: "ChangeTo14443A",
+    Mode.ISO15693: "ChangeTo15693",
+    Mode.ISO14443B: "ChangeTo14443B",
+    Mode.ICODE_UID: "ChangeToICODEUID",
+    Mode.STANDBY: "ChangeToStandby",
+    Mode.ISO18000_3M3: "ChangeTo180003M3",
+}
+
+
+class ReaderInfo(NamedTuple):
+    """What the reader tells about itself.
+
+    Fields:
+        address: the bus address the reader answered from.
+        version: the first information word (answer bytes 3-4, little-endian), the firmware version.
+        reader_type: the information byte (answer byte 7).
+        protocols: the second information word (answer bytes 8-9, little-endian), the set of
+            protocols the reader supports.
+        scan_time: the inventory scan time in units of 100 ms.
+    """
+
+    address: int
+    version: int
+    reader_type: int
+    protocols: int
+    scan_time: int
+
+
+class Reader:
+    """One open connection to a reader, over a serial port or TCP.
+
+    Open one with Reader.open_serial() or Reader.open_tcp() and close it with close(), or use it as
+    a context manager, which closes it on leaving. Card commands are grouped by family in the
+    attributes iso15693, iso14443a, sri and desfire; switch the reader to the family's mode first
+    (set_mode).
+
+    Every method raises VorlexError when the library returns a nonzero result, and VorlexError with
+    RESULT_NO_PORT, nothing sent, once the connection is closed. The library serialises commands
+    process-wide, so a Reader may be shared between threads.
+    """
+
+    def __init__(self, port, address, close_function):
+        """Wraps a connection the library has already opened; use open_serial or open_tcp instead."""
+        self._port = port
+        self._address = ctypes.c_ubyte(address)
+        self._close_function = close_function
+        self.iso15693 = Iso15693(self)
+        self.iso14443a = Iso14443A(self)
+        self.sri = Sri(self)
+        self.desfire = Desfire(self)
+
+    @classmethod
+    def open_serial(cls, com):
+        """Opens serial port COM<com> and probes the reader on it.
+
+        On POSIX the device is the path in the environment variable VORLEX_COM<com> when it is set
+        (read at this moment), else /dev/ttyS<com-1>.
+
+        Args:
+            com: the port index, 1-255.
+
+        Returns:
+            The open Reader.
+
+        Raises:
+            VorlexError: RESULT_PORT_IN_USE (the index is already open), RESULT_COMM_ERROR (the
+                device could not be opened, or no reader answered), or another library result.
+        """
+        address = ctypes.c_ubyte(0)
+        handle = ctypes.c_int(-1)
+        result = _native.function("OpenComPort")(com, ctypes.byref(address), ctypes.byref(handle))
+        if result != RESULT_OK:
+            raise VorlexError(result, function="OpenComPort")
+        return cls(com, address.value, "CloseSpecComPort")
+
+    @classmethod
+    def open_tcp(cls, ip, port):
+        """Connects to a networked reader and probes it.
+
+        Args:
+            ip: the reader's dotted IPv4 address (str).
+            port: its TCP port, 1024-65535; also the connection's port index in the library.
+
+        Returns:
+            The open Reader.
+
+        Raises:
+            TypeError: ip is not a str.
+            VorlexError: RESULT_NO_PORT (port outside 1024-65535), RESULT_PORT_IN_USE,
+                RESULT_COMM_ERROR (no connection, or no reader answered), or another result.
+        """
+        if not isinstance(ip, str):
+            raise TypeError("ip must be a str, not %s" % type(ip).__name__)
+        address = ctypes.c_ubyte(0)
+        handle = ctypes.c_int(-1)
+        result = _native.function("OpenNetPort")(port, ip.encode("ascii"), ctypes.byref(address),
+                                                  ctypes.byref(handle))
+        if result != RESULT_OK:
+            raise VorlexError(result, function="OpenNetPort")
+        return cls(port, address.value, "CloseNetPort")
+
+    @property
+    def port(self):
+        """The connection's port index, or None once closed."""
+        return self._port
+
+    @property
+    def address(self):
+        """The reader's bus address, as it last answered."""
+        return self._address.value
+
+    @property
+    def closed(self):
+        """True once close() has succeeded."""
+        return self._port is None
+
+    def close(self):
+        """Closes the connection. Closing a closed Reader does nothing.
+
+        Raises:
+            VorlexError: the library could not close it (the Reader stays open then).
+        """
+        if self._port is None:
+            return
+        result = _native.function(self._close_function)(self._port)
+        if result != RESULT_OK:
+            raise VorlexError(result, function=self._close_function)
+        self._port = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __repr__(self):
+        state = "closed" if self._port is None else "port %d, address 0x%02X" % (self._port, self.address)
+        return "<vorlex.Reader %s>" % state
+
+    def _run(self, name, *args, error_status=None, error_code=None):
+        """Runs library function `name` as fn(&address, *args, port).
+
+        Args:
+            name: the function; one of the prototypes in _native.
+            args: the arguments between the address and the port index.
+            error_status: the family's error status, for which error_code holds the card's code.
+            error_code: the c_ubyte passed as the function's ErrorCode, or None.
+
+        Raises:
+            VorlexError: the connection is closed (RESULT_NO_PORT, nothing sent) or the result is
+                not RESULT_OK.
+        """
+        if self._port is None:
+            raise VorlexError(RESULT_NO_PORT, function=name)
+        result = _native.function(name)(ctypes.byref(self._address), *args, self._port)
+        if result != RESULT_OK:
+            code = error_code.value if error_code is not None and result == error_status else None
+            raise VorlexError(result, function=name, error_code=code)
+
+    def info(self):
+        """Reads the reader information; the library also keeps the scan time it reports.
+
+        Returns:
+            ReaderInfo.
+
+        Raises:
+            VorlexError: the reader's status or a library result.
+        """
+        word1, word2 = _native.out_buffer(2), _native.out_buffer(2)
+        reader_type, scan_time = ctypes.c_ubyte(0), ctypes.c_ubyte(0)
+        self._run("GetReaderInformation", word1, ctypes.byref(reader_type), word2,
+                  ctypes.byref(scan_time))
+        return ReaderInfo(self.address, word1[0] | word1[1] << 8, reader_type.value,
+                          word2[0] | word2[1] << 8, scan_time.value)
+
+    def rf_on(self):
+        """Switches the RF field on.
+
+        Raises:
+            VorlexError: the reader's status or a library result.
+        """
+        self._run("OpenRf")
+
+    def rf_off(self):
+        """Switches the RF field off; the cards lose their session state.
+
+        Raises:
+            VorlexError: the reader's status or a library result.
+        """
+        self._run("CloseRf")
+
+    def set_mode(self, mode):
+        """Switches the reader to a protocol mode; the field restarts.
+
+        Args:
+            mode: a Mode (or its int value).
+
+        Raises:
+            ValueError: not a mode.
+            VorlexError: the reader's status or a library result.
+        """
+        self._run(_MODE_FUNCTIONS[Mode(mode)])
+
+    def set_led(self, param1, param2, param3):
+        """Sets the LED pattern; the three bytes (0-255 each) go to the reader as they are.
+
+        Raises:
+            ValueError, TypeError: a parameter is not an int 0-255.
+            VorlexError: the reader's status or a library result.
+        """
+        self._run("SetLED", check_byte(param1, "param1"), check_byte(param2, "param2"),
+                  check_byte(param3, "param3"))
+
+    def set_beep(self, param1, param2, param3):
+        """Sets the beeper pattern; the three bytes (0-255 each) go to the reader as they are.
+
+        Raises:
+            ValueError, TypeError: a parameter is not an int 0-255.
+            VorlexError: the reader's status or a library result.
+        """
+        self._run("SetBeep", check_byte(param1, "param1"), check_byte(param2, "param2"),
+                  check_byte(param3, "param3"))
+
+    def set_scan_time(self, scan_time):
+        """Sets the inventory scan time; the library waits that long for an inventory's answer.
+
+        Args:
+            scan_time: 0-255, in units of 100 ms.
+
+        Raises:
+            ValueError, TypeError: not an int 0-255.
+            VorlexError: the reader's status or a library result.
+        """
+        value = ctypes.c_ubyte(check_byte(scan_time, "scan_time"))
+        self._run("WriteInventoryScanTime", ctypes.byref(value))
