@@ -14,6 +14,7 @@ namespace vorlex::sim {
 namespace {
 
 constexpr Nanos kNanosPerMs = 1'000'000;
+constexpr size_t kMaxRecorded = 100'000;
 
 struct Client {
   std::unique_ptr<Connection> connection;
@@ -92,6 +93,9 @@ void Server::InjectFault(Fault fault) {
 void Server::Record(const Bytes& raw) {
   {
     std::lock_guard lock(mutex_);
+    // An emulator left running for days keeps a bounded history: the oldest half goes.
+    if (requests_.size() >= kMaxRecorded)
+      requests_.erase(requests_.begin(), requests_.begin() + static_cast<std::ptrdiff_t>(kMaxRecorded / 2));
     requests_.push_back(raw);
   }
   recorded_.notify_all();

@@ -45,7 +45,8 @@ class Server {
   uint16_t tcp_port() const { return tcp_port_; }  // the listening port (0 for a pty)
   Reader& reader() { return *reader_; }
 
-  // Every complete request frame received, raw, in order (those failing their CRC too).
+  // Every complete request frame received, raw, in order (those failing their CRC too); the last
+  // 100000 at most, so that a long-running emulator does not grow without end.
   std::vector<Bytes> requests() const;
   void clear_requests();
   // requests() and clear_requests() in one step, so that no frame falls between them.
