@@ -8,26 +8,26 @@ namespace cli {
 
 namespace {
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;
   bool takes_value;
   bool secret;
 };
 
 // Every option of every command; each command says which of them it takes.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"--com", true, false}, {"--tcp", true, false},    {"--adr", true, false}, {"--size", true, false},
     {"--key", true, true},  {"--key-b", false, false}, {"--uid", true, false},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& o : kOptions)
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& o : kOptions)
     if (o.name == name) return &o;
   return nullptr;
 }
 
 bool IsSecret(std::string_view name) {
-  const OptionSpec* o = FindOption(name);
+  const OptionInfo* o = FindOption(name);
   return o != nullptr && o->secret;
 }
 
@@ -59,18 +59,18 @@ std::string ParseArgs(int argc, char** argv, Args& out) {
     }
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) return "unknown option " + std::string(name);
+    const OptionInfo* option = FindOption(name);
+    if (option == nullptr) return "unknown option " + std::string(name);
     if (out.Has(name)) return std::string(name) + " given twice";
     std::string value;
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (eq != std::string_view::npos) {
         value = arg.substr(eq + 1);
-        if (spec->secret) WipeArgument(argv[i], eq + 1);
+        if (option->secret) WipeArgument(argv[i], eq + 1);
       } else {
         if (i + 1 >= argc) return std::string(name) + " needs a value";
         value = argv[++i];
-        if (spec->secret) WipeArgument(argv[i], 0);
+        if (option->secret) WipeArgument(argv[i], 0);
       }
     } else if (eq != std::string_view::npos) {
       return std::string(name) + " takes no value";
