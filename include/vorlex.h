@@ -89,26 +89,32 @@ VORLEX_API int CheckCRC(unsigned char* buf, int count);
 
 /* Opens and configures the serial device of port index 1-255 (raw, 19200 8N1, taken exclusively).
  * Does not mark the index open; CloseSpecComPort closes it. Takes no lock.
- * Returns RESULT_OK; RESULT_NO_PORT (index outside 1-255, the index already has a device, or the
- * device cannot be opened or taken); RESULT_COMM_ERROR (line settings could not be applied). */
+ * Returns RESULT_OK; RESULT_NO_PORT (index outside 1-255, or the device cannot be opened or taken);
+ * RESULT_PORT_IN_USE (the index already has a device; it is left as it is); RESULT_COMM_ERROR (line
+ * settings could not be applied; the device is closed again). */
 VORLEX_API int OpenCom(int port);
 
 /* Writes count bytes of buf as one frame to the connection of port (serial: the input and output
  * queues are purged first). Takes no lock.
  * Returns RESULT_OK; RESULT_NO_PORT (index in neither range, or no serial device open on it);
  * RESULT_COMM_ERROR (short or failed write; network: socket busy with a keepalive, not writable in
- * 1 s, or no connection); RESULT_BAD_PARAM (network: count over 1024). */
+ * 1 s, or no connection); RESULT_BAD_PARAM (buf null with count above 0, or network: count over
+ * 1024; nothing sent). */
 VORLEX_API int SendDataToPort(unsigned char* buf, unsigned int count, int port);
 
 /* Collects one answer frame into buf (which must hold 8000 bytes plus 2) and its length into *count.
- * Fails when nothing arrives within 500 ms or no complete frame within 1500 ms (ScanTime x 100 ms while
- * an ISO15693 inventory runs). Takes no lock.
+ * Fails when nothing has arrived after 500 ms or no complete frame after 1500 ms (ScanTime x 100 ms
+ * while an ISO15693 inventory runs), tested whenever a read returns: a silent serial reader fails
+ * after about 2 s, a silent network reader after about 1 s. Takes no lock.
+ * Serial: complete when exactly length byte + 1 bytes are in and the length byte is at least 4; a
+ * stray byte behind the frame in the same burst keeps it incomplete.
  * Network: complete as soon as length byte + 1 bytes are in, whatever the length byte says; assembled
  * in the library's answer buffer (the library passes that buffer and its count); a peer that closed or
  * reset the connection fails at once.
- * Returns RESULT_OK (buf and *count hold the frame); RESULT_NO_PORT; RESULT_COMM_ERROR (serial: *count
- * holds the bytes received so far, which are in buf; network: *count is 0, and what came is in the
- * library's answer buffer). */
+ * Returns RESULT_OK (buf and *count hold the frame); RESULT_NO_PORT; RESULT_BAD_PARAM (buf or count
+ * null; nothing read); RESULT_COMM_ERROR (no complete frame in time, or more than 8000 bytes came;
+ * serial: *count holds the bytes received so far, which are in buf; network: *count is 0, and what
+ * came is in the library's answer buffer). */
 VORLEX_API int GetDataFromPort(unsigned char* buf, int* count, int port);
 
 /* Collects a sequence of frames sent back to back, every one but the last with status 0x22 or 0x23
@@ -121,9 +127,9 @@ VORLEX_API int GetDataFromPort(unsigned char* buf, int* count, int port);
  * fails when nothing arrives within 1.5 s or the sequence is not complete within 1 s (ScanTime x 100
  * ms while an ISO15693 inventory runs); a peer that closed or reset the connection fails at once.
  * Returns RESULT_OK (buf and *count hold the sequence); RESULT_NO_PORT (index in neither range, or no
- * serial device open on it); RESULT_BAD_PARAM (a null pointer); RESULT_COMM_ERROR (in time or when
- * more than 8000 bytes came; *count is 0 on the network side and the bytes received so far on the
- * serial side; nothing is written outside the 8000 bytes). */
+ * serial device open on it); RESULT_BAD_PARAM (a null pointer); RESULT_COMM_ERROR (not complete in
+ * time, or more than 8000 bytes came; *count is 0 on the network side and the bytes received so far
+ * on the serial side; nothing is written outside the 8000 bytes). */
 VORLEX_API int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port);
 
 /* Connects to IPAddr (dotted IPv4) on TCP port = port (1024-65535), waiting at most 1 s, and makes
@@ -147,7 +153,9 @@ VORLEX_API int OpenNet(int port, const char* IPAddr);
  * InfoWord2  out, 2 bytes: answer bytes 8-9 in frame order.
  * ScanTime   out, 1 byte: the inventory scan time in 100 ms units; the library keeps it too.
  * Written only on RESULT_OK; on any other result nothing is written and the kept scan time stays.
- * Returns RESULT_OK, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or the reader's status. */
+ * Returns RESULT_OK, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, the reader's status,
+ * RESULT_BAD_PARAM (a null pointer; nothing sent) or RESULT_BAD_RESPONSE (a status-0 answer too
+ * short to hold the fields up to byte 10). */
 VORLEX_C VORLEX_API int GetReaderInformation(unsigned char* ComAdr, unsigned char* InfoWord1,
                                              unsigned char* InfoByte, unsigned char* InfoWord2,
                                              unsigned char* ScanTime, int port);
@@ -158,14 +166,16 @@ VORLEX_C VORLEX_API int GetReaderInformation(unsigned char* ComAdr, unsigned cha
  * ComAdr      out: on RESULT_OK the address the reader answered with.
  * PortHandle  out: on RESULT_OK the port index; -1 when the device could not be opened or the reader
  *             did not answer; not written on RESULT_PORT_IN_USE.
- * Returns RESULT_OK; RESULT_PORT_IN_USE (already open; nothing changes); RESULT_COMM_ERROR (the device
- * could not be opened in five attempts, or the reader did not answer; the device is closed again). */
+ * Returns RESULT_OK; RESULT_PORT_IN_USE (already open; nothing changes); RESULT_BAD_PARAM (a null
+ * pointer; nothing changes); RESULT_COMM_ERROR (the device could not be opened in five attempts -
+ * also for an index outside 1-255 -, or the reader did not answer; the device is closed again). */
 VORLEX_C VORLEX_API int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle);
 
 /* Tries OpenComPort on COM1 to COM12 in turn and stops at the first reader that answers.
  * ComPort, PortHandle  out: the COM number found; both -1 when none answered.
  * ComAdr               out: the address the reader answered with.
- * Returns RESULT_OK, or the result of the COM12 attempt when no port answered. */
+ * Returns RESULT_OK, RESULT_BAD_PARAM (a null pointer; nothing written), or the result of the COM12
+ * attempt when no port answered. */
 VORLEX_C VORLEX_API int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle);
 
 /* Closes the serial device of one port index. An index with no device gives RESULT_OK.
@@ -196,8 +206,9 @@ VORLEX_C VORLEX_API int OpenNetPort(int port, const char* IPAddr, unsigned char*
 VORLEX_C VORLEX_API int CloseNetPort(int port);
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Reader settings and RF. Each returns the reader's status, RESULT_COMM_ERROR, RESULT_NO_PORT or    */
-/* RESULT_CRC_ERROR. ComAdr is read, never written.                                                */
+/* Reader settings and RF. Each returns the reader's status, RESULT_COMM_ERROR, RESULT_NO_PORT,    */
+/* RESULT_CRC_ERROR or RESULT_BAD_PARAM (a null pointer; nothing sent). ComAdr is read, never      */
+/* written.                                                                                        */
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Switches the RF field on (reader control 00/02). */
@@ -551,10 +562,12 @@ VORLEX_C VORLEX_API int ISO14443AWriteE2(unsigned char* ComAdr, int Addr, int Co
 /* unchanged; the reader defines what they select.                                                  */
 /*                                                                                                  */
 /* Each returns RESULT_OK; the reader's status unchanged; RESULT_COMM_ERROR or RESULT_NO_PORT (the   */
-/* answer did not arrive); RESULT_CRC_ERROR; or RESULT_BAD_PARAM (a null argument the call needs,    */
-/* nothing sent). Status 0x1B means the card or the protocol reported an error: its code is written  */
-/* to *ErrorCode (when ErrorCode is not null) and nothing else is written. ErrorCode is written on   */
-/* no other path. ComAdr is read, never written.                                                    */
+/* answer did not arrive); RESULT_CRC_ERROR; RESULT_BAD_PARAM (a null argument the call needs,       */
+/* nothing sent); or RESULT_BAD_RESPONSE (a status-0 answer without the bytes the call hands back:   */
+/* 11 for the request and anticollision, 1 for the select; nothing written). Status 0x1B means the   */
+/* card or the protocol reported an error: its code is written to *ErrorCode (when ErrorCode is not  */
+/* null) and nothing else is written. ErrorCode is written on no other path. ComAdr is read, never   */
+/* written.                                                                                          */
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Asks the cards in the field for their ATQB (REQB). Command 0x81 with Param1 alone when Param2 is
@@ -605,9 +618,11 @@ VORLEX_C VORLEX_API int ISO14443BTransparentCmd(unsigned char* ComAdr, int Optio
 /* read and written block by block; completion or reset to inventory ends the exchange with it.     */
 /*                                                                                                  */
 /* Each returns RESULT_OK; the reader's status unchanged; RESULT_COMM_ERROR or RESULT_NO_PORT;       */
-/* RESULT_CRC_ERROR; or RESULT_BAD_PARAM (a null argument the call needs, nothing sent). Status 0x11 */
-/* means the card or the protocol reported an error: where the function has ErrorCode its code is    */
-/* written there (when ErrorCode is not null) and nothing else is written. ComAdr is never written.  */
+/* RESULT_CRC_ERROR; RESULT_BAD_PARAM (a null argument the call needs, nothing sent); or             */
+/* RESULT_BAD_RESPONSE (a status-0 answer without the bytes the call hands back: 1 chip ID byte, 4   */
+/* block bytes, 8 UID bytes; nothing written). Status 0x11 means the card or the protocol reported   */
+/* an error: where the function has ErrorCode its code is written there (when ErrorCode is not       */
+/* null) and nothing else is written. ComAdr is never written.                                       */
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Initiate (command 0x01). ChipID out, 1 byte: the chip ID that answered, written only on RESULT_OK. */
@@ -805,7 +820,7 @@ VORLEX_C VORLEX_API unsigned char CheckWTX28(unsigned char* Response, int RespLe
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Sends the RATS 0xE0, 0x50 | CID (frames of at most 64 bytes from the card), expected answer 6.
- * CID        0-15, else RESULT_BAD_PARAM with nothing sent.
+ * CID        0-15, else RESULT_BAD_PARAM with nothing sent (also for a null ComAdr or Response).
  * Response   out, up to 251 bytes: on RESULT_OK the ATS as the card sent it (no count is handed back).
  * Returns the result of ISO14443ATransparentCmd unchanged (ErrorCode on 0x10); the answer is not
  * examined. The block number is left alone. */
@@ -814,7 +829,8 @@ VORLEX_C VORLEX_API int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned ch
 
 /* Restarts the block numbering (the next native block is block 0), then sends the PPS
  * 0xD0 | CID, 0x11, PPS1 (the bit-rate byte), expected answer 1.
- * CID        0-15, else RESULT_BAD_PARAM with nothing sent and nothing changed.
+ * CID        0-15, else RESULT_BAD_PARAM with nothing sent and nothing changed (also for a null
+ *            ComAdr or Response).
  * Response   out, up to 251 bytes: on RESULT_OK the card's PPS answer.
  * Returns the result of ISO14443ATransparentCmd unchanged; the answer is not examined. */
 VORLEX_C VORLEX_API int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response,

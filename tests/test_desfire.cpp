@@ -91,6 +91,10 @@ TEST_F(DesfireBlocks, RatsAndPps) {
   // A CID beyond the low nibble would turn the block into another one.
   EXPECT_EQ(Desfire_Rats(&adr(), 0x10, ats, &error, port()), RESULT_BAD_PARAM);
   EXPECT_EQ(Desfire_Pps(&adr(), 0x20, 0, ats, &error, port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(Desfire_Rats(&adr(), 0, nullptr, &error, port()), RESULT_BAD_PARAM);
+  Buffers().BlockPcb = 0x0A;
+  EXPECT_EQ(Desfire_Pps(&adr(), 0, 0, nullptr, &error, port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(Buffers().BlockPcb, 0x0A) << "a refused PPS leaves the numbering";
   EXPECT_TRUE(field.Sent().empty());
 }
 

@@ -15,6 +15,7 @@ namespace {
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::sim::Fault;
+using vorlex::test::Counting;
 using vorlex::test::Frame;
 using vorlex::test::Hex;
 
@@ -119,6 +120,39 @@ TEST_F(Iso14443B, FailuresWriteOnlyWhatTheirPathNames) {
       EXPECT_EQ(err, c.err) << c.name << ", command " << command;
       EXPECT_EQ(pupi[0] & cid & mbli & resp[0], 0xEE) << c.name << ", command " << command;
     }
+  }
+}
+
+// A success answer without the bytes a command hands back writes nothing: otherwise the CRC and
+// whatever an earlier answer left in the receive buffer would pass for the card's fields.
+TEST_F(Iso14443B, ASuccessTooShortForItsFieldsWritesNothing) {
+  unsigned char in_pupi[4] = {};
+  struct Case {
+    const char* name;
+    Bytes payload;
+    std::function<int()> call;
+  } cases[] = {
+      {"Request, 10 of 11 ATQB bytes", Counting(10, 1),
+       [&] { return ISO14443BRequest(&adr, 0, 0, pupi, app, prot, &err, port); }},
+      {"Anticoll, no data", {}, [&] { return ISO14443BAnticoll(&adr, 0, 1, pupi, app, prot, &err, port); }},
+      {"Select, no data",
+       {},
+       [&] { return ISO14443BSelect(&adr, in_pupi, 0, 0, 0, 0, 0, &cid, &mbli, &err, port); }},
+  };
+  for (const Case& c : cases) {
+    // A full answer first, so that its bytes lie in the receive buffer.
+    r.server().ScriptAnswer({Answer{0x00, Counting(11, 0x40)}});
+    ASSERT_EQ(ISO14443BRequest(&adr, 0, 0, pupi, app, prot, &err, port), RESULT_OK) << c.name;
+    std::memset(pupi, 0xEE, 4);
+    std::memset(app, 0xEE, 4);
+    std::memset(prot, 0xEE, 3);
+    cid = mbli = err = 0xEE;
+    r.server().ScriptAnswer({Answer{0x00, c.payload}});
+    EXPECT_EQ(c.call(), RESULT_BAD_RESPONSE) << c.name;
+    EXPECT_EQ(Hex(Bytes(pupi, pupi + 4)) + " " + Hex(Bytes(app, app + 4)) + " " + Hex(Bytes(prot, prot + 3)),
+              "EE EE EE EE EE EE EE EE EE EE EE")
+        << c.name;
+    EXPECT_EQ(cid & mbli & err, 0xEE) << c.name;
   }
 }
 

@@ -143,7 +143,8 @@ struct Info {
   unsigned char adr = 0x00, word1[2] = {0xEE, 0xEE}, byte = 0xEE, word2[2] = {0xEE, 0xEE}, scan = 0xEE;
   int Get(int port) { return GetReaderInformation(&adr, word1, &byte, word2, &scan, port); }
   bool Untouched() const {
-    return word1[0] == 0xEE && word1[1] == 0xEE && byte == 0xEE && word2[0] == 0xEE && scan == 0xEE;
+    return word1[0] == 0xEE && word1[1] == 0xEE && byte == 0xEE && word2[0] == 0xEE && word2[1] == 0xEE &&
+           scan == 0xEE;
   }
 };
 
@@ -172,11 +173,43 @@ TEST_F(Receive, FailedAnswersWriteNothing) {
     EXPECT_EQ(info.adr, 0x00) << c.what;
     EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored) << c.what;
   }
-  // A reader status other than 0 writes nothing either.
-  r.server().ScriptAnswer({Answer{0x05, {1, 2, 3, 4, 5, 6, 7, 8}}});
-  Info info;
-  EXPECT_EQ(info.Get(r.port()), 0x05);
-  EXPECT_TRUE(info.Untouched());
+  // A reader status other than 0 writes nothing either, nor does an answer too short to hold the
+  // fields (which would hand out CRC or stale bytes, and a stale scan time).
+  const struct {
+    const char* what;
+    Answer answer;
+    int result;
+  } answers[] = {
+      {"status 5", {0x05, {1, 2, 3, 4, 5, 6, 7, 8}}, 0x05},
+      {"status 0, one byte short", {0x00, {1, 2, 3, 4, 5, 6, 7}}, RESULT_BAD_RESPONSE},
+      {"status 0, no payload", {0x00, {}}, RESULT_BAD_RESPONSE},
+  };
+  for (const auto& c : answers) {
+    const uint8_t stored = vorlex::link::Buffers().ScanTime;
+    r.server().ScriptAnswer({c.answer});
+    Info info;
+    info.adr = r.adr;
+    EXPECT_EQ(info.Get(r.port()), c.result) << c.what;
+    EXPECT_TRUE(info.Untouched()) << c.what;
+    EXPECT_EQ(info.adr, r.adr) << c.what;
+    EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored) << c.what;
+  }
+}
+
+TEST_F(Receive, NullPointersAreRefusedWithNothingSent) {
+  unsigned char adr = r.adr, w1[2], b, w2[2], scan;
+  r.TakeRequests();
+  EXPECT_EQ(GetReaderInformation(nullptr, w1, &b, w2, &scan, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetReaderInformation(&adr, nullptr, &b, w2, &scan, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetReaderInformation(&adr, w1, nullptr, w2, &scan, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetReaderInformation(&adr, w1, &b, nullptr, &scan, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, nullptr, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(SendDataToPort(nullptr, 6, r.port()), RESULT_BAD_PARAM);
+  int count = -1;
+  EXPECT_EQ(GetDataFromPort(nullptr, &count, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetDataFromPort(vorlex::link::Buffers().RxFrame, nullptr, r.port()), RESULT_BAD_PARAM);
+  EXPECT_TRUE(r.TakeRequests().empty());
+  EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_OK) << "the line is unharmed";
 }
 
 TEST_F(Receive, AnswerInChunksWithGapsCompletes) {

@@ -200,6 +200,13 @@ TEST(NetReceive, TakesAnyLengthByteAsItStands) {
       EXPECT_EQ(r, RESULT_COMM_ERROR);
     }
   }
+  // Through a command, a three-byte answer whose CRC checks still has no status byte of its own:
+  // refused, nothing written.
+  tcp.server().ScriptRaw({vorlex::test::Frame({0x02})});
+  unsigned char adr = tcp.adr, w1[2] = {0xEE, 0xEE}, b = 0xEE, w2[2] = {0xEE, 0xEE}, scan = 0xEE;
+  EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, tcp.port()), RESULT_BAD_RESPONSE);
+  EXPECT_EQ(adr, tcp.adr);
+  EXPECT_EQ(b, 0xEE);
   // An answer split into chunks with gaps is assembled.
   tcp.server().InjectFault({Fault::Kind::Split, {2, 3, 4}, 80});
   EXPECT_EQ(Info(tcp.adr, tcp.port()), RESULT_OK);

@@ -81,4 +81,26 @@ TEST_F(ReaderControl, ScanTimeIsKeptOnAnyStatusButNotOnAFailedAnswer) {
   EXPECT_EQ(f.ScanTime, 10);
 }
 
+TEST_F(ReaderControl, NullPointersAreRefusedWithNothingSent) {
+  unsigned char adr = r.adr, value = 0x05;
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } cases[] = {
+      {"OpenRf, ComAdr", [&] { return OpenRf(nullptr, 8); }},
+      {"SetLED, ComAdr", [&] { return SetLED(nullptr, 1, 2, 3, 8); }},
+      {"ChangeTo15693, ComAdr", [&] { return ChangeTo15693(nullptr, 8); }},
+      {"WriteComAdr, ComAdr", [&] { return WriteComAdr(nullptr, &value, 8); }},
+      {"WriteComAdr, NewComAdr", [&] { return WriteComAdr(&adr, nullptr, 8); }},
+      {"WriteInventoryScanTime, ComAdr", [&] { return WriteInventoryScanTime(nullptr, &value, 8); }},
+      {"WriteInventoryScanTime, ScanTime", [&] { return WriteInventoryScanTime(&adr, nullptr, 8); }},
+  };
+  const uint8_t stored = vorlex::link::Buffers().ScanTime;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), RESULT_BAD_PARAM) << c.name;
+    EXPECT_EQ(Sent(), "(0 frames)") << c.name;
+  }
+  EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored);
+}
+
 }  // namespace

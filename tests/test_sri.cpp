@@ -154,6 +154,42 @@ TEST_F(Sri, AnswersWriteExactlyTheirBytes) {
   EXPECT_EQ(Hex(Bytes(data, data + 4)), "A1 A2 A3 A4");
 }
 
+// A success answer without the bytes a command hands back writes nothing: otherwise the CRC and
+// whatever an earlier answer left in the receive buffer would pass for the card's data.
+TEST_F(Sri, ASuccessTooShortForItsDataWritesNothing) {
+  unsigned char id = 0x3C, data[4], uid[8];
+  struct Case {
+    const char* name;
+    Bytes payload;
+    std::function<int()> call;
+  } cases[] = {
+      {"Initiate", {}, [&] { return SRI512_4K_Initiate(&adr, &id, &err, port); }},
+      {"Select", {}, [&] { return SRI512_4K_Select(&adr, &id, &err, port); }},
+      {"PCall16", {}, [&] { return SRI512_4K_PCall16(&adr, &id, &err, port); }},
+      {"SlotMarker", {}, [&] { return SRI512_4K_SlotMarker(&adr, 3, &id, &err, port); }},
+      {"ReadBlock, 3 of 4 bytes", {1, 2, 3}, [&] { return SRI512_4K_ReadBlock(&adr, 7, data, &err, port); }},
+      {"GetUID, 7 of 8 bytes",
+       {1, 2, 3, 4, 5, 6, 7},
+       [&] { return SRI512_4K_GetUID(&adr, uid, &err, port); }},
+  };
+  for (const Case& c : cases) {
+    // A full answer first, so that its bytes lie in the receive buffer.
+    r.server().ScriptAnswer({Answer{0x00, {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58}}});
+    ASSERT_EQ(SRI512_4K_GetUID(&adr, uid, &err, port), RESULT_OK) << c.name;
+    id = 0x3C;
+    err = 0xEE;
+    std::memset(data, 0xEE, sizeof data);
+    std::memset(uid, 0xEE, sizeof uid);
+    r.server().ScriptAnswer({Answer{0x00, c.payload}});
+    EXPECT_EQ(c.call(), RESULT_BAD_RESPONSE) << c.name;
+    EXPECT_EQ(id, 0x3C) << c.name;
+    EXPECT_EQ(err, 0xEE) << c.name;
+    EXPECT_EQ(Hex(Bytes(data, data + 4)) + " " + Hex(Bytes(uid, uid + 8)),
+              "EE EE EE EE EE EE EE EE EE EE EE EE")
+        << c.name;
+  }
+}
+
 TEST_F(Sri, NullBuffersAreRefusedUnsent) {
   unsigned char id = 0;
   EXPECT_EQ(SRI512_4K_Select(&adr, nullptr, &err, port), RESULT_BAD_PARAM);

@@ -8,8 +8,8 @@ using namespace vorlex::iso14443_4;
 
 namespace {
 
-// A CID is 0-14; anything above the low nibble would change the block itself (the frame size the
-// RATS asks for, the kind of block the PPS is).
+// The CID fills the low nibble of the block's byte; a larger value would change the block itself
+// (the frame size the RATS asks for, the kind of block the PPS is).
 bool UsableCid(int CID) { return (CID & 0xFF) <= 0x0F; }
 
 int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset,

@@ -66,7 +66,8 @@ struct Reply {
 };
 
 // Fills TxFrame, sends it, receives into RxFrame and tests the CRC. The caller holds LibraryLock.
-// Returns RESULT_OK with *reply set, or the receive step's result, RESULT_CRC_ERROR, or
+// Returns RESULT_OK with *reply set, or the receive step's result, RESULT_CRC_ERROR,
+// RESULT_BAD_RESPONSE for an answer too short to hold a status (possible on TCP only), or
 // RESULT_BAD_PARAM when the request does not fit a frame or ComAdr is null (nothing sent).
 int ExchangeCommand(const unsigned char* ComAdr, const Request& request, int port, Reply* reply);
 

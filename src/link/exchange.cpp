@@ -19,6 +19,9 @@ int ExchangeCommand(const unsigned char* ComAdr, const Request& request, int por
   SendDataToPort(f.TxFrame, static_cast<unsigned int>(len + 1), port);
   if (const int r = GetDataFromPort(f.RxFrame, &f.RxLen, port); r != RESULT_OK) return r;
   if (CheckCRC(f.RxFrame, f.RxLen) != RESULT_OK) return RESULT_CRC_ERROR;
+  // A network answer of fewer than five bytes can pass the CRC test, yet has no status byte of its
+  // own: its "status" would be a CRC byte.
+  if (f.RxLen < 5) return RESULT_BAD_RESPONSE;
   reply->frame = f.RxFrame;
   reply->length = f.RxLen;
   return RESULT_OK;

@@ -83,7 +83,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
   if (t.busy[port].test_and_set(std::memory_order_acquire)) return RESULT_COMM_ERROR;
   t.idle[port].store(0, std::memory_order_relaxed);
   unsigned char staging[kStagingSize];
-  std::memcpy(staging, buf, count);
+  if (count > 0) std::memcpy(staging, buf, count);
   int result = RESULT_COMM_ERROR;
   const int sock = t.Socket(port);
   if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {

@@ -15,6 +15,7 @@ uint32_t ReceiveLimitMs() {
 
 int SendDataToPort(unsigned char* buf, unsigned int count, int port) {
   using namespace vorlex::link;
+  if (buf == nullptr && count > 0) return RESULT_BAD_PARAM;
   if (IsSerialPort(port)) return SerialSend(buf, count, port);
   if (IsNetPort(port)) return NetSend(buf, count, port);
   return RESULT_NO_PORT;
@@ -22,6 +23,7 @@ int SendDataToPort(unsigned char* buf, unsigned int count, int port) {
 
 int GetDataFromPort(unsigned char* buf, int* count, int port) {
   using namespace vorlex::link;
+  if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
   *count = 0;
   if (IsSerialPort(port)) {
     // Complete when exactly the length byte plus one bytes are in, and the frame can hold a status.

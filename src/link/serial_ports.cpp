@@ -51,7 +51,7 @@ int OpenCom(int port) {
 int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
   if (ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
   LockGuard guard(LibraryLock());
-  if (IsSerialPort(port) && Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
+  if (port >= 0 && port < kPortCount && Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
     // A device configured by OpenCom alone is taken over rather than opened a second time.

@@ -107,6 +107,7 @@ long SerialRead(int device, unsigned char* buf, size_t max, int total_ms, int in
     // Before the first byte the whole time-out applies; after it, only the quiet interval.
     const int left = Remaining(deadline);
     const int wait = got == 0 ? left : (left < interval_ms ? left : interval_ms);
+    if (wait <= 0) break;  // out of time, even if the device keeps reporting ready with nothing to read
     pollfd p{device, POLLIN, 0};
     const int ready = ::poll(&p, 1, wait);
     if (ready < 0) {
