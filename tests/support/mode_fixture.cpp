@@ -15,7 +15,9 @@ void ReaderInMode::SetUp() {
 
 std::string ReaderInMode::Sent() {
   auto requests = r.TakeRequests();
-  return requests.size() == 1 ? Hex(requests[0]) : "(" + std::to_string(requests.size()) + " frames)";
+  if (requests.size() == 1) return Hex(requests[0]);
+  std::string count = std::to_string(requests.size());
+  return "(" + count + " frames)";
 }
 
 }  // namespace vorlex::test

@@ -34,10 +34,7 @@ sim::Bytes Frame(std::initializer_list<uint8_t> without_crc) {
 }
 
 sim::Bytes RequestFrame(uint8_t adr, uint8_t command, uint8_t state, const sim::Bytes& data) {
-  sim::Bytes f{static_cast<uint8_t>(5 + data.size()), adr, command, state};
-  f.insert(f.end(), data.begin(), data.end());
-  sim::AppendCrc(f);
-  return f;
+  return sim::EncodeRequest(adr, command, state, data);
 }
 
 sim::Bytes Cat(std::initializer_list<sim::Bytes> parts) {
