@@ -236,8 +236,7 @@ class Reader:
             ValueError, TypeError: a parameter is not an int 0-255.
             VorlexError: the reader's status or a library result.
         """
-        self._run("SetLED", check_byte(param1, "param1"), check_byte(param2, "param2"),
-                  check_byte(param3, "param3"))
+        self._pattern("SetLED", param1, param2, param3)
 
     def set_beep(self, param1, param2, param3):
         """Sets the beeper pattern; the three bytes (0-255 each) go to the reader as they are.
@@ -246,7 +245,11 @@ class Reader:
             ValueError, TypeError: a parameter is not an int 0-255.
             VorlexError: the reader's status or a library result.
         """
-        self._run("SetBeep", check_byte(param1, "param1"), check_byte(param2, "param2"),
+        self._pattern("SetBeep", param1, param2, param3)
+
+    def _pattern(self, name, param1, param2, param3):
+        """Sends a three-byte LED or beeper pattern, each byte checked to be an int 0-255."""
+        self._run(name, check_byte(param1, "param1"), check_byte(param2, "param2"),
                   check_byte(param3, "param3"))
 
     def set_scan_time(self, scan_time):

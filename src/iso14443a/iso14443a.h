@@ -2,6 +2,8 @@
 // card error reported as status 0x10 with its code in answer byte 3.
 #pragma once
 
+#include <utility>
+
 #include "link/command.h"
 
 namespace vorlex::iso14443a {
@@ -15,15 +17,8 @@ inline link::Request Command(int command) { return link::Request(command, link::
 template <class OnOk>
 int Run(const unsigned char* ComAdr, const link::Request& request, unsigned char* ErrorCode, int port,
         int answer_bytes, OnOk&& on_ok) {
-  bool too_short = false;
-  const int result = link::RunCommand(ComAdr, request, port, link::FamilyError(link::kIso14443A, ErrorCode),
-                                      [&](const link::Reply& reply) {
-                                        if (reply.payload_size() < answer_bytes)
-                                          too_short = true;
-                                        else
-                                          on_ok(reply);
-                                      });
-  return too_short ? RESULT_BAD_RESPONSE : result;
+  return link::RunCommand(ComAdr, request, port, link::FamilyError(link::kIso14443A, ErrorCode), answer_bytes,
+                          std::forward<OnOk>(on_ok));
 }
 
 // A command that brings back nothing but its status.

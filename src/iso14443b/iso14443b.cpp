@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "iso14443b/answer.h"
 #include "link/command.h"
 
 using namespace vorlex::link;
-using vorlex::iso14443b::RunForAnswer;
 
 namespace {
 
@@ -24,12 +22,12 @@ int AskForAtqb(const unsigned char* ComAdr, int command_without_param2, int Para
   Request request(command_without_param2 + (with_param2 ? 1 : 0), kIso14443B);
   request.Byte(Param1);
   if (with_param2) request.Byte(Param2);
-  return RunForAnswer(ComAdr, request, port, FamilyError(kIso14443B, ErrorCode), kAtqbBytes,
-                      [&](const Reply& r) {
-                        std::memcpy(PUPI, r.at(3), 4);
-                        std::memcpy(AppData, r.at(7), 4);
-                        std::memcpy(ProtInfo, r.at(11), 3);
-                      });
+  return RunCommand(ComAdr, request, port, FamilyError(kIso14443B, ErrorCode), kAtqbBytes,
+                    [&](const Reply& r) {
+                      std::memcpy(PUPI, r.at(3), 4);
+                      std::memcpy(AppData, r.at(7), 4);
+                      std::memcpy(ProtInfo, r.at(11), 3);
+                    });
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ int ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int 
                               .Byte(Param3)
                               .Byte(Param4)
                               .Byte(Param5);
-  return RunForAnswer(ComAdr, request, port, FamilyError(kIso14443B, ErrorCode), 1, [&](const Reply& r) {
+  return RunCommand(ComAdr, request, port, FamilyError(kIso14443B, ErrorCode), 1, [&](const Reply& r) {
     *CID = r.byte(3) & 0x0F;
     *MBLI = r.byte(3) >> 4;
   });

@@ -2,11 +2,9 @@
 // the UID, and the two ways out of a selection (completion, back to inventory).
 #include <cstring>
 
-#include "iso14443b/answer.h"
 #include "link/command.h"
 
 using namespace vorlex::link;
-using vorlex::iso14443b::RunForAnswer;
 
 namespace {
 
@@ -14,8 +12,8 @@ namespace {
 int AskForChipId(const unsigned char* ComAdr, const Request& request, unsigned char* ChipID,
                  unsigned char* ErrorCode, int port) {
   if (ChipID == nullptr) return RESULT_BAD_PARAM;
-  return RunForAnswer(ComAdr, request, port, FamilyError(kSri, ErrorCode), 1,
-                      [&](const Reply& r) { *ChipID = r.byte(3); });
+  return RunCommand(ComAdr, request, port, FamilyError(kSri, ErrorCode), 1,
+                    [&](const Reply& r) { *ChipID = r.byte(3); });
 }
 
 }  // namespace
@@ -36,8 +34,8 @@ int SRI512_4K_Completion(unsigned char* ComAdr, int port) {
 int SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data, unsigned char* ErrorCode,
                         int port) {
   if (Data == nullptr) return RESULT_BAD_PARAM;
-  return RunForAnswer(ComAdr, Request(0x04, kSri).Byte(BlockNum), port, FamilyError(kSri, ErrorCode), 4,
-                      [&](const Reply& r) { std::memcpy(Data, r.at(3), 4); });
+  return RunCommand(ComAdr, Request(0x04, kSri).Byte(BlockNum), port, FamilyError(kSri, ErrorCode), 4,
+                    [&](const Reply& r) { std::memcpy(Data, r.at(3), 4); });
 }
 
 int SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data, int port) {
@@ -47,8 +45,8 @@ int SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Dat
 
 int SRI512_4K_GetUID(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, int port) {
   if (UID == nullptr) return RESULT_BAD_PARAM;
-  return RunForAnswer(ComAdr, Request(0x08, kSri), port, FamilyError(kSri, ErrorCode), 8,
-                      [&](const Reply& r) { std::memcpy(UID, r.at(3), 8); });
+  return RunCommand(ComAdr, Request(0x08, kSri), port, FamilyError(kSri, ErrorCode), 8,
+                    [&](const Reply& r) { std::memcpy(UID, r.at(3), 8); });
 }
 
 int SRI512_4K_ResetToInventory(unsigned char* ComAdr, int port) {

@@ -100,6 +100,22 @@ int RunCommand(const unsigned char* ComAdr, const Request& request, int port, St
   return status;
 }
 
+// The whole command for one that copies `answer_bytes` payload bytes out of a status-0 answer: a
+// shorter answer writes nothing and gives RESULT_BAD_RESPONSE, so that no caller takes the CRC or
+// bytes an earlier answer left in RxFrame for data.
+template <class OnOk>
+int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
+               int answer_bytes, OnOk&& on_ok) {
+  bool too_short = false;
+  const int status = RunCommand(ComAdr, request, port, rule, [&](const Reply& reply) {
+    if (reply.payload_size() < answer_bytes)
+      too_short = true;
+    else
+      on_ok(reply);
+  });
+  return too_short ? RESULT_BAD_RESPONSE : status;
+}
+
 // A command whose answer carries nothing but its status.
 inline int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule = {}) {
   return RunCommand(ComAdr, request, port, rule, [](const Reply&) {});

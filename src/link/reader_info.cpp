@@ -15,13 +15,8 @@ int GetReaderInformation(unsigned char* ComAdr, unsigned char* InfoWord1, unsign
                          unsigned char* InfoWord2, unsigned char* ScanTime, int port) {
   if (InfoWord1 == nullptr || InfoByte == nullptr || InfoWord2 == nullptr || ScanTime == nullptr)
     return RESULT_BAD_PARAM;
-  bool too_short = false;
-  const int status = RunCommand(ComAdr, Request(0x00, 0x00), port, {}, [&](const Reply& r) {
-    // A shorter answer would hand out CRC or stale bytes as reader information and scan time.
-    if (r.payload_size() < kInfoBytes) {
-      too_short = true;
-      return;
-    }
+  // A shorter answer would hand out CRC or stale bytes as reader information and scan time.
+  return RunCommand(ComAdr, Request(0x00, 0x00), port, {}, kInfoBytes, [&](const Reply& r) {
     *ComAdr = r.byte(1);
     std::memcpy(InfoWord1, r.at(3), 2);
     *InfoByte = r.byte(7);
@@ -29,5 +24,4 @@ int GetReaderInformation(unsigned char* ComAdr, unsigned char* InfoWord1, unsign
     *ScanTime = r.byte(10);
     Buffers().ScanTime = r.byte(10);
   });
-  return too_short ? RESULT_BAD_RESPONSE : status;
 }
