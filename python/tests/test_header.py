@@ -27,7 +27,7 @@ def _declarations(text):
     """{name: (return type, [parameter types])} of the header's C functions."""
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
     found = {}
-    for ret, name, params in re.findall(r"VORLEX_C\s+VORLEX_API\s+([\w\s\*]+?)\s*\b(\w+)\s*\(([^)]*)\)\s*;",
+    for ret, name, params in re.findall(r"VORLEX_C\s+VORLEX_API\s+([\w\s\*]+?)\s*\bVORLEX_CALL\s+(\w+)\s*\(([^)]*)\)\s*;",
                                         text):
         types = []
         for param in params.split(","):

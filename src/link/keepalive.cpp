@@ -99,7 +99,7 @@ class Keepalive {
         }
         if (t.idle[i].load(std::memory_order_relaxed) > kIdleThreshold) {
           // Re-read under the flag: a close may have come between the open test and taking it.
-          const int sock = t.Socket(i);
+          const vorlex::platform::Handle sock = t.Socket(i);
           if (sock != os::kNoSocket && t.open[i].load(std::memory_order_acquire) != 0 &&
               os::SocketWaitWritable(sock, kWritableWaitMs) == os::Wait::kReady) {
             os::SocketSend(sock, kKeepalive, sizeof kKeepalive);

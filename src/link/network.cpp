@@ -32,7 +32,7 @@ constexpr int kBusyWaitMs = 3000;
 // still sends for at most drain_ms (until it closes), then close. Always closes.
 void ReleaseSocket(int port, int drain_ms) {
   PortTable& t = Ports();
-  const int sock = t.Socket(port);
+  const vorlex::platform::Handle sock = t.Socket(port);
   if (sock == os::kNoSocket) return;
   // A socket that cannot be shut down (never connected) has nothing to drain.
   if (os::SocketShutdownSend(sock) && drain_ms > 0) {
@@ -57,7 +57,7 @@ void CloseConnection(int port) {
   // Should a holder somehow keep the flag past the wait, the close still goes ahead: a connection
   // that cannot be closed would be worse.
   TakeBusy(port, kBusyWaitMs);
-  if (const int sock = t.Socket(port); sock != os::kNoSocket) os::SocketSetBlocking(sock, true);
+  if (const vorlex::platform::Handle sock = t.Socket(port); sock != os::kNoSocket) os::SocketSetBlocking(sock, true);
   ReleaseSocket(port, kDrainMs);
   os::SocketsStop();
   t.busy[port].clear(std::memory_order_release);
@@ -85,7 +85,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
   unsigned char staging[kStagingSize];
   if (count > 0) std::memcpy(staging, buf, count);
   int result = RESULT_COMM_ERROR;
-  const int sock = t.Socket(port);
+  const vorlex::platform::Handle sock = t.Socket(port);
   if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {
     long sent = 0;
     for (int attempt = 0; attempt < kSendAttempts && sent <= 0; ++attempt) {
@@ -107,7 +107,7 @@ int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
   *count = 0;
   const uint32_t start = os::TickMs();
   f.RxLen = 0;
-  const int sock = Ports().Socket(port);
+  const vorlex::platform::Handle sock = Ports().Socket(port);
   if (sock == os::kNoSocket) return RESULT_COMM_ERROR;
   for (;;) {
     const os::Wait w = os::SocketWaitReadable(sock, kReadyWaitMs);
@@ -165,16 +165,17 @@ int OpenNet(int port, const char* IPAddr) {
   // A second connection on one index would leak the first.
   if (t.Socket(port) != os::kNoSocket) return RESULT_PORT_IN_USE;
   os::SocketsStart();
-  const int sock = os::SocketCreate();
+  const vorlex::platform::Handle sock = os::SocketCreate();
   if (sock == os::kNoSocket) {
     os::SocketsStop();
     return RESULT_COMM_ERROR;
   }
   t.SetSocket(port, sock);
+  int error = 0;
   // A connect refused at once, or an address that does not parse, never completes; one under way
   // is given its 1 s (a refusal during it ends the wait).
   const bool connected =
-      os::SocketStartConnect(sock, IPAddr, port) && os::SocketWaitConnected(sock, kConnectWaitMs);
+      os::SocketStartConnect(sock, IPAddr, port, &error) && os::SocketWaitConnected(sock, kConnectWaitMs, &error);
   if (connected) {
     t.idle[port].store(0);
     t.busy[port].clear();

@@ -15,7 +15,7 @@ constexpr int kReadTotalMs = 20 * static_cast<int>(kChunk) + 20;
 }  // namespace
 
 int SerialSend(const unsigned char* buf, unsigned int count, int port) {
-  const int device = Ports().Serial(port);
+  const vorlex::platform::Handle device = Ports().Serial(port);
   if (device == platform::kNoDevice) return RESULT_NO_PORT;
   platform::SerialPurge(device);
   const long written = platform::SerialWrite(device, buf, count, 10 * static_cast<int>(count) + 50);
@@ -27,7 +27,7 @@ int SerialSend(const unsigned char* buf, unsigned int count, int port) {
 int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
                   platform::FunctionRef<bool(const unsigned char*, int)> complete) {
   *count = 0;
-  const int device = Ports().Serial(port);
+  const vorlex::platform::Handle device = Ports().Serial(port);
   if (device == platform::kNoDevice) return RESULT_NO_PORT;
   const uint32_t start = platform::TickMs();
   for (;;) {

@@ -35,8 +35,9 @@ int OpenCom(int port) {
   if (!IsSerialPort(port)) return RESULT_NO_PORT;
   // A second device on one index would leak the first.
   if (Ports().Serial(port) != vorlex::platform::kNoDevice) return RESULT_PORT_IN_USE;
-  int device = vorlex::platform::kNoDevice;
-  switch (vorlex::platform::SerialOpen(port, &device)) {
+  vorlex::platform::Handle device = vorlex::platform::kNoDevice;
+  int error = 0;
+  switch (vorlex::platform::SerialOpen(port, &device, &error)) {
     case vorlex::platform::OpenResult::kOk:
       Ports().SetSerial(port, device);
       return RESULT_OK;
@@ -92,7 +93,7 @@ int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {
 int CloseSpecComPort(int port) {
   if (!IsSerialPort(port)) return RESULT_NO_PORT;
   LockGuard guard(LibraryLock());
-  const int device = Ports().Serial(port);
+  const vorlex::platform::Handle device = Ports().Serial(port);
   if (device == vorlex::platform::kNoDevice) return RESULT_OK;
   if (!vorlex::platform::SerialClose(device)) return RESULT_COMM_ERROR;
   Ports().SetSerial(port, vorlex::platform::kNoDevice);
@@ -103,7 +104,7 @@ int CloseSpecComPort(int port) {
 int CloseComPort() {
   LockGuard guard(LibraryLock());
   for (int port = kSerialFirst; port <= kSerialLast; ++port) {
-    const int device = Ports().Serial(port);
+    const vorlex::platform::Handle device = Ports().Serial(port);
     if (device == vorlex::platform::kNoDevice) continue;
     if (vorlex::platform::SerialClose(device)) {
       Ports().SetSerial(port, vorlex::platform::kNoDevice);

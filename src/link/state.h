@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/platform.h"
+
 namespace vorlex::link {
 
 inline constexpr int kPortCount = 65536;
@@ -26,18 +28,18 @@ struct PortTable {
   // 1 when every frame on the connection goes to the trace log. Guarded by LibraryLock.
   int trace[kPortCount];
   // Serial device + 1 (0 = empty), for indices 1-255. Guarded by LibraryLock.
-  int serial_plus_one[kSerialLast + 1];
+  platform::Handle serial_plus_one[kSerialLast + 1];
   // Socket + 1 (0 = empty). Written under LibraryLock; read by the keepalive threads.
-  std::atomic<int> socket_plus_one[kPortCount];
+  std::atomic<platform::Handle> socket_plus_one[kPortCount];
   // Held by the send step or a keepalive while it writes to the socket.
   std::atomic_flag busy[kPortCount];
   // Keepalive ticks since the last send; a lost increment is harmless.
   std::atomic<int> idle[kPortCount];
 
-  int Serial(int port) const { return serial_plus_one[port] - 1; }
-  void SetSerial(int port, int device) { serial_plus_one[port] = device + 1; }
-  int Socket(int port) const { return socket_plus_one[port].load(std::memory_order_acquire) - 1; }
-  void SetSocket(int port, int sock) { socket_plus_one[port].store(sock + 1, std::memory_order_release); }
+  platform::Handle Serial(int port) const { return serial_plus_one[port] - 1; }
+  void SetSerial(int port, platform::Handle device) { serial_plus_one[port] = device + 1; }
+  platform::Handle Socket(int port) const { return socket_plus_one[port].load(std::memory_order_acquire) - 1; }
+  void SetSocket(int port, platform::Handle sock) { socket_plus_one[port].store(sock + 1, std::memory_order_release); }
 };
 
 // Everything below is guarded by LibraryLock.

@@ -10,30 +10,43 @@
 
 namespace vorlex::platform {
 
+// A device or socket of the operating system: wide enough for a file descriptor, a Windows HANDLE
+// and a Winsock SOCKET. -1 is none on every backend (it is INVALID_HANDLE_VALUE and INVALID_SOCKET).
+using Handle = std::intptr_t;
+
+// ---- errors ----
+
+// The operating system's error number of the calling thread's last failed call (errno,
+// GetLastError or WSAGetLastError), read right after the failure.
+int LastSystemError();
+// The operating system's message for an error number.
+std::string SystemErrorText(int error);
+
 // ---- serial devices ----
 
-inline constexpr int kNoDevice = -1;
+inline constexpr Handle kNoDevice = -1;
 
 enum class OpenResult { kOk, kNoDevice, kBadSettings };
 
-// Opens the device that stands for serial port index `port` (the path in VORLEX_COM<port>, else
-// /dev/ttyS<port-1>), takes it exclusively and puts the line in raw 19200 8N1.
-OpenResult SerialOpen(int port, int* device);
-bool SerialClose(int device);
+// Opens the device that stands for serial port index `port` (the path in VORLEX_COM<port>, else the
+// platform's name for COMn), takes it exclusively and puts the line in raw 19200 8N1. On failure
+// *error is the system's error number (0 when the failure was not the system's: no device named).
+OpenResult SerialOpen(int port, Handle* device, int* error);
+bool SerialClose(Handle device);
 // Throws away whatever waits in the input and output queues.
-void SerialPurge(int device);
+void SerialPurge(Handle device);
 // Writes all n bytes or gives up after timeout_ms; returns the count written, -1 on error.
-long SerialWrite(int device, const unsigned char* bytes, size_t n, int timeout_ms);
+long SerialWrite(Handle device, const unsigned char* bytes, size_t n, int timeout_ms);
 // Reads up to `max` bytes into buf. Waits up to total_ms for bytes to come, and returns early as soon
 // as `complete(got)` says the `got` bytes read so far finish what the caller waits for, when max bytes
 // have come, or interval_ms after the last byte when no further byte follows.
 // Returns the count read (0 when nothing came in time) or -1 when the device failed.
-long SerialRead(int device, unsigned char* buf, size_t max, int total_ms, int interval_ms,
+long SerialRead(Handle device, unsigned char* buf, size_t max, int total_ms, int interval_ms,
                 FunctionRef<bool(size_t)> complete);
 
 // ---- sockets (IPv4 stream) ----
 
-inline constexpr int kNoSocket = -1;
+inline constexpr Handle kNoSocket = -1;
 // SocketReceive's answer when nothing is waiting (the socket is fine).
 inline constexpr long kNothingYet = -2;
 
@@ -44,23 +57,25 @@ void SocketsStop();
 enum class Wait { kReady, kTimeout, kError };
 
 // Creates a non-blocking stream socket; kNoSocket on failure.
-int SocketCreate();
-// Starts a connect to ip:port; false when the address does not parse or the connect failed at once.
-bool SocketStartConnect(int sock, const char* ip, int port);
+Handle SocketCreate();
+// Starts a connect to host:port, host a dotted IPv4 address or a name resolved to IPv4; false when
+// the name does not resolve or the connect failed at once (*error: the system's error number, or 0).
+bool SocketStartConnect(Handle sock, const char* host, int port, int* error);
 // Reads and clears the socket's pending error; false when that read itself failed.
-bool SocketPendingError(int sock, int* error);
-// Waits for a non-blocking connect to complete; true only for an established connection.
-bool SocketWaitConnected(int sock, int timeout_ms);
-void SocketSetBlocking(int sock, bool blocking);
-Wait SocketWaitWritable(int sock, int timeout_ms);
-Wait SocketWaitReadable(int sock, int timeout_ms);
+bool SocketPendingError(Handle sock, int* error);
+// Waits for a non-blocking connect to complete; true only for an established connection. On failure
+// *error is the connect's error number (0 when it timed out).
+bool SocketWaitConnected(Handle sock, int timeout_ms, int* error);
+void SocketSetBlocking(Handle sock, bool blocking);
+Wait SocketWaitWritable(Handle sock, int timeout_ms);
+Wait SocketWaitReadable(Handle sock, int timeout_ms);
 // Sends without ever raising SIGPIPE; returns the count sent, 0, or -1.
-long SocketSend(int sock, const unsigned char* bytes, size_t n);
+long SocketSend(Handle sock, const unsigned char* bytes, size_t n);
 // Receives what is there (up to n) without waiting; returns the count, 0 when the peer closed,
 // kNothingYet when nothing is waiting, -1 when the connection failed (reset, ...).
-long SocketReceive(int sock, unsigned char* buf, size_t n);
-bool SocketShutdownSend(int sock);
-void SocketClose(int sock);
+long SocketReceive(Handle sock, unsigned char* buf, size_t n);
+bool SocketShutdownSend(Handle sock);
+void SocketClose(Handle sock);
 
 // ---- time, files, randomness ----
 

@@ -52,37 +52,43 @@ int Remaining(uint32_t deadline) {
 
 }  // namespace
 
-OpenResult SerialOpen(int port, int* device) {
+OpenResult SerialOpen(int port, Handle* device, int* error) {
+  *error = 0;
   std::string path;
   if (!DevicePath(port, &path)) return OpenResult::kNoDevice;
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return OpenResult::kNoDevice;
-  // Exclusive: TIOCEXCL keeps other openers out, flock keeps out other processes of this user too.
-  if (!isatty(fd)) {  // no line settings to apply
-    ::close(fd);
-    return OpenResult::kBadSettings;
-  }
-  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (fd < 0) {
+    *error = errno;
     return OpenResult::kNoDevice;
   }
-  if (!ApplyLineSettings(fd)) {
+  // Records the reason, closes the descriptor and gives `result`.
+  const auto fail = [&](OpenResult result, int why) {
+    *error = why;
     ::close(fd);
-    return OpenResult::kBadSettings;
+    return result;
+  };
+  if (!isatty(fd)) return fail(OpenResult::kBadSettings, ENOTTY);  // no line settings to apply
+  // Exclusive: TIOCEXCL keeps other openers out, flock keeps out other processes of this user too.
+  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno == EWOULDBLOCK ? EBUSY : errno;
+    return fail(OpenResult::kNoDevice, why);
   }
+  if (!ApplyLineSettings(fd)) return fail(OpenResult::kBadSettings, errno);
   tcflush(fd, TCIOFLUSH);
   *device = fd;
   return OpenResult::kOk;
 }
 
-bool SerialClose(int device) {
-  ioctl(device, TIOCNXCL);
-  return ::close(device) == 0;
+bool SerialClose(Handle device) {
+  const int fd = static_cast<int>(device);
+  ioctl(fd, TIOCNXCL);
+  return ::close(fd) == 0;
 }
 
-void SerialPurge(int device) { tcflush(device, TCIOFLUSH); }
+void SerialPurge(Handle device) { tcflush(static_cast<int>(device), TCIOFLUSH); }
 
-long SerialWrite(int device, const unsigned char* bytes, size_t n, int timeout_ms) {
+long SerialWrite(Handle handle, const unsigned char* bytes, size_t n, int timeout_ms) {
+  const int device = static_cast<int>(handle);
   const uint32_t deadline = TickMs() + static_cast<uint32_t>(timeout_ms);
   size_t done = 0;
   while (done < n) {
@@ -99,8 +105,9 @@ long SerialWrite(int device, const unsigned char* bytes, size_t n, int timeout_m
   return static_cast<long>(done);
 }
 
-long SerialRead(int device, unsigned char* buf, size_t max, int total_ms, int interval_ms,
+long SerialRead(Handle handle, unsigned char* buf, size_t max, int total_ms, int interval_ms,
                 FunctionRef<bool(size_t)> complete) {
+  const int device = static_cast<int>(handle);
   const uint32_t deadline = TickMs() + static_cast<uint32_t>(total_ms);
   size_t got = 0;
   while (got < max) {

@@ -1,6 +1,7 @@
 // IPv4 stream sockets on POSIX.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,8 +16,8 @@
 namespace vorlex::platform {
 namespace {
 
-Wait WaitFor(int sock, short events, int timeout_ms) {
-  pollfd p{sock, events, 0};
+Wait WaitFor(Handle sock, short events, int timeout_ms) {
+  pollfd p{static_cast<int>(sock), events, 0};
   int r;
   do {
     r = ::poll(&p, 1, timeout_ms);
@@ -33,7 +34,7 @@ Wait WaitFor(int sock, short events, int timeout_ms) {
 void SocketsStart() {}
 void SocketsStop() {}
 
-int SocketCreate() {
+Handle SocketCreate() {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return kNoSocket;
   const int one = 1;
@@ -42,54 +43,77 @@ int SocketCreate() {
   return s;
 }
 
-bool SocketStartConnect(int sock, const char* ip, int port) {
+bool SocketStartConnect(Handle sock, const char* host, int port, int* error) {
+  *error = 0;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (ip == nullptr || inet_pton(AF_INET, ip, &addr.sin_addr) != 1) return false;
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
-  return errno == EINPROGRESS || errno == EINTR;
+  if (host == nullptr) return false;
+  if (inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+      *error = EHOSTUNREACH;
+      return false;
+    }
+    addr.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+  }
+  if (::connect(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+  if (errno == EINPROGRESS || errno == EINTR) return true;
+  *error = errno;
+  return false;
 }
 
-bool SocketPendingError(int sock, int* error) {
+bool SocketPendingError(Handle sock, int* error) {
   socklen_t len = sizeof *error;
-  return getsockopt(sock, SOL_SOCKET, SO_ERROR, error, &len) == 0;
+  return getsockopt(static_cast<int>(sock), SOL_SOCKET, SO_ERROR, error, &len) == 0;
 }
 
-bool SocketWaitConnected(int sock, int timeout_ms) {
-  if (WaitFor(sock, POLLOUT, timeout_ms) != Wait::kReady) return false;
-  int error = 0;
-  return SocketPendingError(sock, &error) && error == 0;
+bool SocketWaitConnected(Handle sock, int timeout_ms, int* error) {
+  *error = 0;
+  if (WaitFor(sock, POLLOUT, timeout_ms) != Wait::kReady) {
+    *error = ETIMEDOUT;
+    return false;
+  }
+  if (!SocketPendingError(sock, error)) {
+    *error = errno;
+    return false;
+  }
+  return *error == 0;
 }
 
-void SocketSetBlocking(int sock, bool blocking) {
-  const int flags = fcntl(sock, F_GETFL, 0);
+void SocketSetBlocking(Handle sock, bool blocking) {
+  const int fd = static_cast<int>(sock);
+  const int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0) return;
-  fcntl(sock, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+  fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
 }
 
-Wait SocketWaitWritable(int sock, int timeout_ms) { return WaitFor(sock, POLLOUT, timeout_ms); }
-Wait SocketWaitReadable(int sock, int timeout_ms) { return WaitFor(sock, POLLIN, timeout_ms); }
+Wait SocketWaitWritable(Handle sock, int timeout_ms) { return WaitFor(sock, POLLOUT, timeout_ms); }
+Wait SocketWaitReadable(Handle sock, int timeout_ms) { return WaitFor(sock, POLLIN, timeout_ms); }
 
-long SocketSend(int sock, const unsigned char* bytes, size_t n) {
+long SocketSend(Handle sock, const unsigned char* bytes, size_t n) {
   ssize_t r;
   do {
-    r = ::send(sock, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    r = ::send(static_cast<int>(sock), bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (r < 0 && errno == EINTR);
   return static_cast<long>(r);
 }
 
-long SocketReceive(int sock, unsigned char* buf, size_t n) {
+long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   ssize_t r;
   do {
-    r = ::recv(sock, buf, n, MSG_DONTWAIT);
+    r = ::recv(static_cast<int>(sock), buf, n, MSG_DONTWAIT);
   } while (r < 0 && errno == EINTR);
   if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingYet;
   return static_cast<long>(r);
 }
 
-bool SocketShutdownSend(int sock) { return ::shutdown(sock, SHUT_WR) == 0; }
+bool SocketShutdownSend(Handle sock) { return ::shutdown(static_cast<int>(sock), SHUT_WR) == 0; }
 
-void SocketClose(int sock) { ::close(sock); }
+void SocketClose(Handle sock) { ::close(static_cast<int>(sock)); }
 
 }  // namespace vorlex::platform

@@ -5,10 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
 
 namespace vorlex::platform {
+
+int LastSystemError() { return errno; }
+
+std::string SystemErrorText(int error) {
+  char text[256] = {};
+  // The GNU form returns the text, which may or may not be the buffer given.
+  return strerror_r(error, text, sizeof text);
+}
 
 uint32_t TickMs() {
   timespec ts{};
