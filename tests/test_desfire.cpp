@@ -428,4 +428,52 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
   EXPECT_EQ(field.Sent().size(), 1u);
 }
 
+// Answers that prove nothing never count as an authentication: no success, the session key stays.
+TEST_F(DesfireBlocks, AuthenticationNeedsAWholeProof) {
+  const card::Block rnd_b = {0x13, 0x57, 0x9B, 0xDF, 0x24, 0x68, 0xAC, 0xE0};
+  const card::Block challenge = card::Encipher(kTwoKey, rnd_b.data());
+  const Bytes challenge_bytes(challenge.begin(), challenge.end());
+  struct Case {
+    const char* what;
+    std::vector<Bytes> answers;
+    size_t blocks_sent;
+  } cases[] = {
+      {"status 0 instead of a challenge", {CardBlock(0x00)}, 1},
+      {"status 0 with eight bytes instead of a challenge", {CardBlock(0x00, Bytes(8, 0x00))}, 1},
+      {"a final answer without proof", {CardBlock(0xAF, challenge_bytes), CardBlock(0x00, {}, 0x0B)}, 2},
+      {"four proof bytes", {CardBlock(0xAF, challenge_bytes), CardBlock(0x00, Bytes(4, 0x00), 0x0B)}, 2},
+      {"seven proof bytes", {CardBlock(0xAF, challenge_bytes), CardBlock(0x00, Bytes(7, 0x00), 0x0B)}, 2},
+  };
+  for (Case& c : cases) {
+    unsigned char k[16], session[16];
+    std::memcpy(k, kTwoKey.data(), 16);
+    std::memcpy(session, Buffers().SessionKey, 16);
+    Buffers().BlockPcb = 0x0B;
+    field.Sent();
+    Script(c.answers);
+    EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_BAD_RESPONSE) << c.what;
+    EXPECT_EQ(0, std::memcmp(session, Buffers().SessionKey, 16)) << c.what;
+    EXPECT_EQ(field.Sent().size(), c.blocks_sent) << c.what;
+  }
+}
+
+// The caller's buffer holds the count it asked for; a card that sends more is refused, and nothing
+// lands behind that count.
+TEST_F(DesfireBlocks, AReadNeverWritesPastTheLengthAskedFor) {
+  unsigned char offset[3] = {0, 0, 0};
+  std::vector<unsigned char> data(200, 0xEE);
+  unsigned char len16[3] = {0, 0, 16};
+  Script({CardBlock(0xAF, Counting(97)), CardBlock(0x00, Counting(97, 97))});
+  EXPECT_EQ(Desfire_ReadData(&adr(), 0, 1, offset, len16, data.data(), &error, port()), RESULT_BAD_RESPONSE);
+  for (size_t i = 16; i < data.size(); ++i) ASSERT_EQ(data[i], 0xEE) << "byte " << i;
+  EXPECT_EQ(len16[2], 16);
+
+  // Exactly the count asked for is fine, over two frames too.
+  unsigned char len20[3] = {0, 0, 20};
+  Script({CardBlock(0xAF, Counting(10)), CardBlock(0x00, Counting(10, 10))});
+  EXPECT_EQ(Desfire_ReadRecord(&adr(), 0, 1, offset, len20, data.data(), &error, port()), RESULT_OK);
+  EXPECT_EQ(data[19], 19);
+  EXPECT_EQ(data[20], 0xEE);
+}
+
 }  // namespace

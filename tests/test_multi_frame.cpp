@@ -75,7 +75,14 @@ TEST(FrameSequence, ReadsNothingPastTheBytesGiven) {
       // Mostly small length bytes so that many inputs hold several frames.
       bytes[i] = static_cast<unsigned char>(rng() % 4 == 0 ? rng() % 256 : rng() % 8);
     }
-    FrameSequenceComplete(bytes.get(), static_cast<int>(n));
+    const bool exact = FrameSequenceComplete(bytes.get(), static_cast<int>(n));
+    // The same bytes followed by garbage: the bytes given decide, whatever lies behind them.
+    for (unsigned char filler : {0x00, 0x22, 0xFF}) {
+      std::vector<unsigned char> padded(bytes.get(), bytes.get() + n);
+      padded.resize(n + 300, filler);
+      ASSERT_EQ(FrameSequenceComplete(padded.data(), static_cast<int>(n)), exact)
+          << "round " << round << ", filler " << int(filler);
+    }
   }
 }
 

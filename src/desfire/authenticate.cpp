@@ -53,9 +53,11 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
   if (!native.AnswerWaitingTime()) return native.result();
   // A card that refused (no such key, ...) sends no challenge: its reason goes to the caller rather
   // than a token built from nothing, which the card would answer with a code that hides it.
+  // Status 0 here would read as success although nothing was proved: it is a malformed answer.
   if (native.answer().status() != kAdditionalFrame) {
-    native.ReportError(native.answer().status());
-    return native.answer().status();
+    const uint8_t status = native.answer().status();
+    native.ReportError(status);
+    return status != kDone ? static_cast<int>(status) : static_cast<int>(RESULT_BAD_RESPONSE);
   }
   if (native.answer().data_size() < 8) {
     native.ReportError(0);
@@ -74,6 +76,11 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
     return native.answer().status();
   }
 
+  // A proof without its 8 bytes would be checked against whatever the answer buffer held.
+  if (native.answer().data_size() < 8) {
+    native.ReportError(0);
+    return RESULT_BAD_RESPONSE;
+  }
   Decipher(Key, native.answer().data(), s.proof);
   RotateLeft(s.rnd_a, s.token);
   if (std::memcmp(s.proof, s.token, 8) != 0) {

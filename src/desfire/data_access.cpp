@@ -37,14 +37,25 @@ int ReadCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, uns
                 unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode, int port) {
   if (Offset == nullptr || Length == nullptr || Data == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
+  // The caller's buffer holds what it asked for: a card that sends more is not believed.
+  const size_t asked = static_cast<size_t>(Length[0]) << 16 | static_cast<size_t>(Length[1]) << 8 | Length[2];
   size_t size = 0;
+  bool too_long = false;
   const int r = native.Gather(command, Where(FileNo, Offset, Length), {kStatusOnly, kStatusOnly},
                               [&](int i, const CardAnswer& a) {
                                 if (a.status() != kDone && !(i == 0 && a.status() == kAdditionalFrame))
                                   return;
+                                if (too_long || (asked > 0 && size + a.data_size() > asked)) {
+                                  too_long = true;
+                                  return;
+                                }
                                 std::memcpy(Data + size, a.data(), a.data_size());
                                 size += a.data_size();
                               });
+  if (too_long && !native.failed()) {
+    native.ReportError(0);
+    return RESULT_BAD_RESPONSE;
+  }
   if (r == kDone) {
     Length[0] = static_cast<unsigned char>(size >> 16);
     Length[1] = static_cast<unsigned char>(size >> 8);
