@@ -14,7 +14,6 @@
 
 namespace {
 
-using vorlex::link::Buffers;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
@@ -59,6 +58,8 @@ std::shared_ptr<card::DesfireCard> MakeCard() {
 
 class DesfireCardTest : public ::testing::Test {
  protected:
+  // The connection's frames and sessions inside the library.
+  vorlex::link::Context& Buffers() { return field.r.Buffers(); }
   void SetUp() override {
     ASSERT_EQ(field.Activate(), 0x20);
     unsigned char answer[256];

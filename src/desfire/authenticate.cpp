@@ -88,7 +88,7 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
     return RESULT_AUTH_ERROR;
   }
   // Halves of RndA and RndB; a single-DES key gives a session key with equal halves.
-  unsigned char* session = vorlex::link::Buffers().SessionKey;
+  unsigned char* session = native.context().SessionKey;
   const bool single = std::memcmp(Key, Key + 8, 8) == 0;
   std::memcpy(session, s.rnd_a, 4);
   std::memcpy(session + 4, s.rnd_b, 4);

@@ -43,7 +43,7 @@ int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, u
   Native native(ComAdr, CID, ErrorCode, port);
   unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
   GetCRC_A(plain, 1);
-  SessionCryptogram(plain, 8, plain);
+  SessionCryptogram(native.context(), plain, 8, plain);
   return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));
 }
 
@@ -75,7 +75,7 @@ int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* 
     plain[19] = new_key[17];
   }
   Wipe(new_key);
-  SessionCryptogram(plain, 24, plain);
+  SessionCryptogram(native.context(), plain, 24, plain);
   return native.Run(kChangeKey, Params().Byte(KeyNo).Bytes(plain, 24));
 }
 

@@ -68,7 +68,7 @@ int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int C
   unsigned char plain[8] = {static_cast<unsigned char>(CommSettings & 0xFF), AccessRights[0],
                             AccessRights[1]};
   GetCRC_A(plain, 3);
-  SessionCryptogram(plain, 8, plain);
+  SessionCryptogram(native.context(), plain, 8, plain);
   return native.Run(kChangeFileSettings, Params().Byte(FileNo).Bytes(plain, 8));
 }
 

@@ -7,9 +7,9 @@
 
 namespace vorlex::desfire {
 
-void SessionCryptogram(const unsigned char* plain, int n, unsigned char* out) {
+void SessionCryptogram(link::Context& context, const unsigned char* plain, int n, unsigned char* out) {
   if (out != plain) std::memmove(out, plain, static_cast<size_t>(n));
-  Des(link::Buffers().SessionKey, 16, out, n, out, 1, 0);
+  Des(context.SessionKey, 16, out, n, out, 1, 0);
 }
 
 }  // namespace vorlex::desfire

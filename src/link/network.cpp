@@ -1,7 +1,7 @@
 // TCP connections to networked readers: connect, probe, close, and the network side of the send and
 // receive steps. Frames travel unchanged; TCP adds no framing of its own.
 //
-// Who may touch a socket: the entry of an index is written under LibraryLock (OpenNet inside
+// Who may touch a socket: the entry of an index is written under its context's lock (OpenNet inside
 // OpenNetPort, CloseNetPort). Writers on a socket (the send step, a keepalive) hold the index's busy
 // flag; closing takes that flag too, so a keepalive never sends on a descriptor that has been
 // closed and perhaps handed out again for something else.
@@ -27,6 +27,8 @@ constexpr int kReadyWaitMs = 1000;
 constexpr int kSendAttempts = 3;
 constexpr int kDrainMs = 1000;  // how long a close waits for a peer that neither sends nor closes
 constexpr int kBusyWaitMs = 3000;
+// A keepalive holds the socket for one write of two bytes, waiting at most 1 s for room.
+constexpr int kSendBusyWaitMs = 1500;
 
 // Ends the connection of an index: shut down our sending side, read and discard what the peer
 // still sends for at most drain_ms (until it closes), then close. Always closes.
@@ -77,15 +79,33 @@ bool TakeBusy(int port, int wait_ms) {
   return true;
 }
 
+namespace {
+
+// Bytes that wait before a request is sent belong to no answer of it (a late answer to a command
+// that gave up, a reader's unasked chatter): read and dropped, so that they are never taken for
+// the answer to come.
+void DiscardWaiting(vorlex::platform::Handle sock, int port) {
+  unsigned char scrap[512];
+  for (;;) {
+    const long n = os::SocketReceive(sock, scrap, sizeof scrap);
+    if (n <= 0) return;  // nothing (more) waiting, or the connection is gone: the send will tell
+    TraceIfOn(port, "D;", scrap, static_cast<int>(n));
+  }
+}
+
+}  // namespace
+
 int NetSend(const unsigned char* buf, unsigned int count, int port) {
   if (count > kStagingSize) return RESULT_BAD_PARAM;
   PortTable& t = Ports();
-  if (t.busy[port].test_and_set(std::memory_order_acquire)) return RESULT_COMM_ERROR;
+  // A keepalive holds the flag only briefly: wait for it rather than fail the command.
+  if (!TakeBusy(port, kSendBusyWaitMs)) return RESULT_COMM_ERROR;
   t.idle[port].store(0, std::memory_order_relaxed);
   unsigned char staging[kStagingSize];
   if (count > 0) std::memcpy(staging, buf, count);
   int result = RESULT_COMM_ERROR;
   const vorlex::platform::Handle sock = t.Socket(port);
+  if (sock != os::kNoSocket) DiscardWaiting(sock, port);
   if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {
     long sent = 0;
     for (int attempt = 0; attempt < kSendAttempts && sent <= 0; ++attempt) {
@@ -101,9 +121,8 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
   return result;
 }
 
-int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
+int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLimits limits,
                     platform::FunctionRef<bool(const unsigned char*, int)> complete) {
-  Frames& f = Buffers();
   *count = 0;
   const uint32_t start = os::TickMs();
   f.RxLen = 0;
@@ -135,9 +154,9 @@ int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
   }
 }
 
-int NetReceive(unsigned char* buf, int* count, int port) {
+int NetReceive(Context& context, unsigned char* buf, int* count, int port) {
   // Unlike the serial side, any length byte is taken as it is once that many bytes plus one are in.
-  return NetReceiveUntil(buf, count, port, {500, ReceiveLimitMs(), 300},
+  return NetReceiveUntil(context, buf, count, port, {500, ReceiveLimitMs(&context), 300},
                          [](const unsigned char* b, int n) { return FrameComplete(b, n); });
 }
 
@@ -176,7 +195,8 @@ int OpenNet(int port, const char* IPAddr) {
   // is given its 1 s (a refusal during it ends the wait).
   const bool connected =
       os::SocketStartConnect(sock, IPAddr, port, &error) && os::SocketWaitConnected(sock, kConnectWaitMs, &error);
-  if (connected) {
+  // The connection's frames and sessions live from here to its close.
+  if (connected && MakeContext(port) != nullptr) {
     t.idle[port].store(0);
     t.busy[port].clear();
     if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
@@ -189,23 +209,27 @@ int OpenNet(int port, const char* IPAddr) {
 
 int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle) {
   if (IPAddr == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
   if (!IsNetPort(port)) return RESULT_NO_PORT;
+  // Opens of one index run one at a time; other connections go on meanwhile.
+  const ContextRef context = MakeContext(port);
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
+  // Whatever fails from here leaves the index without a connection, and so without a context.
+  const auto fail = [&] {
+    if (Ports().Socket(port) == os::kNoSocket) DropContext(port);
+    *PortHandle = -1;
+    return RESULT_COMM_ERROR;
+  };
   bool connected = false;
   for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
     // A connection made by OpenNet alone is taken over rather than made a second time.
     const int r = OpenNet(port, IPAddr);
     connected = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
-  if (!connected) {
-    *PortHandle = -1;
-    return RESULT_COMM_ERROR;
-  }
+  if (!connected) return fail();
   if (!ProbeReader(port, ComAdr, PortHandle)) {
     CloseConnection(port);  // nothing else would ever close it
-    *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    return fail();
   }
   Ports().open[port].store(1);
   // A probe slower than a keepalive pass may have let the thread end, finding nothing open.
@@ -216,9 +240,13 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
 
 int CloseNetPort(int port) {
   if (!IsNetPort(port)) return RESULT_NO_PORT;
-  LockGuard guard(LibraryLock());
+  const ContextRef context = FindContext(port);
+  if (context == nullptr) return RESULT_OK;  // never connected
+  // Waits for a command in flight on this connection, and for nothing else.
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
   if (Ports().open[port].load() == 0) return RESULT_OK;
   Ports().open[port].store(0);  // keepalive passes skip it from here on
   CloseConnection(port);
+  DropContext(port);
   return RESULT_OK;
 }

@@ -36,8 +36,12 @@ int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
     const size_t want = room < kChunk ? room : kChunk;
     unsigned char* chunk = buf + *count;
     const int before = *count;
+    // No read runs past the overall limit: the last one is cut short to end with it.
+    const uint32_t spent = platform::TickMs() - start;
+    const uint32_t left = spent < limits.overall_ms ? limits.overall_ms - spent + 1 : 1;
+    const int total = left < static_cast<uint32_t>(kReadTotalMs) ? static_cast<int>(left) : kReadTotalMs;
     // The read returns at the last byte of what we wait for, never after a quiet interval.
-    const long n = platform::SerialRead(device, chunk, want, kReadTotalMs, kIntervalMs, [&](size_t got) {
+    const long n = platform::SerialRead(device, chunk, want, total, kIntervalMs, [&](size_t got) {
       return complete(buf, before + static_cast<int>(got));
     });
     if (n < 0) return RESULT_COMM_ERROR;  // the device failed: waiting longer cannot help
