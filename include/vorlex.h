@@ -18,11 +18,17 @@
  *
  * A one-byte value passed by value is an int of which only the low 8 bits are used.
  *
- * Threads: every reader command and every open/close function takes one process-wide re-entrant lock,
- * so at most one command is in flight in the process. The building blocks marked "takes no lock"
- * (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to one
- * thread at a time by a caller that uses them directly; GetCRC, CheckCRC and Des touch only the
- * buffers they are given.
+ * Threads: every connection (port index) has its own state - its frames, its time limits, its
+ * ISO14443-4 block number and card identifier, its DESFire session - and its own re-entrant lock.
+ * Every reader command holds the lock of its connection from its first step to its return (a DESFire
+ * or ISO14443-4 function across all its exchanges), and the open and close functions hold the lock of
+ * the index they open or close. So commands on different connections run in parallel, one per
+ * connection at a time, and a reader that stops answering holds up only its own connection.
+ * AutoOpenComPort holds each index only while it probes it. The building blocks marked "takes no
+ * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
+ * one thread at a time per connection by a caller that uses them directly; they cannot disturb a
+ * command running on another connection. GetCRC, CheckCRC and Des touch only the buffers they are
+ * given. "The last answer" that a building block reads is its own connection's.
  */
 #ifndef VORLEX_H
 #define VORLEX_H
