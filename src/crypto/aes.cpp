@@ -233,3 +233,16 @@ void Aes128::DecryptBlock(const uint8_t* in, uint8_t* out) const {
 }
 
 }  // namespace vorlex::crypto
+
+namespace vorlex::crypto {
+
+// The instructions keep the round keys in registers across the chain.
+void Aes128::CbcEncryptBlocks(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) const {
+  if (hardware_) {
+    aes_hw::CbcEncrypt(enc_, iv, in, out, n);
+  } else {
+    BlockCipher::CbcEncryptBlocks(iv, in, out, n);
+  }
+}
+
+}  // namespace vorlex::crypto
