@@ -6,6 +6,7 @@
 
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
+#include "crypto/constant_time.h"
 #include "crypto_reference.h"
 
 namespace {
@@ -109,6 +110,20 @@ TEST(CmacAgainstOpenSsl, RandomLengths) {
       const auto cipher = vorlex::test::MakeCipher(kind.aes, key);
       const Cmac cmac(*cipher);
       ASSERT_EQ(ToHex(Mac(cmac, msg)), ToHex(openssl::Cmac(kind.aes, key, msg))) << kind.key_len << " " << n;
+    }
+  }
+}
+
+// The comparison a received MAC goes through: any differing byte, first to last, and an empty run.
+TEST(MacCompare, EqualOnlyWhenEveryByteIs) {
+  const Bytes mac = FromHex("070a16b46b4d4144f79bdd9dd04a287c");
+  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), mac.data(), 0));
+  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), Bytes(mac).data(), mac.size()));
+  for (size_t i = 0; i < mac.size(); ++i) {
+    for (uint8_t bit : {0x01, 0x80}) {
+      Bytes other = mac;
+      other[i] ^= bit;
+      EXPECT_FALSE(vorlex::crypto::ConstantTimeEqual(mac.data(), other.data(), mac.size())) << i;
     }
   }
 }

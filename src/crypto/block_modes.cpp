@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "desfire/wipe.h"
+
 namespace vorlex::crypto {
 namespace {
 constexpr size_t kMaxBlock = 16;
@@ -36,6 +38,7 @@ void CbcDecrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* o
     }
     std::memcpy(iv, cipher, b);
   }
+  desfire::Wipe(plain);  // deciphered session data (random numbers, keys) must not linger
 }
 
 }  // namespace vorlex::crypto
