@@ -716,9 +716,9 @@ enum DesfireKeyType {
 
 /* Derives a card's own key from a master key and what identifies the card (NXP AN10922): for each
  * cipher block of the key, the CMAC under the master key of a constant byte (AES 0x01; 2K3DES 0x21,
- * 0x22; 3K3DES 0x31, 0x32, 0x33), the input and 80 00... padding to two cipher blocks. A card
- * personalised with this key and a host deriving it from the same input agree without the card's key
- * being stored anywhere. Sends nothing.
+ * 0x22; 3K3DES 0x31, 0x32, 0x33), the input and 80 00... padding to two cipher blocks. A host keeps
+ * only the master key and derives each card's key again from the same input; one card's key, if
+ * found out, gives away no other. Sends nothing.
  * KeyType    DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES or DESFIRE_KEY_AES.
  * MasterKey  in, the master key: 16, 24 or 16 bytes by KeyType.
  * Input      in, InputLen bytes: the diversification input (for example UID, application ID and a
