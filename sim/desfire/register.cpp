@@ -29,7 +29,7 @@ constexpr const char* kDefaultPiccKey = "A3 5C 19 E7 4B 82 D6 0F 6E 21 F4 9A C7 
 constexpr const char* kDefaultUid = "04 5D 21 8A 3C 29 80";
 
 Bytes Hex(const json& value, const std::string& name, size_t size) {
-  const Bytes bytes = value.is_string() ? ParseHex(value.get<std::string>()) : Bytes{};
+  Bytes bytes = value.is_string() ? ParseHex(value.get<std::string>()) : Bytes{};
   if (bytes.size() != size)
     throw std::runtime_error("\"" + name + "\": expected " + std::to_string(size) + " hex bytes");
   return bytes;
