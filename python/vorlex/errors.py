@@ -16,6 +16,8 @@ RESULT_CODES = (
     ("RESULT_PORT_IN_USE", 0x35, "the port index is already open"),
     ("RESULT_BAD_PARAM", 0x36, "an argument the frame or a buffer cannot carry; nothing was sent"),
     ("RESULT_NO_PORT", 0x37, "the port index names no connection, or the device cannot be opened"),
+    ("RESULT_INTEGRITY_ERROR", 0x33,
+     "a card's answer failed its integrity check in a secure session; nothing was written and the session ended"),
     ("RESULT_AUTH_ERROR", 0xAE, "the card's final authentication cryptogram did not match"),
 )
 
