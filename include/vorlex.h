@@ -57,7 +57,7 @@
 #endif
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Result codes. One list: the names, values and texts are generated from it.                      */
+/* Result codes.                                                                                  */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup results Result codes
@@ -94,7 +94,7 @@ enum {
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Library version, texts and system errors. These take no lock and touch no connection.          */
+/* Library version, texts and system errors.                                                      */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup version Library version, texts and system errors
@@ -156,7 +156,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetLastSystemError(int port, char* Text, int
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Boilerplate and building blocks (C++ symbols).                                                  */
+/* Boilerplate and building blocks (C++ symbols).                                                 */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup building_blocks Boilerplate and building blocks (C++ symbols)
@@ -266,7 +266,7 @@ VORLEX_API int VORLEX_CALL OpenNet(int port, const char* IPAddr);
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Reader information and connections.                                                             */
+/* Reader information and connections.                                                            */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup connections Reader information and connections
@@ -343,9 +343,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL CloseNetPort(int port);
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Reader settings and RF. Each returns the reader's status, RESULT_COMM_ERROR, RESULT_NO_PORT,    */
-/* RESULT_CRC_ERROR or RESULT_BAD_PARAM (a null pointer; nothing sent). ComAdr is read, never      */
-/* written.                                                                                        */
+/* Reader settings, RF and protocol modes.                                                        */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup settings Reader settings, RF and protocol modes
@@ -439,7 +437,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo180003M3(unsigned char* ComAdr, int 
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* ISO15693 tags (the reader in its ISO15693 mode: ChangeTo15693).                                */
+/* ISO15693 tags.                                                                                 */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup iso15693 ISO15693 tags
@@ -645,7 +643,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* ICODE UID tags (ChangeToICODEUID) and the ISO18000-3 mode 3 inventory (ChangeTo180003M3).      */
+/* ICODE UID tags and the ISO18000-3 mode 3 inventory.                                            */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup icode_18000 ICODE UID tags and the ISO18000-3 mode 3 inventory
@@ -715,7 +713,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Inventory18000(unsigned char* ComAdr, int Cm
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* ISO14443A and Mifare. Switch the reader to its ISO14443A mode first (ChangeTo14443A).            */
+/* ISO14443A and Mifare.                                                                          */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup iso14443a ISO14443A and Mifare
@@ -1012,17 +1010,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int 
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* ISO14443B cards. The reader must be in its ISO14443B mode (ChangeTo14443B). Every request        */
-/* carries the family code 0x1B as its state byte. Param and Option bytes go to the reader          */
-/* unchanged; the reader defines what they select.                                                  */
-/*                                                                                                  */
-/* Each returns RESULT_OK; the reader's status unchanged; RESULT_COMM_ERROR or RESULT_NO_PORT (the   */
-/* answer did not arrive); RESULT_CRC_ERROR; RESULT_BAD_PARAM (a null argument the call needs,       */
-/* nothing sent); or RESULT_BAD_RESPONSE (a status-0 answer without the bytes the call hands back:   */
-/* 11 for the request and anticollision, 1 for the select; nothing written). Status 0x1B means the   */
-/* card or the protocol reported an error: its code is written to *ErrorCode (when ErrorCode is not  */
-/* null) and nothing else is written. ErrorCode is written on no other path. ComAdr is read, never   */
-/* written.                                                                                          */
+/* ISO14443B cards.                                                                               */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup iso14443b ISO14443B cards
@@ -1119,17 +1107,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAd
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* SRI512 and SRI4K memory cards (the reader's ISO14443B mode). Every request carries the family     */
-/* code 0x11 as its state byte. The application runs the anticollision itself: initiate, or the     */
-/* 16-slot call and slot markers, yield chip IDs; select takes one card by its chip ID; that card is */
-/* read and written block by block; completion or reset to inventory ends the exchange with it.     */
-/*                                                                                                  */
-/* Each returns RESULT_OK; the reader's status unchanged; RESULT_COMM_ERROR or RESULT_NO_PORT;       */
-/* RESULT_CRC_ERROR; RESULT_BAD_PARAM (a null argument the call needs, nothing sent); or             */
-/* RESULT_BAD_RESPONSE (a status-0 answer without the bytes the call hands back: 1 chip ID byte, 4   */
-/* block bytes, 8 UID bytes; nothing written). Status 0x11 means the card or the protocol reported   */
-/* an error: where the function has ErrorCode its code is written there (when ErrorCode is not       */
-/* null) and nothing else is written. ComAdr is never written.                                       */
+/* SRI512 and SRI4K memory cards.                                                                 */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup sri SRI512 and SRI4K memory cards
@@ -1232,7 +1210,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, 
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* DES block cipher. Takes no lock, keeps no state; any number of threads may call it at once.       */
+/* DES block cipher.                                                                              */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup des DES block cipher
@@ -1264,29 +1242,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Des(unsigned char* Key, int KeyLen, unsigned
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* ISO14443-4 processor cards. Activate the card first (ChangeTo14443A, ISO14443ARequest,           */
-/* anticollision and select). Every block goes to the card through ISO14443ATransparentCmd with     */
-/* Option1 0xCF and Option2 0x0F; the card's answer block comes back in Response as it is (control  */
-/* byte first; for an I-block: control byte, CID, answer data, SW1 SW2). The library builds no      */
-/* APDU and retries nothing: the caller gives the whole APDU and reads the status words.            */
-/*                                                                                                  */
-/* State shared by all connections and threads:                                                    */
-/*  - the card identifier the I-blocks carry, 0 at load, set only by SetRATS28;                     */
-/*  - the I-block control byte (0x0A block 0 / 0x0B block 1, 0x0B at load, so the first I-block is   */
-/*    0x0A), shared with the DESFire functions: each APDU sender except GetChallenge28 toggles it,   */
-/*    GetChallenge28 sends block 0 and goes on from there, SetPPS28 restarts at block 0. The change  */
-/*    is made before the exchange and stays whatever its outcome.                                   */
-/*                                                                                                  */
-/* All senders take: ComAdr (reader address, read only), Data (in, DataLen bytes), DataLen (low 8    */
-/* bits used), Response (out, up to 251 bytes), RespLen (in/out: set to the sender's expected answer */
-/* length before sending - except SendWTX28, which sends the caller's value - and on status 0 with   */
-/* at least one answer byte the count of bytes in Response), ErrorCode (out: the code on status      */
-/* 0x10, the card did not answer or the channel failed; may be null), port.                         */
-/* Each returns what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its     */
-/* status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT,     */
-/* RESULT_CRC_ERROR (nothing written on these three) - or RESULT_BAD_PARAM, with nothing sent and    */
-/* no state changed, for a null ComAdr, Response or RespLen, a null Data with DataLen above 0, a      */
-/* block over 246 bytes, an APDU over 98 bytes or a RATS shorter than 2 bytes.                       */
+/* ISO14443-4 processor cards.                                                                    */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup iso14443_4 ISO14443-4 processor cards
@@ -1448,34 +1404,7 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
-/* DESFire cards in their native mode. Activate the card (ChangeTo14443A, request, anticollision,   */
-/* select), then Desfire_Rats (and Desfire_Pps if wanted). Every command is one native block        */
-/* [I-block control byte, CID, command, parameters] through ISO14443ATransparentCmd (0xCF, 0x0F);   */
-/* the card answers [control byte, CID, status, data]. The I-block control byte is the one shared   */
-/* with the ISO14443-4 senders: every native and continuation block toggles it, also when the       */
-/* exchange then fails; Desfire_Pps restarts it at block 0.                                         */
-/*                                                                                                  */
-/* Arguments: ComAdr (reader address, read only) first, CID (the card identifier byte, sent in every */
-/* block) second, ErrorCode second to last, the port index last. Multi-byte values the caller holds */
-/* most significant byte first (offsets, lengths, sizes, limits, create-file access rights) go to   */
-/* the card least significant first; AIDs and the access rights of Desfire_ChangeFileSettings go in */
-/* the caller's order. One process-wide lock is held across all the exchanges of a command.         */
-/*                                                                                                  */
-/* Results of every command below except Desfire_Rats and Desfire_Pps:                              */
-/*  - the card's status byte: 0x00 done; 0xAF where a command stops in a multi-frame answer (or the */
-/*    card wants more data after a write: nothing further is sent); any other card code as it came  */
-/*    (0xAE authentication error, 0x9D permission denied, 0xA0 no such application, 0xF0 no such    */
-/*    file, 0xBE boundary error, 0x1C illegal command, 0x1E integrity error, 0x40 no such key, ...); */
-/*    ErrorCode is not written on this path (Desfire_Authenticate excepted);                         */
-/*  - a failed exchange: the result of ISO14443ATransparentCmd (0x10 with the code in ErrorCode, the */
-/*    card stayed silent or the channel failed; RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR   */
-/*    or another reader status with ErrorCode 0);                                                    */
-/*  - RESULT_BAD_RESPONSE, ErrorCode 0: an answer block shorter than 3 bytes (no status) or longer   */
-/*    than 100, or a status-0 answer without the data bytes the command reads;                      */
-/*  - RESULT_BAD_PARAM: a null pointer the command needs, or a length the block cannot carry;        */
-/*    nothing sent, nothing written.                                                                 */
-/* Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode */
-/* may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data.   */
+/* DESFire cards in their native mode.                                                            */
 /* ---------------------------------------------------------------------------------------------- */
 
 /** \defgroup desfire DESFire cards in their native mode
