@@ -9,7 +9,7 @@ import ctypes
 from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional
 
 from .errors import Family
-from ._native import BytesLike,  check_byte, check_range, in_buffer, out_buffer
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 
 if TYPE_CHECKING:
     from .reader import Reader
