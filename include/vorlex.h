@@ -259,7 +259,8 @@ VORLEX_API int VORLEX_CALL GetInventoryDataFromPort1(unsigned char* buf, int* co
  * (refused, unreachable or not connected within 1 s, or the address does not parse; nothing is left
  * open).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4), NUL-terminated. */
+ * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4),
+ *                   NUL-terminated. */
 VORLEX_API int VORLEX_CALL OpenNet(int port, const char* IPAddr);
 #endif
 
@@ -330,7 +331,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL CloseComPort(void);
  * nothing changes); RESULT_BAD_PARAM (a null pointer); RESULT_COMM_ERROR (no connection in five
  * attempts, or the reader did not answer; the connection is closed again).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4), NUL-terminated. */
+ * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4),
+ *                   NUL-terminated. */
 VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle);
 
 /** Closes the TCP connection of one port index: the sending side is shut down, what the reader still
@@ -356,26 +358,31 @@ VORLEX_C VORLEX_API int VORLEX_CALL CloseNetPort(int port);
 /** Switches the RF field on (reader control 00/02).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL OpenRf(unsigned char* ComAdr, int port);
 /** Switches the RF field off (00/01).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL CloseRf(unsigned char* ComAdr, int port);
 /** Gives the reader the bus address *NewComAdr (00/03). The caller's *ComAdr is left as it was:
  * address the reader with the new value from the next call on.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] NewComAdr 1 byte: the new bus address (0-254; 0xFF is the broadcast address and is refused by the reader).
+ * \param[in] NewComAdr 1 byte: the new bus address (0-254; 0xFF is the broadcast address and is refused by
+ *                      the reader).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL WriteComAdr(unsigned char* ComAdr, unsigned char* NewComAdr, int port);
 /** Sets the inventory scan time to *ScanTime x 100 ms (00/04). Once the answer has passed its CRC test
  * the library keeps the new value, whatever the status; on a failed receive or CRC it keeps the old.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] ScanTime 1 byte: the scan time in units of 100 ms.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int port);
 /** Sets the LED pattern (00/07); the three bytes go to the reader unchanged, in this order.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -383,7 +390,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteInventoryScanTime(unsigned char* ComAdr
  * \param[in] Param2 byte 2 of the LED pattern, sent unchanged.
  * \param[in] Param3 byte 3 of the LED pattern, sent unchanged.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetLED(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port);
 /** Sets the beeper pattern (00/08); the three bytes go to the reader unchanged, in this order.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -391,13 +399,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetLED(unsigned char* ComAdr, int Param1, in
  * \param[in] Param2 byte 2 of the beeper pattern, sent unchanged.
  * \param[in] Param3 byte 3 of the beeper pattern, sent unchanged.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or RESULT_BAD_PARAM (a null pointer; nothing sent). */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
+ *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetBeep(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port);
 
 /* Protocol modes: the reader runs one card protocol at a time. The library keeps no record of it.
  * Every switch, even to the mode already set, restarts the field: the cards lose their session state
  * (selection, authentication, quiet), never their memory. */
-/** Switches the reader to its ISO14443A mode (ISO14443A, Mifare, ISO14443-4 and DESFire cards) (reader control 00/05).
+/** Switches the reader to its ISO14443A mode (reader control 00/05): ISO14443A, Mifare, ISO14443-4
+ * and DESFire cards.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
@@ -409,7 +419,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo14443A(unsigned char* ComAdr, int po
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
  *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo15693(unsigned char* ComAdr, int port);
-/** Switches the reader to its ISO14443B mode (ISO14443B and SRI512/SRI4K cards) (reader control 00/09).
+/** Switches the reader to its ISO14443B mode (reader control 00/09): ISO14443B and SRI512/SRI4K cards.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
@@ -421,7 +431,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo14443B(unsigned char* ComAdr, int po
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
  *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
 VORLEX_C VORLEX_API int VORLEX_CALL ChangeToICODEUID(unsigned char* ComAdr, int port);
-/** Switches the reader to its standby: no card protocol runs (reader control 00/0C).
+/** Switches the reader to standby (reader control 00/0C): no card protocol runs.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
@@ -480,23 +490,34 @@ VORLEX_C VORLEX_API int VORLEX_CALL Inventory(unsigned char* ComAdr, unsigned ch
 /** Sends the tag to the quiet state (02). UID always sent; request byte 3 is 0x00.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL StayQuiet(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode,
                                   int port);
 /** Selects the tag (25). UID always sent; request byte 3 is 0x00.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL Select(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, int port);
 /** \return the tag to the ready state (26). UID rule: State 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL ResetToReady(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                      unsigned char* ErrorCode, int port);
@@ -509,11 +530,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL ResetToReady(unsigned char* ComAdr, unsigned
  * Also returns RESULT_BAD_STATE (State other than 0, 1, 4, 5; nothing sent, nothing written) and
  * RESULT_BAD_RESPONSE (a status-0 answer too short for the block; nothing written).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL ReadSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                         int BlockNum, unsigned char* BlockSecStatus, unsigned char* Data,
                                         unsigned char* ErrorCode, int port);
@@ -521,13 +548,19 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadSingleBlock(unsigned char* ComAdr, unsig
 /** Writes one block (21). UID rule: State with bit 0 clear. Data, in: 4 bytes for State 0, 1, 8 and
  * 9, 8 bytes for any other State, sent after BlockNum. Every State is sent.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
  * \param[in] BlockNum byte: the block.
  * \param[in] Data 4 or 8 bytes, as State says (see above).
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                          int BlockNum, unsigned char* Data, unsigned char* ErrorCode,
                                          int port);
@@ -540,62 +573,98 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteSingleBlock(unsigned char* ComAdr, unsi
  * one call. Also returns RESULT_BAD_STATE and RESULT_BAD_RESPONSE (a status-0 answer shorter than
  * BlockCount records; nothing written).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
  * \param[in] BlockNum byte: the first block.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL ReadMultipleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                           int BlockNum, int BlockCount, unsigned char* BlockSecStatus,
                                           unsigned char* Data, unsigned char* ErrorCode, int port);
 
 /** Locks a block for good (22). UID rule: State 0 or 8. BlockNum in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
  * \param[in] BlockNum byte: the block.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                   int BlockNum, unsigned char* ErrorCode, int port);
 /** Writes the tag's AFI (27). UID rule: State 0 or 8. AFI in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
  * \param[in] AFI byte: the new AFI.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int AFI,
                                  unsigned char* ErrorCode, int port);
 /** Locks the tag's AFI for good (28). UID rule: State 0 or 8.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                 unsigned char* ErrorCode, int port);
 /** Writes the tag's DSFID (29). UID rule: State 0 or 8. DSFID in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
  * \param[in] DSFID byte: the new DSFID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL WriteDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int DSFID,
                                    unsigned char* ErrorCode, int port);
 /** Locks the tag's DSFID for good (2A). UID rule: State 0 or 8.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                   unsigned char* ErrorCode, int port);
 
@@ -611,11 +680,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL LockDSFID(unsigned char* ComAdr, unsigned ch
  * Also returns RESULT_BAD_RESPONSE (a status-0 answer shorter than its flag announces; nothing
  * written).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's UID rule).
- * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not read, and may be null, when State sends no UID.
- * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status 0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
+ * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
+ *                  UID rule).
+ * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out (least significant byte first); not
+ *                read, and may be null, when State sends no UID.
+ * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
+ *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL GetSystemInformation(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
                                              unsigned char* InformationFlag, unsigned char* UIDOut,
                                              unsigned char* DSFID, unsigned char* AFI,
@@ -635,7 +710,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetSystemInformation(unsigned char* ComAdr, 
  * \param[in] Option1 byte: request byte 4, the reader's timing option (the emulated reader ignores it).
  * \param[in] Option2 byte: request byte 5, the reader's timing option (the emulated reader ignores it).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written except ErrorCode with 0x0F. */
+ * \return the reader's status (0 = success; 0x0F: the tag refused, its code in ErrorCode),
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
+ *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
+ *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
                                                int RespLen, unsigned char* Data, unsigned char* Response,
                                                int port);
@@ -662,7 +740,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr
  * \param[out] CardNum the number of whole 19-byte records, on status 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is written. */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or
+ *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
+ *         written. */
 VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data,
                                             unsigned char* CardNum, int port);
 
@@ -670,11 +750,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Inventory(unsigned char* ComAdr, u
  * the DataLen bytes of Data (may be null when DataLen is 0). Writes nothing back.
  * Also returns RESULT_BAD_PARAM (DataLen over 248; nothing sent).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] Param1 byte: where the data start in the tags' writable part (the emulated reader: byte offset, Param1 + DataLen at most 11).
+ * \param[in] Param1 byte: where the data start in the tags' writable part (the emulated reader: byte
+ *                   offset, Param1 + DataLen at most 11).
  * \param[in] DataLen byte: the count of Data bytes, 0-248.
  * \param[in] Data DataLen bytes (may be null when DataLen is 0).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is written. */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or
+ *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
+ *         written. */
 VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen, unsigned char* Data,
                                         int port);
 
@@ -684,7 +767,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Write(unsigned char* ComAdr, int P
  * \param[in] UID 19 bytes: the tag's record as ICODE_UID_Inventory delivered it.
  * \param[in] DestroyCode 3 bytes: the tag's destroy code.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is written. */
+ * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or
+ *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
+ *         written. */
 VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* UID,
                                           unsigned char* DestroyCode, int port);
 
@@ -744,11 +829,16 @@ VORLEX_C VORLEX_API int VORLEX_CALL Inventory18000(unsigned char* ComAdr, int Cm
 
 /** Request (0x41, Mode): wakes the cards in the field. ATQA out, 2 bytes: answer bytes 3 and 4.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] Mode byte: the request code, 0x26 REQA (cards that are not halted answer) or 0x52 WUPA (halted cards too).
+ * \param[in] Mode byte: the request code, 0x26 REQA (cards that are not halted answer) or 0x52 WUPA (halted
+ *                 cards too).
  * \param[out] ATQA 2 bytes: the ATQA, answer bytes 3 and 4 in arrival order.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARequest(unsigned char* ComAdr, int Mode, unsigned char* ATQA,
                                          unsigned char* ErrorCode, int port);
 
@@ -757,10 +847,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARequest(unsigned char* ComAdr, int 
  * ISO14443AAnticollLevel1 under another name.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Mode byte: request byte 4, sent unchanged (the emulated reader does not use it; pass 0).
- * \param[out] UID 4 bytes: the UID bytes of that level as they arrive (answer bytes 3-6); at levels 1 and 2 of a longer UID the first is the cascade tag 0x88.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] UID 4 bytes: the UID bytes of that level as they arrive (answer bytes 3-6); at levels 1 and 2
+ *                 of a longer UID the first is the cascade tag 0x88.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll(unsigned char* ComAdr, int Mode, unsigned char* UID,
                                           unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AAnticoll */
@@ -779,10 +874,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel3(unsigned char* ComAd
  * ISO14443ASelectLevel1 under another name.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] UID 4 bytes: as the anticollision of the same level returned them.
- * \param[out] SAK 1 byte: the SAK (answer byte 3); bit 2 (0x04) set means the UID goes on at the next level; 0x08 is a Mifare Classic 1K, 0x18 a 4K, 0x20 an ISO14443-4 card.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] SAK 1 byte: the SAK (answer byte 3); bit 2 (0x04) set means the UID goes on at the next
+ *                 level; 0x08 is a Mifare Classic 1K, 0x18 a 4K, 0x20 an ISO14443-4 card.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelect(unsigned char* ComAdr, unsigned char* UID, unsigned char* SAK,
                                         unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443ASelect */
@@ -800,9 +900,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel3(unsigned char* ComAdr,
  * \param[in] Mode byte: request byte 4, sent unchanged (the emulated reader does not use it; pass 0).
  * \param[in] Mode2 byte: request byte 5, sent unchanged (the emulated reader does not use it; pass 0).
  * \param[out] UID 4 bytes: the level-1 UID bytes as they arrive (answer bytes 3-6).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll2(unsigned char* ComAdr, int Mode, int Mode2, unsigned char* UID,
                                            unsigned char* ErrorCode, int port);
 
@@ -811,17 +915,25 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll2(unsigned char* ComAdr, in
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Mode byte: request byte 5, sent unchanged (the emulated reader does not use it; pass 0).
  * \param[out] UID 7 bytes: the Ultralight's UID, answer bytes 3-9.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULAnticoll(unsigned char* ComAdr, int Mode, unsigned char* UID,
                                             unsigned char* ErrorCode, int port);
 
 /** Halt (0x45): puts the selected card to rest. Writes nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AHalt(unsigned char* ComAdr, unsigned char* ErrorCode, int port);
 
 /** Hands DataLen bytes of Data to the activated card as they are (0x89, Option1, Option2, DataLen,
@@ -835,9 +947,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AHalt(unsigned char* ComAdr, unsigne
  * \param[out] Response must hold 251 bytes: on status 0 the answer bytes (answer byte 3 up to the CRC);
  *           not written when there are none.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
                                                 unsigned char* RespLen, unsigned char* Data,
                                                 unsigned char* Response, unsigned char* ErrorCode, int port);
@@ -847,10 +963,16 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransparentCmd(unsigned char* ComAd
  * Param3). Write nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte: the key type, 0x60 key A or 0x61 key B.
- * \param[in] Param2 byte: for ISO14443AAuthentication the block whose sector is authenticated (with the stored key of that type for the sector); for ISO14443AAuthentication2 the key store slot, 0-31.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[in] Param2 byte: for ISO14443AAuthentication the block whose sector is authenticated (with the
+ *                   stored key of that type for the sector); for ISO14443AAuthentication2 the key store
+ *                   slot, 0-31.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication(unsigned char* ComAdr, int Param1, int Param2,
                                                 unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AAuthentication
@@ -865,9 +987,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication2(unsigned char* ComA
  * \param[in] Param1 byte: the key type, 0x60 key A or 0x61 key B.
  * \param[in] Param2 byte: the block whose sector is authenticated.
  * \param[in] Key 6 bytes: the key, Key[0] first.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
                                          unsigned char* ErrorCode, int port);
 
@@ -876,9 +1002,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int 
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the block (an Ultralight answers 4 pages from this one).
  * \param[out] Data 16 bytes.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARead(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
                                       unsigned char* ErrorCode, int port);
 
@@ -886,9 +1016,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARead(unsigned char* ComAdr, int Blo
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the block (an Ultralight takes the first 4 bytes into this page).
  * \param[in] Data 16 bytes.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWrite(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
                                        unsigned char* ErrorCode, int port);
 
@@ -896,9 +1030,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWrite(unsigned char* ComAdr, int Bl
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] PageNum byte: the page.
  * \param[in] Data 4 bytes.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULWrite(unsigned char* ComAdr, int PageNum, unsigned char* Data,
                                          unsigned char* ErrorCode, int port);
 
@@ -909,9 +1047,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULWrite(unsigned char* ComAdr, int 
  * \param[in] Param1 byte: the key type, 0x60 key A or 0x61 key B (the stored key for the sector is used).
  * \param[in] Param2 byte: the block.
  * \param[in] Data 16 bytes: what the block should hold.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ACheckWrite(unsigned char* ComAdr, unsigned char* UID, int Param1, int Param2,
                                             unsigned char* Data, unsigned char* ErrorCode, int port);
 
@@ -922,9 +1064,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ACheckWrite(unsigned char* ComAdr, u
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the value block.
  * \param[in] Value the 32-bit value or operand, sent least significant byte first.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AInitValue(unsigned char* ComAdr, int BlockNum, int* Value,
                                            unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AInitValue */
@@ -939,18 +1085,27 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ADecrement(unsigned char* ComAdr, in
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the value block.
  * \param[out] Value the value.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadValue(unsigned char* ComAdr, int BlockNum, int* Value,
                                            unsigned char* ErrorCode, int port);
 
 /** Restore (0x4A, BlockNum) and transfer (0x4B, BlockNum). Write nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[in] BlockNum byte: the value block (restore: into the transfer buffer; transfer: the buffer into it).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[in] BlockNum byte: the value block (restore: into the transfer buffer; transfer: the buffer into
+ *                     it).
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARestore(unsigned char* ComAdr, int BlockNum, unsigned char* ErrorCode,
                                          int port);
 /** \copydoc ISO14443ARestore */
@@ -964,9 +1119,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransfer(unsigned char* ComAdr, int
  * \param[in] Param2 byte: the source block.
  * \param[in] Value the 32-bit operand, sent least significant byte first.
  * \param[in] Param3 byte: the destination block the result is transferred to.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AValue(unsigned char* ComAdr, int Param1, int Param2, int* Value, int Param3,
                                        unsigned char* ErrorCode, int port);
 
@@ -975,11 +1134,16 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AValue(unsigned char* ComAdr, int Pa
  * library keeps no copy, and the trace log shows the key bytes as "**". Writes nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte: the key type, 0x60 key A or 0x61 key B.
- * \param[in] Param2 byte: the sector, 0-15 (the key goes to store slot 2 x sector for key A, 2 x sector + 1 for key B).
+ * \param[in] Param2 byte: the sector, 0-15 (the key goes to store slot 2 x sector for key A, 2 x sector + 1
+ *                   for key B).
  * \param[in] Key 6 bytes, Key[0] first.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ALoadKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
                                          unsigned char* ErrorCode, int port);
 
@@ -989,9 +1153,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ALoadKey(unsigned char* ComAdr, int 
  *           than Count data bytes gives RESULT_BAD_RESPONSE and writes nothing.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Addr byte: the first E2 address (Addr + Count at most 256).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadE2(unsigned char* ComAdr, int Addr, int Count, unsigned char* Data,
                                         unsigned char* ErrorCode, int port);
 
@@ -1001,9 +1169,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadE2(unsigned char* ComAdr, int A
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Addr byte: the first E2 address (Addr + Count at most 256).
  * \param[in] Data Count bytes.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x10; GetStatusText(VORLEX_FAMILY_ISO14443A, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
+ * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int Addr, int Count, unsigned char* Data,
                                          unsigned char* ErrorCode, int port);
 
@@ -1036,10 +1208,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int 
  * The three are written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte: the AFI the cards must match (0x00: every card; 0xX0: every card of family X).
- * \param[in] Param2 byte: 0 for the plain request (command 0x81/0x83), else the REQB parameter: bit 3 set = WUPB (halted cards answer too), bits 0-2 = N for 2^N slots.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names it.
+ * \param[in] Param2 byte: 0 for the plain request (command 0x81/0x83), else the REQB parameter: bit 3 set =
+ *                   WUPB (halted cards answer too), bits 0-2 = N for 2^N slots.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
+ * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BRequest(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
                                          unsigned char* AppData, unsigned char* ProtInfo,
                                          unsigned char* ErrorCode, int port);
@@ -1048,13 +1225,18 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BRequest(unsigned char* ComAdr, int 
  * Answers with the ATQB of one card when several are in the field.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte: the AFI the cards must match (0x00: every card).
- * \param[in] Param2 byte: 0 for command 0x83, else the REQB parameter (bit 3 WUPB, bits 0-2 N for 2^N slots).
+ * \param[in] Param2 byte: 0 for command 0x83, else the REQB parameter (bit 3 WUPB, bits 0-2 N for 2^N
+ *                   slots).
  * \param[out] PUPI 4 bytes: the card's PUPI (answer bytes 3-6).
  * \param[out] AppData 4 bytes: its application data (answer bytes 7-10).
  * \param[out] ProtInfo 3 bytes: its protocol info (answer bytes 11-13).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
+ * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BAnticoll(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
                                           unsigned char* AppData, unsigned char* ProtInfo,
                                           unsigned char* ErrorCode, int port);
@@ -1070,9 +1252,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BAnticoll(unsigned char* ComAdr, int
  * \param[in] Param3 byte: ATTRIB parameter 3.
  * \param[in] Param4 byte: ATTRIB parameter 4; its low 4 bits are the CID given to the card.
  * \param[in] Param5 byte: sent last (the emulated reader does not use it).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
+ * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int Param2,
                                         int Param3, int Param4, int Param5, unsigned char* CID,
                                         unsigned char* MBLI, unsigned char* ErrorCode, int port);
@@ -1080,9 +1266,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BSelect(unsigned char* ComAdr, unsig
 /** Halts the card PUPI names (command 0x86). PUPI in, 4 bytes. Writes nothing but *ErrorCode.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] PUPI 4 bytes: the card's PUPI.
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
+ * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BHalt(unsigned char* ComAdr, unsigned char* PUPI, unsigned char* ErrorCode,
                                       int port);
 
@@ -1097,9 +1287,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BHalt(unsigned char* ComAdr, unsigne
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Option1 byte: request byte 4, sent unchanged (the emulated reader does not use it).
  * \param[in] Option2 byte: request byte 5, sent unchanged (the emulated reader does not use it).
- * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3), written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's or the protocol's error code (answer byte 3),
+ *                       written only with status 0x1B; GetStatusText(VORLEX_FAMILY_ISO14443B, code) names
+ *                       it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
+ * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
+ *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
+ *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
                                                 int RespLen, unsigned char* Data, unsigned char* Response,
                                                 unsigned char* ErrorCode, int port);
@@ -1128,9 +1322,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAd
 /** Initiate (command 0x01). ChipID out, 1 byte: the chip ID that answered, written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[out] ChipID 1 byte: the chip ID that answered, written only on RESULT_OK.
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Initiate(unsigned char* ComAdr, unsigned char* ChipID,
                                            unsigned char* ErrorCode, int port);
 
@@ -1138,9 +1335,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Initiate(unsigned char* ComAdr, un
  * \param[in,out] ChipID 1 byte: read before the exchange; on RESULT_OK the chip ID of the answer. On any
  *         other result it keeps the caller's value.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Select(unsigned char* ComAdr, unsigned char* ChipID,
                                          unsigned char* ErrorCode, int port);
 
@@ -1148,16 +1348,21 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Select(unsigned char* ComAdr, unsi
  * A card error (0x11) is returned as the status; its code is not handed out.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Completion(unsigned char* ComAdr, int port);
 
 /** Reads block BlockNum (low 8 bits) of the selected card (command 0x04).
  * \param[out] Data 4 bytes: the block in card order, written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the block (SRI512 0-15, SRI4K 0-127).
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
                                             unsigned char* ErrorCode, int port);
 
@@ -1168,16 +1373,21 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ReadBlock(unsigned char* ComAdr, i
  * \param[in] BlockNum byte: the block (SRI512 0-15, SRI4K 0-127).
  * \param[in] Data 4 bytes, card order.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
                                              int port);
 
 /** Reads the selected card's UID (command 0x08).
  * \param[out] UID 8 bytes in answer order, written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_GetUID(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode,
                                          int port);
 
@@ -1185,15 +1395,20 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_GetUID(unsigned char* ComAdr, unsi
  * A card error (0x11) is returned as the status; its code is not handed out.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ResetToInventory(unsigned char* ComAdr, int port);
 
 /** The 16-slot call (command 0x0A): the cards spread over 16 slots; the one in slot 0 answers.
  * \param[out] ChipID 1 byte: the chip ID that answered, written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_PCall16(unsigned char* ComAdr, unsigned char* ChipID,
                                           unsigned char* ErrorCode, int port);
 
@@ -1201,9 +1416,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_PCall16(unsigned char* ComAdr, uns
  * \param[out] ChipID 1 byte: the chip ID that answered in that slot, written only on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Slot byte: the slot, 0-15.
- * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
+ * \param[out] ErrorCode 1 byte, may be null: the card's error code (answer byte 3), written only with
+ *                       status 0x11; GetStatusText(VORLEX_FAMILY_SRI, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status; RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
+ * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
+ *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
+ *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, int Slot, unsigned char* ChipID,
                                              unsigned char* ErrorCode, int port);
 
@@ -1279,10 +1497,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL Des(unsigned char* Key, int KeyLen, unsigned
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                   unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
                                   int port);
@@ -1292,10 +1515,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetRATS28(unsigned char* ComAdr, unsigned ch
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
                                  int port);
@@ -1305,10 +1533,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetPPS28(unsigned char* ComAdr, unsigned cha
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                        unsigned char* Response, unsigned char* RespLen,
                                        unsigned char* ErrorCode, int port);
@@ -1318,10 +1551,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetChallenge28(unsigned char* ComAdr, unsign
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
                                  int port);
@@ -1343,10 +1581,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadRecord28(unsigned char* ComAdr, unsigned
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                    unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
                                    int port);
@@ -1385,10 +1628,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL Verifypin28(unsigned char* ComAdr, unsigned 
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
  * \param[out] Response up to 251 bytes: the card's answer block, on status 0.
- * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller gives it); on status 0 with at least one answer byte the count of bytes in Response.
- * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or the channel failed); written on no other path.
+ * \param[in,out] RespLen preset by the sender to its expected answer length (SendWTX28: sent as the caller
+ *                        gives it); on status 0 with at least one answer byte the count of bytes in
+ *                        Response.
+ * \param[out] ErrorCode 1 byte, may be null: the reader's code with status 0x10 (the card did not answer or
+ *                       the channel failed); written on no other path.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
                                   unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
                                   int port);
@@ -1398,7 +1646,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL SendWTX28(unsigned char* ComAdr, unsigned ch
  * at the next answer.
  * \param[in] Response the answer block (may be null).
  * \param[in] RespLen its length (low 8 bits).
- * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words), 0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
+ * \return what ISO14443ATransparentCmd returns: RESULT_OK (the card answered, whatever its status words),
+ *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
+ *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response, int RespLen);
 
 /** \} */
@@ -1445,7 +1695,9 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  * \return the result of ISO14443ATransparentCmd unchanged (ErrorCode on 0x10); the answer is not
  * examined. The block number is left alone.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response,
                                      unsigned char* ErrorCode, int port);
@@ -1458,7 +1710,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Rats(unsigned char* ComAdr, int CID,
  * \return the result of ISO14443ATransparentCmd unchanged; the answer is not examined.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] PPS1 byte: the PPS1 byte (the bit rates), sent unchanged.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response,
                                     unsigned char* ErrorCode, int port);
@@ -1478,7 +1732,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, 
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] KeyNo byte: the key number (0-13 in an application, 0 at card level).
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
                                              unsigned char* ErrorCode, int port);
@@ -1489,10 +1745,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Authenticate(unsigned char* ComAdr, 
  * sent enciphered under the session key with its CRC_A: authenticate with its master key first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] KeySettings byte: the new key settings (bit 0 master key changeable, 1 free directory listing, 2 free create/delete, 3 settings changeable; bits 7-4 of an application's settings the key that changes the other keys).
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[in] KeySettings byte: the new key settings (bit 0 master key changeable, 1 free directory listing,
+ *                        2 free create/delete, 3 settings changeable; bits 7-4 of an application's settings
+ *                        the key that changes the other keys).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings,
                                                   unsigned char* ErrorCode, int port);
 /** Reads the key settings (0x45). KeySettings, KeyCount out, 1 byte each, written on status 0.
@@ -1500,9 +1763,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeySettings(unsigned char* Com
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] KeySettings 1 byte, on status 0.
  * \param[out] KeyCount 1 byte, on status 0.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings,
                                                unsigned char* KeyCount, unsigned char* ErrorCode, int port);
 /** Changes key KeyNo of the selected application (or the card's master key) to NewKey (0xC4), sent
@@ -1514,9 +1782,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] KeyNo byte: the key to change.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey,
                                           unsigned char* NewKey, unsigned char* ErrorCode, int port);
 /** Reads the version of key KeyNo (0x64). KeyVersion out, 1 byte, written on status 0.
@@ -1524,9 +1797,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKey(unsigned char* ComAdr, int
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] KeyNo byte: the key.
  * \param[out] KeyVersion 1 byte, on status 0.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo,
                                               unsigned char* KeyVersion, unsigned char* ErrorCode, int port);
 /** Creates application AID (3 bytes, in) with KeySettings and KeyCount (0xCA).
@@ -1535,9 +1813,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeyVersion(unsigned char* ComAdr,
  * \param[in] AID 3 bytes: the AID, in the card's order.
  * \param[in] KeySettings byte: the application's key settings (as Desfire_ChangeKeySettings).
  * \param[in] KeyCount byte: the number of keys, 1-14.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
                                                   int KeySettings, int KeyCount, unsigned char* ErrorCode,
                                                   int port);
@@ -1545,18 +1828,28 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplication(unsigned char* Com
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] AID 3 bytes, in the card's order.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
                                                   unsigned char* ErrorCode, int port);
 /** Selects application AID (3 bytes, in; 00 00 00 is the card itself) (0x5A).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] AID 3 bytes, in the card's order; 00 00 00 is the card itself.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
                                                   unsigned char* ErrorCode, int port);
 /** Lists the applications (0x6A), following one additional frame at most.
@@ -1569,9 +1862,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SelectApplication(unsigned char* Com
  * two frames hold over 100 bytes. Nothing is written on any other status or on a failure.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AIDList,
                                                   unsigned char* AIDCount, unsigned char* ErrorCode,
                                                   int port);
@@ -1580,9 +1878,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* Com
  * the status of the card's last answer.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
                                            int port);
 /** Reads the card's version data (0x60), up to three frames (expected lengths 10, 10 and 1).
@@ -1591,9 +1894,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_FormatPICC(unsigned char* ComAdr, in
  * not known. No count is handed back. Returns the last frame's status (0 when all three came).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetVersion(unsigned char* ComAdr, int CID, unsigned char* VersionData,
                                            unsigned char* ErrorCode, int port);
 
@@ -1605,9 +1913,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetVersion(unsigned char* ComAdr, in
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] FileIDs up to 97 bytes, on status 0.
  * \param[out] FileIDCount 1 byte, on status 0.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileIDs(unsigned char* ComAdr, int CID, unsigned char* FileIDs,
                                            unsigned char* FileIDCount, unsigned char* ErrorCode, int port);
 /** Reads the settings of file FileNo (0xF5). FileSettings out (up to 97 bytes), SettingsLen out: on
@@ -1617,9 +1930,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileIDs(unsigned char* ComAdr, in
  * \param[in] FileNo byte: the file, 0-15.
  * \param[out] FileSettings up to 97 bytes, on status 0.
  * \param[out] SettingsLen 1 byte, on status 0.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo,
                                                 unsigned char* FileSettings, unsigned char* SettingsLen,
                                                 unsigned char* ErrorCode, int port);
@@ -1631,9 +1949,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileSettings(unsigned char* ComAd
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo,
                                                    int CommSettings, unsigned char* AccessRights,
                                                    unsigned char* ErrorCode, int port);
@@ -1644,9 +1967,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeFileSettings(unsigned char* Co
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateStdDataFile(unsigned char* ComAdr, int CID, int FileNo,
                                                   int CommSettings, unsigned char* AccessRights,
                                                   unsigned char* FileSize, unsigned char* ErrorCode,
@@ -1664,9 +1992,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateBackupDataFile(unsigned char* 
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
                                                 unsigned char* AccessRights, unsigned char* LowerLimit,
                                                 unsigned char* UpperLimit, unsigned char* Value,
@@ -1678,9 +2011,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAd
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateLinearRecordDataFile(unsigned char* ComAdr, int CID, int FileNo,
                                                            int CommSettings, unsigned char* AccessRights,
                                                            unsigned char* RecordSize,
@@ -1696,9 +2034,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateCyclicRecordDataFile(unsigned 
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo,
                                            unsigned char* ErrorCode, int port);
 
@@ -1716,9 +2059,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteFile(unsigned char* ComAdr, in
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
                                          unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
                                          int port);
@@ -1736,9 +2084,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecord(unsigned char* ComAdr, in
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the file, 0-15.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
                                           unsigned char* Length, unsigned char* Data,
                                           unsigned char* ErrorCode, int port);
@@ -1753,9 +2106,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecord(unsigned char* ComAdr, i
  * \param[in] FileNo byte: the value file, 0-15.
  * \param[out] Value up to 97 bytes, on status 0.
  * \param[out] ValueLen 1 byte, on status 0.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Value,
                                          unsigned char* ValueLen, unsigned char* ErrorCode, int port);
 /** Credit (0x0C), debit (0xDC) or limited credit (0x1C) value file FileNo by *Value (in), sent as 4
@@ -1764,9 +2122,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int 
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the value file, 0-15.
  * \param[in] Value the amount.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Credit(unsigned char* ComAdr, int CID, int FileNo, int* Value,
                                        unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_Credit */
@@ -1779,17 +2142,27 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LitmitedCredit(unsigned char* ComAdr
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[in] FileNo byte: the record file, 0-15.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ClearRecordFile(unsigned char* ComAdr, int CID, int FileNo,
                                                 unsigned char* ErrorCode, int port);
 /** Makes the pending changes of the selected application last (0xC7), or drops them (0xA7).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10, else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned (Desfire_Authenticate excepted).
+ * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
+ *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
+ *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are written only where the description says. */
+ * \return the card's status (0x00 done, 0xAF more frames, or its error code), the result of a failed
+ *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
+ *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
+ *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CommitTransaction(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
                                                   int port);
 /** \copydoc Desfire_CommitTransaction */
