@@ -69,8 +69,9 @@ TEST(Texts, ReaderStatusesAndFamilyCodes) {
 }
 
 TEST(Texts, VersionMatchesTheHeader) {
-  const std::string expected = std::to_string(VORLEX_VERSION_MAJOR) + "." + std::to_string(VORLEX_VERSION_MINOR) +
-                               "." + std::to_string(VORLEX_VERSION_PATCH);
+  const std::string expected = std::to_string(VORLEX_VERSION_MAJOR) + "." +
+                               std::to_string(VORLEX_VERSION_MINOR) + "." +
+                               std::to_string(VORLEX_VERSION_PATCH);
   EXPECT_EQ(GetLibraryVersion(), expected);
   EXPECT_EQ(expected, "1.0.0");
 }
