@@ -74,6 +74,11 @@ class SystemInformation(NamedTuple):
     block_size: Optional[int]
     ic_reference: Optional[int]
 
+    @property
+    def uid_text(self) -> str:
+        """The UID most significant byte first, "E0 07 ..."."""
+        return uid_text(self.uid)
+
 
 def _uid_buffer(uid: Optional[BytesLike]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
     return None if uid is None else in_buffer(uid, 8, "uid")
