@@ -1,6 +1,7 @@
 // Opening, probing and closing serial connections.
 #include "link/connection.h"
 #include "link/state.h"
+#include "link/system_error.h"
 #include "link/trace.h"
 #include "platform/platform.h"
 #include "vorlex.h"
@@ -58,11 +59,11 @@ int OpenCom(int port) {
       // The connection's frames and sessions live from here to its close.
       MakeContext(port);
       Ports().SetSerial(port, device);
-      return RESULT_OK;
+      return Succeeded(port);
     case vorlex::platform::OpenResult::kNoDevice:
-      return RESULT_NO_PORT;
+      return Failed(port, RESULT_NO_PORT, error, error != 0 ? "the serial device could not be opened" : "no serial device is named for this port index");
     case vorlex::platform::OpenResult::kBadSettings:
-      return RESULT_COMM_ERROR;
+      return Failed(port, RESULT_COMM_ERROR, error, "the serial line settings could not be applied");
   }
   return RESULT_COMM_ERROR;
 }
@@ -84,15 +85,17 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
     const int r = OpenCom(port);
     opened = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
-  if (!opened || !ProbeReader(port, ComAdr, PortHandle)) {
+  // A failed open keeps the reason OpenCom recorded.
+  const bool probed = opened && ProbeReader(port, ComAdr, PortHandle);
+  if (!probed) {
     CloseSerial(port);
     DropContext(port);
     *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    return opened ? Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe") : RESULT_COMM_ERROR;
   }
   Ports().open[port].store(1);
   TraceProbe(port);
-  return RESULT_OK;
+  return Succeeded(port);
 }
 
 int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {
