@@ -23,6 +23,16 @@ using namespace status;
 
 namespace {
 
+// The command byte followed by [begin, end): what the CMAC and the CRC32 cover. Built at its full
+// size up front (GCC 12 misreads an insert behind a one-byte vector as an overflow).
+template <class It>
+Bytes Covered(uint8_t command, It begin, It end) {
+  Bytes bytes(1 + static_cast<size_t>(end - begin));
+  bytes[0] = command;
+  std::copy(begin, end, bytes.begin() + 1);
+  return bytes;
+}
+
 bool IsData(const File& f) { return f.type == FileType::kStdData || f.type == FileType::kBackupData; }
 bool IsRecord(const File& f) {
   return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord;
@@ -187,9 +197,7 @@ Bytes DesfireCard::Secure(uint8_t command, const Params& p) {
   if (m.command != Comm::kPlain) {
     if (const uint8_t s = Unwrap(command, p, m, &plain)) return Status(s);
   } else if (ev1 && !m.own_cryptogram) {
-    Bytes message{command};
-    message.insert(message.end(), p.begin(), p.end());
-    Chain(message);
+    Chain(Covered(command, p.begin(), p.end()));
   }
   Bytes answer = Run(command, plain);
   // An answer after the session ended in the command (a new key, another application) is plain.
@@ -214,9 +222,7 @@ uint8_t DesfireCard::Unwrap(uint8_t command, const Params& p, const Modes& m, Pa
   }
   Bytes mac;
   if (ev1_session()) {
-    Bytes message{command};
-    message.insert(message.end(), p.begin(), end_of_data);
-    mac = Chain(message);
+    mac = Chain(Covered(command, p.begin(), end_of_data));
     mac.resize(8);
   } else {
     Key key = LegacyKey();
@@ -250,8 +256,7 @@ std::optional<Bytes> DesfireCard::Decipher(uint8_t command, const Params& p, siz
   if (ok) {
     const auto crc_at = plain.begin() + static_cast<std::ptrdiff_t>(n);
     if (ev1) {
-      Bytes covered{command};
-      covered.insert(covered.end(), p.begin(), p.begin() + static_cast<std::ptrdiff_t>(header));
+      Bytes covered = Covered(command, p.begin(), p.begin() + static_cast<std::ptrdiff_t>(header));
       covered.insert(covered.end(), plain.begin(), crc_at);
       Bytes crc;
       PutCrc32(crc, Crc32(covered.data(), covered.size()));
