@@ -61,13 +61,60 @@
   X(RESULT_PORT_IN_USE, 0x35, "the port index is already open")                                   \
   X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")   \
   X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")   \
+  X(RESULT_INTEGRITY_ERROR, 0x33, "a card's answer failed its integrity check in a secure session; nothing was written and the session ended") \
   X(RESULT_AUTH_ERROR, 0xAE, "the card's final authentication cryptogram did not match")
 
 enum {
 #define VORLEX_RESULT_ENUM(name, value, text) name = value,
   VORLEX_RESULT_CODES(VORLEX_RESULT_ENUM)
 #undef VORLEX_RESULT_ENUM
+  /* Not a result: closes the list, so that no enumerator list ends in a comma (C89). */
+  VORLEX_RESULT_CODES_END = -1
 };
+
+/* ---------------------------------------------------------------------------------------------- */
+/* Library version, texts and system errors. These take no lock and touch no connection.          */
+/* ---------------------------------------------------------------------------------------------- */
+
+/* The version of this header; GetLibraryVersion gives the version of the library loaded. */
+#define VORLEX_VERSION_MAJOR 1
+#define VORLEX_VERSION_MINOR 0
+#define VORLEX_VERSION_PATCH 0
+
+/* Card families whose card error codes GetStatusText names: the error code the library hands out
+ * in ErrorCode with the family's error status (or, for DESFire, the card's status). */
+enum {
+  VORLEX_FAMILY_ISO15693 = 1,  /* ErrorCode with reader status 0x0F: the tag's error code */
+  VORLEX_FAMILY_ISO14443A = 2, /* ErrorCode with reader status 0x10: ISO14443A and Mifare */
+  VORLEX_FAMILY_ISO14443B = 3, /* ErrorCode with reader status 0x1B */
+  VORLEX_FAMILY_SRI = 4,       /* ErrorCode with reader status 0x11: SRI512/SRI4K */
+  VORLEX_FAMILY_DESFIRE = 5,   /* the DESFire card's status, returned and in ErrorCode */
+  VORLEX_FAMILY_ICODE_UID = 6  /* answer byte 3 with reader status 0x20: ICODE UID */
+};
+
+/* The version of the library loaded: "MAJOR.MINOR.PATCH", "1.0.0" for this header. Static text. */
+VORLEX_C VORLEX_API const char* VORLEX_CALL GetLibraryVersion(void);
+
+/* What a result means: the library's own codes (the list above) and the reader's statuses, for
+ * example "no card in the field answered" for 0x0E. A value the library does not know gets a text
+ * naming it ("unknown status 0x47"). Static text, never freed by the caller; never null. */
+VORLEX_C VORLEX_API const char* VORLEX_CALL GetResultText(int result);
+
+/* What a card error code of a family (VORLEX_FAMILY_...) means, for example
+ * GetStatusText(VORLEX_FAMILY_ISO14443A, 0x03) "authentication failed: the key does not match".
+ * Unknown families and codes get a text naming the value. Static text, never freed; never null. */
+VORLEX_C VORLEX_API const char* VORLEX_CALL GetStatusText(int family, int status);
+
+/* Why the last open (OpenCom, OpenComPort, OpenNet, OpenNetPort) or transfer on port index port
+ * failed; a later success on the index clears the record.
+ * Text      out, TextSize bytes: the reason, NUL-terminated and cut to fit: the library's own reason
+ *           ("no reader answered the probe"), followed by the operating system's message when the
+ *           system failed ("...: Device or resource busy"); "" when no failure is recorded. Not
+ *           written when Text is null or TextSize is below 1.
+ * Returns the operating system's error number (errno, GetLastError or WSAGetLastError) of the
+ * failure, or 0 when the failure was not the system's, none is recorded, or port is outside
+ * 0-65535 (Text then says so). */
+VORLEX_C VORLEX_API int VORLEX_CALL GetLastSystemError(int port, char* Text, int TextSize);
 
 /* ---------------------------------------------------------------------------------------------- */
 /* Boilerplate and building blocks (C++ symbols).                                                  */

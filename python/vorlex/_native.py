@@ -8,6 +8,10 @@ package needs no library.
 import ctypes
 import os
 import threading
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
+# What the binding takes as bytes: bytes, bytearray, memoryview, or a sequence of ints 0-255.
+BytesLike = Union[bytes, bytearray, memoryview, Sequence[int]]
 
 _INT = ctypes.c_int
 _U8P = ctypes.POINTER(ctypes.c_ubyte)
@@ -15,7 +19,12 @@ _INTP = ctypes.POINTER(ctypes.c_int)
 _STR = ctypes.c_char_p
 
 # name: (restype, argtypes), each exactly as declared in vorlex.h (the tests compare them).
-PROTOTYPES = {
+PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    # Version, texts, and why an open failed.
+    "GetLibraryVersion": (_STR, []),
+    "GetResultText": (_STR, [_INT]),
+    "GetStatusText": (_STR, [_INT, _INT]),
+    "GetLastSystemError": (_INT, [_INT, _STR, _INT]),
     # Connections and reader information.
     "OpenComPort": (_INT, [_INT, _U8P, _INTP]),
     "CloseSpecComPort": (_INT, [_INT]),
@@ -74,10 +83,16 @@ PROTOTYPES = {
 }
 
 _lock = threading.Lock()
-_library = None
+_library: Optional[ctypes.CDLL] = None
 
 
-def library():
+def _bundled_or_system() -> str:
+    """The library the wheel carries beside this module, else the one of this ABI the loader finds."""
+    bundled = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libvorlex.so")
+    return bundled if os.path.exists(bundled) else "libvorlex.so.1"
+
+
+def library() -> ctypes.CDLL:
     """Returns the loaded library with every prototype of PROTOTYPES applied.
 
     Raises:
@@ -86,7 +101,7 @@ def library():
     global _library
     with _lock:
         if _library is None:
-            path = os.environ.get("VORLEX_LIBRARY") or "libvorlex.so"
+            path = os.environ.get("VORLEX_LIBRARY") or _bundled_or_system()
             try:
                 lib = ctypes.CDLL(path)
             except OSError as e:
@@ -103,7 +118,7 @@ def library():
         return _library
 
 
-def function(name):
+def function(name: str) -> Any:
     """Returns the library function `name`, which must be one of PROTOTYPES (OSError as library())."""
     if name not in PROTOTYPES:
         raise KeyError("no prototype for %s" % name)
@@ -113,12 +128,12 @@ def function(name):
 # Buffers. The library writes into caller-owned arrays; every array is allocated at the size the
 # header's contract names for the function, whatever the caller asked for.
 
-def out_buffer(size):
+def out_buffer(size: int) -> "ctypes.Array[ctypes.c_ubyte]":
     """A zeroed unsigned char array of `size` bytes for the library to write into."""
     return (ctypes.c_ubyte * size)()
 
 
-def in_buffer(data, sizes, what):
+def in_buffer(data: BytesLike, sizes: Union[int, Tuple[int, ...]], what: str) -> "ctypes.Array[ctypes.c_ubyte]":
     """Copies `data` into an unsigned char array for the library to read.
 
     Args:
@@ -143,7 +158,7 @@ def in_buffer(data, sizes, what):
     return (ctypes.c_ubyte * len(raw)).from_buffer_copy(raw)
 
 
-def check_range(value, low, high, what):
+def check_range(value: int, low: int, high: int, what: str) -> int:
     """Returns `value` when it is an int in low..high.
 
     Raises:
@@ -157,6 +172,6 @@ def check_range(value, low, high, what):
     return value
 
 
-def check_byte(value, what):
+def check_byte(value: int, what: str) -> int:
     """check_range(value, 0, 255, what)."""
     return check_range(value, 0, 255, what)

@@ -5,8 +5,13 @@ command carries the card identifier set by rats() (0 unless given).
 """
 
 import ctypes
+from typing import TYPE_CHECKING, Any, Optional
 
-from ._native import check_byte, check_range, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike,  check_byte, check_range, in_buffer, out_buffer
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the transparent channel reports that the card stayed silent or the
 # channel failed; the reader's code comes with it.
@@ -19,7 +24,7 @@ _READ_DATA_SIZE = 194  # a read answer and its one continuation
 _MAX_3_BYTES = 0xFFFFFF
 
 
-def _three_bytes(value, what):
+def _three_bytes(value: int, what: str) -> "ctypes.Array[ctypes.c_ubyte]":
     """A 3-byte value, most significant byte first, as the library takes offsets and lengths."""
     return in_buffer(check_range(value, 0, _MAX_3_BYTES, what).to_bytes(3, "big"), 3, what)
 
@@ -37,17 +42,17 @@ class Desfire:
         cid: the card identifier (0-15) sent in every block; set by rats().
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
         self.cid = 0
 
-    def _run(self, name, *args, cid=None):
+    def _run(self, name: str, *args: Any, cid: Optional[int] = None) -> None:
         """Runs a command as fn(&address, cid, *args, &ErrorCode, port), cid defaulting to self.cid."""
         error_code = ctypes.c_ubyte(0)
         self._reader._run(name, self.cid if cid is None else cid, *args, ctypes.byref(error_code),
-                          error_status=CHANNEL_ERROR, error_code=error_code)
+                          error_status=CHANNEL_ERROR, error_code=error_code, family=Family.ISO14443A)
 
-    def rats(self, cid=0):
+    def rats(self, cid: int = 0) -> bytes:
         """Sends the RATS that starts the card's ISO14443-4 protocol, and keeps `cid` for the
         commands that follow.
 
@@ -67,7 +72,7 @@ class Desfire:
         self.cid = cid
         return bytes(ats[:max(1, min(ats[0], _RESPONSE_SIZE))])
 
-    def authenticate(self, key_no, key):
+    def authenticate(self, key_no: int, key: BytesLike) -> None:
         """Authenticates with key `key_no` of the selected application (or of the card when none
         is selected).
 
@@ -85,7 +90,7 @@ class Desfire:
         self._run("Desfire_Authenticate", check_byte(key_no, "key_no"),
                   in_buffer(raw * 2 if len(raw) == 8 else raw, 16, "key"))
 
-    def select_application(self, aid):
+    def select_application(self, aid: BytesLike) -> None:
         """Selects an application.
 
         Args:
@@ -98,7 +103,7 @@ class Desfire:
         """
         self._run("Desfire_SelectApplication", in_buffer(aid, 3, "aid"))
 
-    def read_data(self, file_no, offset=0, length=0):
+    def read_data(self, file_no: int, offset: int = 0, length: int = 0) -> bytes:
         """Reads from a standard or backup data file of the selected application.
 
         Args:

@@ -5,10 +5,14 @@ card activated last, after authenticate() for the sector of the block.
 """
 
 import ctypes
-from typing import NamedTuple
+from typing import TYPE_CHECKING, Any, NamedTuple
 
-from ._native import check_byte, check_range, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike,  check_byte, check_range, in_buffer, out_buffer
 from .errors import RESULT_BAD_RESPONSE, VorlexError
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
 CARD_ERROR = 0x10
@@ -32,6 +36,12 @@ class TypeACard(NamedTuple):
     atqa: bytes
     sak: int
 
+    @property
+    def is_mifare_classic(self) -> bool:
+        """True for a Mifare Classic (SAK 0x08 1K, 0x18 4K, 0x09 Mini): the card the Mifare
+        commands need; any other card answers them with error code 0x08."""
+        return self.sak in (0x08, 0x18, 0x09)
+
 
 class Iso14443A:
     """The ISO14443A and Mifare commands of one Reader (its attribute iso14443a).
@@ -41,16 +51,16 @@ class Iso14443A:
     raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
 
-    def _run(self, name, *args):
+    def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
         error_code = ctypes.c_ubyte(0)
         self._reader._run(name, *args, ctypes.byref(error_code), error_status=CARD_ERROR,
-                          error_code=error_code)
+                          error_code=error_code, family=Family.ISO14443A)
 
-    def activate(self, wake=False):
+    def activate(self, wake: bool = False) -> TypeACard:
         """Activates one card: request, then anticollision and select level by level while the
         SAK says the UID goes on.
 
@@ -78,7 +88,7 @@ class Iso14443A:
             uid += bytes(part[1:])
         raise VorlexError(RESULT_BAD_RESPONSE, function=_LEVELS[-1][1])
 
-    def halt(self):
+    def halt(self) -> None:
         """Halts the selected card; from then on it answers only activate(wake=True).
 
         Raises:
@@ -86,7 +96,7 @@ class Iso14443A:
         """
         self._run("ISO14443AHalt")
 
-    def authenticate(self, block, key, key_type=KEY_A):
+    def authenticate(self, block: int, key: BytesLike, key_type: int = KEY_A) -> None:
         """Authenticates the sector of `block` with a key given here (the reader's key store is
         not used).
 
@@ -104,7 +114,7 @@ class Iso14443A:
             raise ValueError("key_type must be KEY_A or KEY_B, not %r" % (key_type,))
         self._run("ISO14443AAuthKey", key_type, check_byte(block, "block"), in_buffer(key, 6, "key"))
 
-    def read_block(self, block):
+    def read_block(self, block: int) -> bytes:
         """Reads a block of the selected card.
 
         Args:
@@ -121,7 +131,7 @@ class Iso14443A:
         self._run("ISO14443ARead", check_byte(block, "block"), data)
         return bytes(data)
 
-    def write_block(self, block, data):
+    def write_block(self, block: int, data: BytesLike) -> None:
         """Writes a block of the selected card.
 
         Args:
@@ -134,7 +144,7 @@ class Iso14443A:
         """
         self._run("ISO14443AWrite", check_byte(block, "block"), in_buffer(data, 16, "data"))
 
-    def read_value(self, block):
+    def read_value(self, block: int) -> int:
         """Reads the value of a value block.
 
         Args:
@@ -151,7 +161,7 @@ class Iso14443A:
         self._run("ISO14443AReadValue", check_byte(block, "block"), ctypes.byref(value))
         return value.value
 
-    def init_value(self, block, value):
+    def init_value(self, block: int, value: int) -> None:
         """Formats a block as a value block.
 
         Args:
@@ -164,7 +174,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443AInitValue", block, value)
 
-    def increment(self, block, amount):
+    def increment(self, block: int, amount: int) -> None:
         """Adds to a value block's value, into the card's transfer buffer: the block changes only
         at transfer().
 
@@ -178,7 +188,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443AIncrement", block, amount)
 
-    def decrement(self, block, amount):
+    def decrement(self, block: int, amount: int) -> None:
         """Subtracts from a value block's value, into the card's transfer buffer: the block
         changes only at transfer().
 
@@ -192,7 +202,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443ADecrement", block, amount)
 
-    def transfer(self, block):
+    def transfer(self, block: int) -> None:
         """Writes the card's transfer buffer into a value block.
 
         Args:
@@ -204,6 +214,6 @@ class Iso14443A:
         """
         self._run("ISO14443ATransfer", check_byte(block, "block"))
 
-    def _value_command(self, name, block, value):
+    def _value_command(self, name: str, block: int, value: int) -> None:
         operand = ctypes.c_int(check_range(value, *_INT32, "value"))
         self._run(name, check_byte(block, "block"), ctypes.byref(operand))

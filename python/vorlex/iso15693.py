@@ -7,9 +7,13 @@ selected tag: see select()).
 """
 
 import ctypes
-from typing import NamedTuple, Optional
+from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional
 
-from ._native import check_byte, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike,  check_byte, in_buffer, out_buffer
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the reader hands on a tag's refusal; the tag's code comes with it.
 TAG_ERROR = 0x0F
@@ -18,11 +22,26 @@ _RECORD_SIZE = 9  # DSFID, then the 8 UID bytes
 _MAX_RECORDS = 27
 
 
+def uid_text(uid: bytes) -> str:
+    """A UID as other RFID tools show it: most significant byte first ("E0 07 ..."); the bytes
+    the binding hands out and takes stay in wire order (least significant first)."""
+    return bytes(reversed(uid)).hex(" ").upper()
+
+
 class Tag(NamedTuple):
-    """One tag an inventory found: its DSFID (int) and its UID (8 bytes)."""
+    """One tag an inventory found: its DSFID (int) and its UID (8 bytes, wire order: pass it
+    back as it is). str(tag) and uid_text show the UID most significant byte first."""
 
     dsfid: int
     uid: bytes
+
+    @property
+    def uid_text(self) -> str:
+        """The UID most significant byte first, "E0 07 ..."."""
+        return uid_text(self.uid)
+
+    def __str__(self) -> str:
+        return "Tag(uid=%s, dsfid=0x%02X)" % (self.uid_text, self.dsfid)
 
 
 class Block(NamedTuple):
@@ -32,7 +51,7 @@ class Block(NamedTuple):
     security_status: int
 
     @property
-    def locked(self):
+    def locked(self) -> bool:
         """True when the block is locked for good (bit 0 of the security status)."""
         return bool(self.security_status & 0x01)
 
@@ -56,7 +75,7 @@ class SystemInformation(NamedTuple):
     ic_reference: Optional[int]
 
 
-def _uid_buffer(uid):
+def _uid_buffer(uid: Optional[BytesLike]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
     return None if uid is None else in_buffer(uid, 8, "uid")
 
 
@@ -68,16 +87,17 @@ class Iso15693:
     came). Arguments of the wrong type or length raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
+        self._block_sizes: Dict[bytes, int] = {}
 
-    def _run(self, name, *args):
+    def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
         error_code = ctypes.c_ubyte(0)
         self._reader._run(name, *args, ctypes.byref(error_code), error_status=TAG_ERROR,
-                          error_code=error_code)
+                          error_code=error_code, family=Family.ISO15693)
 
-    def inventory(self, afi=None):
+    def inventory(self, afi: Optional[int] = None) -> List[Tag]:
         """Runs an inventory of the tags in the field, waiting up to the reader's scan time.
 
         Args:
@@ -101,7 +121,7 @@ class Iso15693:
             tags.append(Tag(record[0], record[1:]))
         return tags
 
-    def select(self, uid):
+    def select(self, uid: BytesLike) -> None:
         """Selects the tag with this UID; commands with uid=None then go to it.
 
         Args:
@@ -113,13 +133,14 @@ class Iso15693:
         """
         self._run("Select", in_buffer(uid, 8, "uid"))
 
-    def read_block(self, uid, block, block_size=4):
+    def read_block(self, uid: Optional[BytesLike], block: int, block_size: Optional[int] = None) -> Block:
         """Reads one block with its security status.
 
         Args:
             uid: the tag's 8-byte UID, or None for the selected tag.
             block: the block number, 0-255.
-            block_size: the tag's block size, 4 or 8 bytes.
+            block_size: the tag's block size, 4 or 8 bytes; None: the block size its system
+                information reports (asked once per UID; 4 when the tag reports none).
 
         Returns:
             Block.
@@ -128,13 +149,30 @@ class Iso15693:
             VorlexError: as the class says (the emulator: 0x0F with code 0x10 beyond the memory).
             TypeError, ValueError: a bad uid, block or block_size; nothing sent.
         """
-        state = ctypes.c_ubyte(_state(block_size, uid))
+        size = block_size if block_size is not None else self.block_size(uid)
+        state = ctypes.c_ubyte(_state(size, uid))
         security, data = ctypes.c_ubyte(0), out_buffer(8)
         self._run("ReadSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
                   ctypes.byref(security), data)
-        return Block(bytes(data[:block_size]), security.value)
+        return Block(bytes(data[:size]), security.value)
 
-    def write_block(self, uid, block, data):
+    def block_size(self, uid: Optional[BytesLike]) -> int:
+        """The tag's block size from its system information: 4 or 8 (4 when it reports none or
+        another size). Kept per UID; asked again for the selected tag (uid None).
+
+        Raises:
+            VorlexError: as the class says.
+        """
+        key = None if uid is None else bytes(uid)
+        if key is not None and key in self._block_sizes:
+            return self._block_sizes[key]
+        reported = self.system_information(uid).block_size
+        size = reported if reported in (4, 8) else 4
+        if key is not None:
+            self._block_sizes[key] = size
+        return size
+
+    def write_block(self, uid: Optional[BytesLike], block: int, data: BytesLike) -> None:
         """Writes one block.
 
         Args:
@@ -151,7 +189,7 @@ class Iso15693:
         self._run("WriteSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
                   buffer)
 
-    def system_information(self, uid=None):
+    def system_information(self, uid: Optional[BytesLike] = None) -> SystemInformation:
         """Reads a tag's system information.
 
         Args:
@@ -180,7 +218,7 @@ class Iso15693:
             ic_reference.value if f & 0x08 else None)
 
 
-def _state(block_size, uid):
+def _state(block_size: int, uid: Optional[BytesLike]) -> int:
     """The State byte of a block read or write: 0 / 4 for 4- / 8-byte blocks, +1 without a UID."""
     if block_size not in (4, 8):
         raise ValueError("block_size must be 4 or 8, not %r" % (block_size,))

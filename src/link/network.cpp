@@ -12,6 +12,7 @@
 #include "link/connection.h"
 #include "link/port_io.h"
 #include "link/state.h"
+#include "link/system_error.h"
 #include "link/trace.h"
 #include "platform/platform.h"
 #include "vorlex.h"
@@ -80,7 +81,7 @@ bool TakeBusy(int port, int wait_ms) {
 int NetSend(const unsigned char* buf, unsigned int count, int port) {
   if (count > kStagingSize) return RESULT_BAD_PARAM;
   PortTable& t = Ports();
-  if (t.busy[port].test_and_set(std::memory_order_acquire)) return RESULT_COMM_ERROR;
+  if (t.busy[port].test_and_set(std::memory_order_acquire)) return Failed(port, RESULT_COMM_ERROR, 0, "the connection is busy with a keepalive");
   t.idle[port].store(0, std::memory_order_relaxed);
   unsigned char staging[kStagingSize];
   if (count > 0) std::memcpy(staging, buf, count);
@@ -97,6 +98,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
       result = RESULT_OK;
     }
   }
+  if (result != RESULT_OK) NoteSystemError(port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");
   t.busy[port].clear(std::memory_order_release);
   return result;
 }
@@ -108,30 +110,30 @@ int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
   const uint32_t start = os::TickMs();
   f.RxLen = 0;
   const vorlex::platform::Handle sock = Ports().Socket(port);
-  if (sock == os::kNoSocket) return RESULT_COMM_ERROR;
+  if (sock == os::kNoSocket) return Failed(port, RESULT_COMM_ERROR, 0, "no connection on this port index");
   for (;;) {
     const os::Wait w = os::SocketWaitReadable(sock, kReadyWaitMs);
-    if (w == os::Wait::kError) return RESULT_COMM_ERROR;
+    if (w == os::Wait::kError) return Failed(port, RESULT_COMM_ERROR, 0, "the connection failed");
     if (w == os::Wait::kReady) {
       const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
-      if (room == 0) return RESULT_COMM_ERROR;  // more than the answer buffer holds
+      if (room == 0) return Failed(port, RESULT_COMM_ERROR, 0, "the answer overflowed the 8000-byte buffer");
       unsigned char* chunk = f.RxFrame + f.RxLen;
       const long n = os::SocketReceive(sock, chunk, room < limits.chunk ? room : limits.chunk);
       // Waiting longer cannot help once the peer has closed or reset the connection.
-      if (n == 0 || n == -1) return RESULT_COMM_ERROR;
+      if (n == 0 || n == -1) return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0, n < 0 ? "the connection failed" : "the reader closed the connection");
       if (n > 0) {
         TraceIfOn(port, "R;", chunk, static_cast<int>(n));
         f.RxLen += static_cast<int>(n);
         if (complete(f.RxFrame, f.RxLen)) {
           if (buf != f.RxFrame) std::memmove(buf, f.RxFrame, static_cast<size_t>(f.RxLen));
           *count = f.RxLen;
-          return RESULT_OK;
+          return Succeeded(port);
         }
       }
     }
     const uint32_t elapsed = os::TickMs() - start;
-    if (elapsed > limits.nothing_ms && f.RxLen == 0) return RESULT_COMM_ERROR;
-    if (elapsed > limits.overall_ms) return RESULT_COMM_ERROR;
+    if (elapsed > limits.nothing_ms && f.RxLen == 0) return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
+    if (elapsed > limits.overall_ms) return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
   }
 }
 
@@ -167,6 +169,7 @@ int OpenNet(int port, const char* IPAddr) {
   os::SocketsStart();
   const vorlex::platform::Handle sock = os::SocketCreate();
   if (sock == os::kNoSocket) {
+    NoteSystemError(port, os::LastSystemError(), "no socket could be made");
     os::SocketsStop();
     return RESULT_COMM_ERROR;
   }
@@ -181,6 +184,7 @@ int OpenNet(int port, const char* IPAddr) {
     t.busy[port].clear();
     if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
   }
+  NoteSystemError(port, error, connected ? "the keepalive thread could not be started" : error != 0 ? "the connection could not be made" : "not connected within 1 s, or the address does not resolve");
   os::SocketSetBlocking(sock, true);
   ReleaseSocket(port, 0);  // never used: nothing to wait for
   os::SocketsStop();
@@ -205,13 +209,13 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
   if (!ProbeReader(port, ComAdr, PortHandle)) {
     CloseConnection(port);  // nothing else would ever close it
     *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");
   }
   Ports().open[port].store(1);
   // A probe slower than a keepalive pass may have let the thread end, finding nothing open.
   StartKeepaliveThread();
   TraceProbe(port);
-  return RESULT_OK;
+  return Succeeded(port);
 }
 
 int CloseNetPort(int port) {

@@ -1,6 +1,7 @@
 // Opening, probing and closing serial connections.
 #include "link/connection.h"
 #include "link/state.h"
+#include "link/system_error.h"
 #include "link/trace.h"
 #include "platform/platform.h"
 #include "vorlex.h"
@@ -40,11 +41,11 @@ int OpenCom(int port) {
   switch (vorlex::platform::SerialOpen(port, &device, &error)) {
     case vorlex::platform::OpenResult::kOk:
       Ports().SetSerial(port, device);
-      return RESULT_OK;
+      return Succeeded(port);
     case vorlex::platform::OpenResult::kNoDevice:
-      return RESULT_NO_PORT;
+      return Failed(port, RESULT_NO_PORT, error, error != 0 ? "the serial device could not be opened" : "no serial device is named for this port index");
     case vorlex::platform::OpenResult::kBadSettings:
-      return RESULT_COMM_ERROR;
+      return Failed(port, RESULT_COMM_ERROR, error, "the serial line settings could not be applied");
   }
   return RESULT_COMM_ERROR;
 }
@@ -66,11 +67,11 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
   if (!ProbeReader(port, ComAdr, PortHandle)) {
     CloseSerial(port);
     *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");
   }
   Ports().open[port].store(1);
   TraceProbe(port);
-  return RESULT_OK;
+  return Succeeded(port);
 }
 
 int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {
