@@ -87,8 +87,8 @@ check read-block-wire 0 'block 5  11 22 33 44' -- read-block "$tag4_wire" 5 --wi
 check write-block-8 0 'written' -- write-block $tag8 20 0102030405060708
 check read-block-size-from-sysinfo 0 'block 20  01 02 03 04 05 06 07 08' -- read-block $tag8 20
 check read-block-8 0 'block 20  01 02 03 04 05 06 07 08' -- read-block $tag8 20 --size 8
-check locked-block 1 'ISO15693 tag error \(status 0x0F\), error code 0x12: block locked' -- write-block $tag8 0 0102030405060708
-check locked-block-json 1 '"result":15,"name":"ISO15693 tag error",.*"error_code":18,"error_text":"block locked' -- write-block $tag8 0 0102030405060708 --json
+check locked-block 1 'ISO15693 tag error \(status 0x0F\), error code 0x12: locked' -- write-block $tag8 0 0102030405060708
+check locked-block-json 1 '"result":15,"name":"ISO15693 tag error",.*"error_code":18,"error_text":"locked' -- write-block $tag8 0 0102030405060708 --json
 check sysinfo 0 'memory +32 blocks of 8 bytes' -- sysinfo $tag8
 check wrong-mode-status 1 'reader status 0x04' -- read-block "$tag4" 2 --size 8
 
@@ -180,10 +180,10 @@ check bad-uid 2 'UID is 8 hex bytes' -- read-block 0123 1
 check json-everywhere 2 'too few arguments' -- read-block --json
 check usage-before-connect 2 'unknown mode' -- mode 14443c --com 9
 export VORLEX_COM9=  # names no device
-check no-device 3 'opening the reader on COM9 \(VORLEX_COM9 is empty: no device\).*RESULT_' -- info --com 9
+check no-device 3 'opening the reader on COM9 \(VORLEX_COM9 is empty: no device\): no serial device is named.*RESULT_COMM_ERROR' -- info --com 9
 export VORLEX_COM9=/dev/null
-check dev-null 3 'opening the reader on COM9 \(/dev/null\)' -- info --com 9
-check open-json 3 '^\{"error":"opening the reader on COM9 \(/dev/null\)","result":[0-9]+,"name":"RESULT_' -- info --com 9 --json
+check dev-null 3 'opening the reader on COM9 \(/dev/null\): the serial line settings could not be applied' -- info --com 9
+check open-json 3 '^\{"error":"opening the reader on COM9 \(/dev/null\)","result":48,"name":"RESULT_COMM_ERROR","text":"[^"]+","reason":"the serial line' -- info --com 9 --json
 
 # Watch: a card the test adds to the field and takes out again, at run time.
 echo '{"cards": [{"kind": "iso15693", "uid": "01 02 03 04 05 06 07 E0"}]}' >one.json
@@ -223,7 +223,7 @@ start_sim --tcp 0
 check tcp-info 0 'address +0x00' -- info --tcp "$VORLEX_TCP"
 check tcp-host-name 0 'address +0x00' -- info --tcp "localhost:${VORLEX_TCP##*:}"
 kill "${pids[-1]}" && wait "${pids[-1]}" 2>/dev/null
-check tcp-refused 3 "opening the reader on $VORLEX_TCP" -- info --tcp "$VORLEX_TCP"
+check tcp-refused 3 "opening the reader on $VORLEX_TCP: .*Connection refused" -- info --tcp "$VORLEX_TCP"
 
 trace=$testdata/trace.txt  # CRLF line ends, as the library writes its logs
 grep -v 'not part of' "$trace" >clean.log
