@@ -186,8 +186,8 @@ check dev-null 3 'opening the reader on COM9 \(/dev/null\): the serial line sett
 check open-json 3 '^\{"error":"opening the reader on COM9 \(/dev/null\)","result":48,"name":"RESULT_COMM_ERROR","text":"[^"]+","reason":"the serial line' -- info --com 9 --json
 
 # Watch: a card the test adds to the field and takes out again, at run time.
-echo '{"cards": [{"kind": "iso15693", "uid": "01 02 03 04 05 06 07 E0"}]}' >one.json
-start_sim --com 2 --deck one.json --control
+
+start_sim --com 2 --deck "$testdata/one_tag_deck.json" --control
 "$cli" watch --com 2 --json --count 4 --interval 20 >watch.out 2>&1 &
 watch_pid=$!
 pids+=($watch_pid)
