@@ -174,6 +174,22 @@ with vorlex.Reader.open_serial(1) as r:
   check ndef-read-from-python 0 'URI   https://example.com/from-python' -- ndef read --uid "$ul"
 fi
 
+# NDEF deck entries: a 4-byte-block Type 5 tag with two records; a message too long is refused.
+cat >ndef.json <<'DECK'
+{"cards": [{"kind": "iso15693", "uid": "11 22 33 44 55 66 77 E0", "blocks": 16,
+            "ndef": [{"uri": "tel:+123"}, {"text": "zwei", "lang": "de"}]},
+           {"kind": "mifare_ultralight", "uid": "04 01 02 03 04 05 06", "ndef": "D1 01 04 55 00 61 3A 62"}]}
+DECK
+start_sim --com 4 --deck ndef.json
+check ndef-deck-two-records 0 'URI   tel:\+123' -- ndef read --com 4
+check ndef-deck-second-record 0 'Text  \[de\] zwei' -- ndef read --com 4
+check ndef-deck-raw-message 0 'URI   a:b' -- ndef read --com 4 --uid "04 01 02 03 04 05 06"
+check ndef-deck-write-4-byte-blocks 0 written -- ndef write --com 4 --text "$(printf 'z%.0s' $(seq 40))"
+check ndef-deck-read-back 0 "Text  \[en\] $(printf 'z%.0s' $(seq 40))" -- ndef read --com 4
+echo '{"cards": [{"kind": "mifare_ultralight", "ndef": [{"text": "'"$(printf 'x%.0s' $(seq 50))"'"}]}]}' >long.json
+out=$(timeout 5 "$sim" --deck long.json 2>&1 </dev/null)
+result ndef-deck-too-long "$([ $? = 1 ] && grep -q 'the tag holds 48' <<<"$out" && echo 1)" "$out"
+
 # Usage and connection failures.
 check usage 2 'too few arguments' -- read-block "$tag4"
 check bad-uid 2 'UID is 8 hex bytes' -- read-block 0123 1
