@@ -242,18 +242,18 @@ kill "${pids[-1]}" && wait "${pids[-1]}" 2>/dev/null
 check tcp-refused 3 "opening the reader on $VORLEX_TCP: .*Connection refused" -- info --tcp "$VORLEX_TCP"
 
 trace=$testdata/trace.txt  # CRLF line ends, as the library writes its logs
-grep -v 'not part of' "$trace" >clean.log
-check trace-joined 0 'R  len 0C  adr 00  status 00 \(ok\)  data 02 01 01 00 76 1F 00 0A  CRC ok  \[joined from 2 lines\]' -- decode-trace clean.log
-check trace-request 0 'W  len 05  adr FF  cmd 00 \(reader control\)  state 00 \(reader information\)  CRC ok' -- decode-trace clean.log
-check trace-masked 0 'data 60 04 \*\* \*\* \*\* \*\* \*\* \*\*  CRC not checked' -- decode-trace clean.log
-check trace-card-error 0 'status 10 \(ISO14443A card error, code 03\)' -- decode-trace clean.log
-check trace-tag-error 0 'status 0F \(ISO15693 tag error, code 10\)' -- decode-trace clean.log
-check trace-bad-crc 0 'CRC bad \(should be 52 5A\)' -- decode-trace clean.log
-check trace-two-frames 0 'status 00 \(ok\)  data 01 02 CC DD' -- decode-trace clean.log
-check trace-incomplete 0 'incomplete answer: 0C 00 00 02 \(4 of 13 bytes\)' -- decode-trace clean.log
+clean=$testdata/2103031405.log  # the same without the line that is none
+check trace-joined 0 'R  len 0C  adr 00  status 00 \(ok\)  data 02 01 01 00 76 1F 00 0A  CRC ok  \[joined from 2 lines\]' -- decode-trace "$clean"
+check trace-request 0 'W  len 05  adr FF  cmd 00 \(reader control\)  state 00 \(reader information\)  CRC ok' -- decode-trace "$clean"
+check trace-masked 0 'data 60 04 \*\* \*\* \*\* \*\* \*\* \*\*  CRC not checked' -- decode-trace "$clean"
+check trace-card-error 0 'status 10 \(ISO14443A card error, code 03\)' -- decode-trace "$clean"
+check trace-tag-error 0 'status 0F \(ISO15693 tag error, code 10\)' -- decode-trace "$clean"
+check trace-bad-crc 0 'CRC bad \(should be 52 5A\)' -- decode-trace "$clean"
+check trace-two-frames 0 'status 00 \(ok\)  data 01 02 CC DD' -- decode-trace "$clean"
+check trace-incomplete 0 'incomplete answer: 0C 00 00 02 \(4 of 13 bytes\)' -- decode-trace "$clean"
 check trace-junk-line 1 'trace.txt:14: not a trace line' -- decode-trace "$trace"
 input=$'garbage\n' check trace-garbage 1 '-:1: not a trace line' -- decode-trace -
-check trace-pcapng 0 '15 frames written to out.pcapng' -- decode-trace clean.log --pcapng out.pcapng
+check trace-pcapng 0 '15 frames written to out.pcapng' -- decode-trace "$clean" --pcapng out.pcapng
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -8,8 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 command -v tshark >/dev/null || { echo "tshark is missing (scripts/deps.sh installs it)"; exit 1; }
 
-grep -v 'not part of' "$here/testdata/trace.txt" >"$work/2103031405.log"
-"$cli" decode-trace "$work/2103031405.log" --pcapng "$work/trace.pcapng" --port 7 >/dev/null || exit 1
+"$cli" decode-trace "$here/testdata/2103031405.log" --pcapng "$work/trace.pcapng" --port 7 >/dev/null || exit 1
 fields=(frame.time_epoch vorlex.direction vorlex.port vorlex.len vorlex.adr vorlex.cmd_name vorlex.state_name
   vorlex.status vorlex.status_name vorlex.error_code vorlex.data vorlex.crc_ok vorlex.masked vorlex.incomplete)
 args=()
