@@ -122,6 +122,7 @@ input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks writte
 input=$key1 check mifare-value-dec 0 'value 100' -- mifare-value 5 dec 10
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-restore 0 '47 blocks written, 17 skipped' -- mifare-restore dump.json
 input=$key1 check mifare-restored 0 'value 110' -- mifare-value 5 get
+input=$'FFFFFFFFFFFF\n' check mifare-dump-4k 0 '256 blocks written' -- mifare-dump dump4k.bin --uid "04 A2 19 3B 6C 58 80"
 input=$'FFFFFFFFFFFF\n' check mifare-4k 0 'block 200  00 00' -- mifare-read 200 --uid "04 A2 19 3B 6C 58 80"
 
 # Ultralight, ISO14443B, SRI, ISO14443-4, DESFire.
@@ -144,6 +145,10 @@ zero=$'00000000000000000000000000000000\n'
 input=$zero check desfire-write 0 '5 bytes written to file 1' -- desfire-write 010203 1 48656C6C6F
 input=$zero check desfire-read 0 '^48 65 6C 6C 6F 00' -- desfire-read 010203 1
 input=$'11111111111111111111111111111111\n' check desfire-wrong-key 1 '0xAE' -- desfire-read 010203 1
+long=$(printf '%02X' $(seq 0 149))  # 150 bytes: more than one write and one read carry
+check desfire-mkfile-large 0 'file 2: 200 bytes' -- desfire-mkfile 010203 2 200
+input=$zero check desfire-write-chunks 0 '150 bytes written' -- desfire-write 010203 2 "$long"
+input=$zero check desfire-read-chunks 0 "^$(sed 's/../& /g; s/ $//' <<<"$long") 00 00" -- desfire-read 010203 2
 input=$zero check desfire-key-not-shown 0 '!00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00' -- desfire-read 010203 1 --length 4
 
 # NDEF on the default deck's Type 2 and Type 5 tags.
@@ -173,6 +178,13 @@ with vorlex.Reader.open_serial(1) as r:
   result ndef-write-in-python "$([ -z "$out" ] && echo 1)" "$out"
   check ndef-read-from-python 0 'URI   https://example.com/from-python' -- ndef read --uid "$ul"
 fi
+
+# An ISO14443-4 card that asks for more time before it answers an UPDATE BINARY.
+echo '{"cards": [{"kind": "iso14443_4", "update_waiting_time": 2}]}' >slow.json
+start_sim --com 5 --deck slow.json
+check apdu-waiting-time 0 'SW 90 00  \(2 waiting-time requests\)' -- apdu --com 5 "00 A4 00 0C 02 00 01" \
+  "00 20 00 01 04 31 32 33 34" "00 D6 00 00 02 41 42"
+check apdu-after-waiting 0 '^41 42 00 00 00  SW 90 00$' -- apdu --com 5 "00 A4 00 0C 02 00 01" "00 B0 00 00 05"
 
 # NDEF deck entries: a 4-byte-block Type 5 tag with two records; a message too long is refused.
 cat >ndef.json <<'DECK'
@@ -204,6 +216,7 @@ check open-json 3 '^\{"error":"opening the reader on COM9 \(/dev/null\)","result
 # Watch: a card the test adds to the field and takes out again, at run time.
 
 start_sim --com 2 --deck "$testdata/one_tag_deck.json" --control
+: >watch.out
 "$cli" watch --com 2 --json --count 4 --interval 20 >watch.out 2>&1 &
 watch_pid=$!
 pids+=($watch_pid)
@@ -253,6 +266,7 @@ check trace-two-frames 0 'status 00 \(ok\)  data 01 02 CC DD' -- decode-trace "$
 check trace-incomplete 0 'incomplete answer: 0C 00 00 02 \(4 of 13 bytes\)' -- decode-trace "$clean"
 check trace-junk-line 1 'trace.txt:14: not a trace line' -- decode-trace "$trace"
 input=$'garbage\n' check trace-garbage 1 '-:1: not a trace line' -- decode-trace -
+check trace-json 0 '^\{"time":"14:05:09.040","direction":"W","bytes":"0D 00 73 10 60 04 \*\* \*\* \*\* \*\* \*\* \*\* E1 1F","complete":true,"lines":1,"decoded":"len 0D' -- decode-trace "$clean" --json
 check trace-pcapng 0 '15 frames written to out.pcapng' -- decode-trace "$clean" --pcapng out.pcapng
 
 echo "$passed passed, $failed failed"
