@@ -93,8 +93,12 @@ int DesfireInfo(const Args& args, Connection& link) {
   std::string apps_json = "[";
   std::string apps_text;
   for (int i = 0; i < aid_count; ++i) {
-    apps_json += (i ? "," : "") + JsonString(Hex(aids + 3 * i, 3));
-    apps_text += (i ? ", " : "") + Hex(aids + 3 * i, 3);
+    if (i > 0) {
+      apps_json += ',';
+      apps_text += ", ";
+    }
+    apps_json += JsonString(Hex(aids + 3 * i, 3));
+    apps_text += Hex(aids + 3 * i, 3);
   }
   Record rec;
   rec.Str("family", "DESFire")

@@ -55,15 +55,10 @@ int DecodeTrace(const Args& args, Connection&) {
       if (t >= 0) last = t;
       writer->Write(f, day);
     } else if (JsonOutput()) {
-      std::string bytes;
-      for (int b : f.bytes)
-        bytes += (bytes.empty() ? "" : " ") +
-                 (b == kMaskedByte ? std::string("**")
-                                   : Hex(std::vector<unsigned char>{static_cast<unsigned char>(b)}));
       Emit(Record()
                .Str("time", f.time)
                .Str("direction", std::string(1, f.direction))
-               .Str("bytes", bytes)
+               .Str("bytes", TraceBytesText(f.bytes))
                .Bool("complete", f.complete)
                .Int("lines", f.lines)
                .Str("decoded", DescribeFrame(f).substr(f.time.size() + 5)),

@@ -192,16 +192,19 @@ Record UriRecord(const std::string& uri) {
   std::size_t best = 0;
   for (std::size_t c = 1; c < kUriPrefixes.size(); ++c)
     if (uri.starts_with(kUriPrefixes[c]) && kUriPrefixes[c].size() > kUriPrefixes[best].size()) best = c;
-  Record r{kWellKnown, {'U'}, {}, {static_cast<std::uint8_t>(best)}};
-  r.payload.insert(r.payload.end(), uri.begin() + static_cast<std::ptrdiff_t>(kUriPrefixes[best].size()),
-                   uri.end());
+  Record r{kWellKnown, {'U'}, {}, {}};
+  r.payload.reserve(1 + uri.size());
+  r.payload.push_back(static_cast<std::uint8_t>(best));
+  for (std::size_t i = kUriPrefixes[best].size(); i < uri.size(); ++i)
+    r.payload.push_back(static_cast<std::uint8_t>(uri[i]));
   return r;
 }
 
 Record TextRecord(const std::string& text, const std::string& lang) {
-  Record r{kWellKnown, {'T'}, {}, {static_cast<std::uint8_t>(lang.size() & 0x3F)}};
-  r.payload.insert(r.payload.end(), lang.begin(), lang.end());
-  r.payload.insert(r.payload.end(), text.begin(), text.end());
+  Record r{kWellKnown, {'T'}, {}, {}};
+  r.payload.reserve(1 + lang.size() + text.size());
+  r.payload.push_back(static_cast<std::uint8_t>(lang.size() & 0x3F));
+  for (char c : lang + text) r.payload.push_back(static_cast<std::uint8_t>(c));
   return r;
 }
 

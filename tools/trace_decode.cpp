@@ -108,6 +108,8 @@ std::string DescribeAnswer(const std::vector<int>& frame, Family request_family)
   return s + "  " + CrcText(frame);
 }
 
+std::string TraceBytesText(const std::vector<int>& bytes) { return BytesText(bytes, 0, bytes.size()); }
+
 std::string DescribeFrame(const TraceFrame& f) {
   std::string text;
   if (f.direction == 'W') {

@@ -27,6 +27,9 @@ struct TraceFrame {
   Family request_family = Family::kUnknown;  // for an answer: the family of the request before it
 };
 
+// "05 FF 00 ** **": the bytes as the log shows them.
+std::string TraceBytesText(const std::vector<int>& bytes);
+
 // "14:05:09.007  W  len 05 ...  [joined from 2 lines]"
 std::string DescribeFrame(const TraceFrame& frame);
 
