@@ -244,6 +244,7 @@ result sim-control $((1 - $?)) "$(cat "$sim_out")"
 "$cli" watch --com 2 --interval 50 >stopped.out 2>&1 &
 stop_pid=$!
 sleep 0.3
+check held-by-another 3 'opening the reader on COM2 .*: Device or resource busy' -- info --com 2
 kill -INT $stop_pid
 wait $stop_pid
 result watch-ctrl-c "$([ $? = 0 ] && echo 1)" "$(cat stopped.out)"

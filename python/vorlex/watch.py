@@ -14,6 +14,8 @@ import time
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Iterator, List, Optional, Protocol, Sequence, Tuple
 
+from .errors import VorlexError
+
 _ISO14443A, _ISO15693, _ISO14443B = 0x05, 0x06, 0x09  # the reader's mode bytes (vorlex.Mode)
 _NO_TAG = 0x0E              # reader status: no ISO15693 tag answered
 _TYPE_A_ERROR, _SRI_ERROR = 0x10, 0x11
@@ -88,14 +90,6 @@ class _Reader(Protocol):
     def set_mode(self, mode: int) -> None: ...
 
 
-def _code(error: Exception) -> Tuple[Optional[int], Optional[int]]:
-    return getattr(error, "code", None), getattr(error, "error_code", None)
-
-
-def _is_vorlex_error(error: Exception) -> bool:
-    return type(error).__name__ == "VorlexError"
-
-
 def scan(reader: _Reader) -> List[Card]:
     """Every card in the field, family by family; each mode switch wakes the cards again.
 
@@ -107,8 +101,8 @@ def scan(reader: _Reader) -> List[Card]:
     try:
         for tag in reader.iso15693.inventory():
             cards.append(Card("ISO15693", bytes(tag.uid), (("DSFID", tag.dsfid),)))
-    except Exception as e:
-        if not _is_vorlex_error(e) or _code(e)[0] != _NO_TAG:
+    except VorlexError as e:
+        if e.code != _NO_TAG:
             raise
     reader.set_mode(_ISO14443A)
     a = reader.iso14443a
@@ -116,8 +110,8 @@ def scan(reader: _Reader) -> List[Card]:
     for _ in range(_MAX_CARDS):
         try:
             card = a.activate(wake=wake)
-        except Exception as e:
-            if _is_vorlex_error(e) and _code(e) == (_TYPE_A_ERROR, _NO_CARD):
+        except VorlexError as e:
+            if (e.code, e.error_code) == (_TYPE_A_ERROR, _NO_CARD):
                 break
             raise
         wake = False
@@ -133,8 +127,8 @@ def scan(reader: _Reader) -> List[Card]:
             try:
                 reader.sri.select(chip)
                 seen.setdefault(bytes(reader.sri.uid()), chip)
-            except Exception as e:
-                if not _is_vorlex_error(e) or _code(e)[0] != _SRI_ERROR:
+            except VorlexError as e:
+                if e.code != _SRI_ERROR:
                     raise  # a card that shared the chip ID answers in the next round
     cards.extend(Card("SRI", uid, (("chip ID", chip),)) for uid, chip in seen.items())
     return cards
