@@ -1,5 +1,7 @@
 #include "iso14443_4.h"
 
+#include <algorithm>
+
 #include "result.h"
 #include "vorlex.h"
 
@@ -46,8 +48,10 @@ int BlockChannel::Exchange(const std::vector<unsigned char>& data, std::vector<u
          std::to_string(card_frame_ - 4) + " in one block");
     return kExitFailure;
   }
-  std::vector<unsigned char> block{static_cast<unsigned char>(kIBlock | block_number_), kCid};
-  block.insert(block.end(), data.begin(), data.end());
+  std::vector<unsigned char> block(data.size() + 2);
+  block[0] = static_cast<unsigned char>(kIBlock | block_number_);
+  block[1] = kCid;
+  std::copy(data.begin(), data.end(), block.begin() + 2);
   answer.clear();
   int waits = 0;
   for (int blocks = 0; blocks < kMaxBlocks;) {

@@ -26,10 +26,10 @@ std::vector<Command> AllCommands() {
 
 constexpr const char* kConnectionHelp =
     "Connection:\n"
-    "  --com N        the serial reader on COMn, 1-255 (default 1): the device named by the\n"
-    "                 environment variable VORLEX_COM<n>, else /dev/ttyS<n-1>\n"
+    "  --com N          the serial reader on COMn, 1-255 (default 1): the device named by the\n"
+    "                   environment variable VORLEX_COM<n>, else /dev/ttyS<n-1>\n"
     "  --tcp HOST:PORT  a networked reader instead (an IPv4 address or a host name)\n"
-    "  --adr 0xNN     address this reader instead of the one that answered the probe\n";
+    "  --adr 0xNN       address this reader instead of the one that answered the probe\n";
 
 constexpr const char* kExitHelp =
     "Output: --json prints one JSON object a line (a card, a tag, an event, a result or an error).\n"
