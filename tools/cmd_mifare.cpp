@@ -161,6 +161,10 @@ int MifareValue(const Args& args, Connection& link) {
     return UsageError(args.command, "the operation is get, set N, inc N or dec N");
   if (get != (args.positional.size() == 2))
     return UsageError(args.command, op + (get ? " takes no amount" : " needs an amount"));
+  // A value written into a sector trailer would overwrite its keys and access bits.
+  if (IsTrailer(*block))
+    return UsageError(args.command,
+                      "block " + std::to_string(*block) + " is a sector trailer, no value block");
   long amount = 0;
   if (!get) {
     const auto v = ParseNumber(args.positional[2], op == "set" ? -2147483648L : 0, 2147483647L);
@@ -284,10 +288,12 @@ int MifareRestore(const Args& args, Connection& link) {
                             ": the trailer's access bits disagree with their inverse; nothing written");
   Session s(args, link);
   if (const int e = s.Start()) return e;
+  if (!blocks.empty() && blocks.rbegin()->first >= BlockCount(s.card()))
+    return UsageError(args.command, "the dump has block " + std::to_string(blocks.rbegin()->first) +
+                                        "; the card ends at block " +
+                                        std::to_string(BlockCount(s.card()) - 1) + ": nothing written");
   int written = 0, skipped = 0;
   for (const auto& [b, data] : blocks) {
-    if (b >= BlockCount(s.card()))
-      return UsageError(args.command, "the card has no block " + std::to_string(b));
     if (b == 0 || (IsTrailer(b) && !trailers)) {  // the manufacturer block is read-only
       ++skipped;
       continue;

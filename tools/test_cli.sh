@@ -122,7 +122,9 @@ input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks writte
 input=$key1 check mifare-value-dec 0 'value 100' -- mifare-value 5 dec 10
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-restore 0 '47 blocks written, 17 skipped' -- mifare-restore dump.json
 input=$key1 check mifare-restored 0 'value 110' -- mifare-value 5 get
+input=$key1 check mifare-value-trailer 2 'sector trailer, no value block' -- mifare-value 7 set 1
 input=$'FFFFFFFFFFFF\n' check mifare-dump-4k 0 '256 blocks written' -- mifare-dump dump4k.bin --uid "04 A2 19 3B 6C 58 80"
+input=$'FFFFFFFFFFFF\n' check mifare-restore-4k-on-1k 2 'the dump has block 255; the card ends at block 63: nothing written' -- mifare-restore dump4k.bin
 input=$'FFFFFFFFFFFF\n' check mifare-4k 0 'block 200  00 00' -- mifare-read 200 --uid "04 A2 19 3B 6C 58 80"
 
 # Ultralight, ISO14443B, SRI, ISO14443-4, DESFire.
