@@ -4,8 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "core/status.h"
+#include "desfire/status.h"
+#include "iso14443a/error_codes.h"
+#include "iso14443b/error_codes.h"
+#include "iso15693/vicinity_status.h"
 #include "support/sim_fixture.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
@@ -68,9 +75,71 @@ TEST(Texts, ReaderStatusesAndFamilyCodes) {
   }
 }
 
+// Every status and card code the emulated reader and its cards give has a text of its own, so that
+// none reaches a user as a bare number.
+TEST(Texts, EveryCodeTheEmulatorGivesIsKnown) {
+  namespace st = vorlex::sim::status;
+  namespace a = vorlex::sim::iso14443a;
+  namespace b = vorlex::sim::iso14443b;
+  namespace tag = vorlex::sim::tag_error;
+  namespace df = vorlex::sim::desfire::status;
+  for (int s : std::initializer_list<int>{st::kNotInMode, st::kUnknownCommand, st::kBadParameter, st::kRfOff,
+                                          st::kNoCard, st::kTagError, st::kIcodeRefused, st::kMoreFrames,
+                                          st::kRecordContinues, int{a::kCardError}, int{b::kTypeBError},
+                                          int{b::kSriError}}) {
+    EXPECT_NE(std::string(GetResultText(s)).rfind("unknown status", 0), 0u) << "reader status " << s;
+  }
+  struct Codes {
+    int family;
+    std::vector<int> codes;
+  } families[] = {
+      {VORLEX_FAMILY_ISO15693,
+       {tag::kNotSupported, tag::kNotRecognized, tag::kBlockNotAvailable, tag::kAlreadyLocked, tag::kLocked}},
+      {VORLEX_FAMILY_ICODE_UID, {tag::kWrongDestroyCode}},
+      {VORLEX_FAMILY_ISO14443A,
+       {a::kNoAnswer, a::kNotSelected, a::kAuthFailed, a::kNotAuthenticated, a::kAccessDenied,
+        a::kNotValueBlock, a::kBadBlock, a::kNotSupported, a::kCompareFailed, a::kValueOverflow,
+        a::kNothingToTransfer, a::kBadAccessBits}},
+      {VORLEX_FAMILY_ISO14443B, {b::kTypeBNoAnswer, b::kTypeBCollision}},
+      {VORLEX_FAMILY_SRI,
+       {b::kSriNoAnswer, b::kSriCollision, b::kSriNoSuchBlock, b::kSriWriteProtected, b::kSriCountsDown}},
+      // The emulator's card statuses and the rest a DESFire card gives.
+      {VORLEX_FAMILY_DESFIRE,
+       {df::kOk,
+        df::kNoChanges,
+        df::kOutOfEeprom,
+        df::kIllegalCommand,
+        df::kIntegrityError,
+        df::kNoSuchKey,
+        df::kLengthError,
+        df::kPermissionDenied,
+        df::kParameterError,
+        df::kApplicationNotFound,
+        df::kAuthenticationError,
+        df::kAdditionalFrame,
+        df::kBoundaryError,
+        df::kCommandAborted,
+        df::kCountError,
+        df::kDuplicateError,
+        df::kMemoryError,
+        df::kFileNotFound,
+        0xA1,
+        0xC1,
+        0xCD,
+        0xF1}},
+  };
+  for (const Codes& f : families) {
+    for (int code : f.codes) {
+      EXPECT_EQ(std::string(GetStatusText(f.family, code)).find("error code 0x"), std::string::npos)
+          << "family " << f.family << " code " << code;
+    }
+  }
+}
+
 TEST(Texts, VersionMatchesTheHeader) {
-  const std::string expected = std::to_string(VORLEX_VERSION_MAJOR) + "." + std::to_string(VORLEX_VERSION_MINOR) +
-                               "." + std::to_string(VORLEX_VERSION_PATCH);
+  const std::string expected = std::to_string(VORLEX_VERSION_MAJOR) + "." +
+                               std::to_string(VORLEX_VERSION_MINOR) + "." +
+                               std::to_string(VORLEX_VERSION_PATCH);
   EXPECT_EQ(GetLibraryVersion(), expected);
   EXPECT_EQ(expected, "1.0.0");
 }

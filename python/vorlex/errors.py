@@ -141,11 +141,14 @@ class VorlexError(Exception):
         reason: for a failed open, why it failed (GetLastSystemError's text), else None.
         system_error: the operating system's error number behind that, 0 when it was not the
             system's, None when no reason was asked.
+        status_family: the Family whose card statuses the function returns as its result
+            (DESFire), or None.
     """
 
     def __init__(self, code: int, name: Optional[str] = None, function: Optional[str] = None,
                  error_code: Optional[int] = None, family: Optional[int] = None,
-                 reason: Optional[str] = None, system_error: Optional[int] = None) -> None:
+                 reason: Optional[str] = None, system_error: Optional[int] = None,
+                 status_family: Optional[int] = None) -> None:
         self.code = code
         self.name = name if name is not None else result_name(code)
         self.status: Optional[Result] = Result(code) if code in Result.__members__.values() else None
@@ -154,12 +157,16 @@ class VorlexError(Exception):
         self.family = Family(family) if family is not None else None
         self.reason = reason
         self.system_error = system_error
+        self.status_family = Family(status_family) if status_family is not None else None
         super().__init__(code, self.name)
 
     @property
     def text(self) -> str:
         """What the result means, and the card's error code with its meaning when there is one."""
-        text = result_text(self.code)
+        if self.status_family is not None and self.code not in _BY_VALUE and self.error_code is None:
+            text = status_text(self.status_family, self.code)  # a card's status passed through
+        else:
+            text = result_text(self.code)
         if self.error_code is not None:
             text += "; error code 0x%02X" % self.error_code
             if self.family is not None:

@@ -5,10 +5,10 @@ card activated last, after authenticate() for the sector of the block.
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, NamedTuple
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
 from .errors import Family
-from ._native import BytesLike,  check_byte, check_range, in_buffer, out_buffer
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .errors import RESULT_BAD_RESPONSE, VorlexError
 
 if TYPE_CHECKING:
@@ -214,6 +214,73 @@ class Iso14443A:
         """
         self._run("ISO14443ATransfer", check_byte(block, "block"))
 
+    def authenticate_stored(self, block: int, key_type: int = KEY_A, slot: Optional[int] = None) -> None:
+        """Authenticates the sector of `block` with a key the reader holds (load_key()): the
+        sector's key of that type, or the key in store slot `slot` (0-31)."""
+        _check_key_type(key_type)
+        if slot is None:
+            self._run("ISO14443AAuthentication", key_type, check_byte(block, "block"))
+        else:
+            self._run("ISO14443AAuthentication2", key_type, check_range(slot, 0, 31, "slot"), check_byte(block, "block"))
+
+    def load_key(self, sector: int, key: BytesLike, key_type: int = KEY_A) -> None:
+        """Stores a 6-byte key in the reader for a sector (0-15): slot 2 x sector for key A,
+        2 x sector + 1 for key B. The library keeps no copy."""
+        _check_key_type(key_type)
+        self._run("ISO14443ALoadKey", key_type, check_range(sector, 0, 15, "sector"), in_buffer(key, 6, "key"))
+
+    def restore(self, block: int) -> None:
+        """Copies a value block's value into the card's transfer buffer (then transfer())."""
+        self._run("ISO14443ARestore", check_byte(block, "block"))
+
+    def value_operation(self, operation: int, source: int, amount: int, destination: int) -> None:
+        """INCREMENT (0xC1), DECREMENT (0xC0) or RESTORE (0xC2) of `source`, transferred to
+        `destination`, in one command."""
+        if operation not in (0xC0, 0xC1, 0xC2):
+            raise ValueError("operation must be 0xC1 (increment), 0xC0 (decrement) or 0xC2 (restore), not %r"
+                             % (operation,))
+        operand = ctypes.c_int(check_range(amount, *_INT32, "amount"))
+        self._run("ISO14443AValue", operation, check_byte(source, "source"), ctypes.byref(operand),
+                  check_byte(destination, "destination"))
+
+    def check_write(self, uid: BytesLike, block: int, data: BytesLike, key_type: int = KEY_A) -> None:
+        """Has the reader authenticate (stored key), read `block` and compare it with `data`
+        (16 bytes); uid: the 4 bytes of the level-1 anticollision. A difference is error code 0x09."""
+        _check_key_type(key_type)
+        self._run("ISO14443ACheckWrite", in_buffer(uid, 4, "uid"), key_type, check_byte(block, "block"),
+                  in_buffer(data, 16, "data"))
+
+    def ultralight_activate(self) -> bytes:
+        """Activates the ready Ultralight with the lowest UID in one command; returns its 7-byte UID."""
+        uid = out_buffer(7)
+        self._run("ISO14443AULAnticoll", 0, uid)
+        return bytes(uid)
+
+    def ultralight_write(self, page: int, data: BytesLike) -> None:
+        """Writes 4 bytes to an Ultralight page."""
+        self._run("ISO14443AULWrite", check_byte(page, "page"), in_buffer(data, 4, "data"))
+
+    def read_e2(self, address: int, count: int) -> bytes:
+        """Reads `count` (0-251) bytes of the reader's E2 memory from `address` (0-255)."""
+        data = out_buffer(max(1, check_range(count, 0, 251, "count")))
+        self._run("ISO14443AReadE2", check_byte(address, "address"), count, data)
+        return bytes(data[:count])
+
+    def write_e2(self, address: int, data: BytesLike) -> None:
+        """Writes up to 248 bytes into the reader's E2 memory from `address` (0-255)."""
+        if isinstance(data, (int, str)):
+            raise TypeError("data must be bytes-like, not %s" % type(data).__name__)
+        raw = bytes(data)
+        if len(raw) > 248:
+            raise ValueError("data must be 0\u2013248 bytes, not %d" % len(raw))
+        self._run("ISO14443AWriteE2", check_byte(address, "address"), len(raw),
+                  in_buffer(raw, len(raw), "data") if raw else None)
+
     def _value_command(self, name: str, block: int, value: int) -> None:
         operand = ctypes.c_int(check_range(value, *_INT32, "value"))
         self._run(name, check_byte(block, "block"), ctypes.byref(operand))
+
+
+def _check_key_type(key_type: int) -> None:
+    if key_type not in (KEY_A, KEY_B):
+        raise ValueError("key_type must be KEY_A or KEY_B, not %r" % (key_type,))

@@ -10,7 +10,7 @@ import ctypes
 from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional
 
 from .errors import Family
-from ._native import BytesLike,  check_byte, in_buffer, out_buffer
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 
 if TYPE_CHECKING:
     from .reader import Reader
@@ -73,6 +73,11 @@ class SystemInformation(NamedTuple):
     block_count: Optional[int]
     block_size: Optional[int]
     ic_reference: Optional[int]
+
+    @property
+    def uid_text(self) -> str:
+        """The UID most significant byte first, "E0 07 ..."."""
+        return uid_text(self.uid)
 
 
 def _uid_buffer(uid: Optional[BytesLike]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
@@ -218,8 +223,69 @@ class Iso15693:
             ic_reference.value if f & 0x08 else None)
 
 
+    def stay_quiet(self, uid: BytesLike) -> None:
+        """Sends the tag with this UID to the quiet state: it no longer answers inventories."""
+        self._run("StayQuiet", in_buffer(uid, 8, "uid"))
+
+    def reset_to_ready(self, uid: Optional[BytesLike] = None) -> None:
+        """Returns the tag (or the selected one, uid None) to the ready state."""
+        self._run("ResetToReady", ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1)), _uid_buffer(uid))
+
+    def read_blocks(self, uid: Optional[BytesLike], first: int, count: int,
+                    block_size: Optional[int] = None) -> List[Block]:
+        """Reads `count` blocks from `first` on in one command (at most 50 blocks of 4 bytes or
+        27 of 8), each with its security status."""
+        size = block_size if block_size is not None else self.block_size(uid)
+        check_range(count, 0, 50 if size == 4 else 27, "count")
+        state = ctypes.c_ubyte(_state(size, uid))
+        security, data = out_buffer(max(count, 1)), out_buffer(max(count, 1) * size)
+        self._run("ReadMultipleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(first, "first"), count,
+                  security, data)
+        return [Block(bytes(data[i * size:(i + 1) * size]), security[i]) for i in range(count)]
+
+    def lock_block(self, uid: Optional[BytesLike], block: int) -> None:
+        """Locks a block for good."""
+        self._run("LockBlock", _lock_state(uid), _uid_buffer(uid), check_byte(block, "block"))
+
+    def write_afi(self, uid: Optional[BytesLike], afi: int) -> None:
+        """Writes the tag's AFI (0-255)."""
+        self._run("WriteAFI", _lock_state(uid), _uid_buffer(uid), check_byte(afi, "afi"))
+
+    def lock_afi(self, uid: Optional[BytesLike]) -> None:
+        """Locks the tag's AFI for good."""
+        self._run("LockAFI", _lock_state(uid), _uid_buffer(uid))
+
+    def write_dsfid(self, uid: Optional[BytesLike], dsfid: int) -> None:
+        """Writes the tag's DSFID (0-255)."""
+        self._run("WriteDSFID", _lock_state(uid), _uid_buffer(uid), check_byte(dsfid, "dsfid"))
+
+    def lock_dsfid(self, uid: Optional[BytesLike]) -> None:
+        """Locks the tag's DSFID for good."""
+        self._run("LockDSFID", _lock_state(uid), _uid_buffer(uid))
+
+    def transparent(self, request: BytesLike, response_length: int) -> bytes:
+        """Hands an air request (flags, command, UID when addressed, parameters; 0-246 bytes) to
+        the tags as it is and returns the first `response_length` (0-255) bytes of the answer
+        (flags byte first)."""
+        if isinstance(request, (int, str)):
+            raise TypeError("request must be bytes-like, not %s" % type(request).__name__)
+        raw = bytes(request)
+        if len(raw) > 246:
+            raise ValueError("request must be 0\u2013246 bytes, not %d" % len(raw))
+        response = out_buffer(max(1, check_byte(response_length, "response_length")))
+        self._reader._run("ISO15693TransparentCmd", 0, 0, len(raw), response_length,
+                          in_buffer(raw, len(raw), "request") if raw else None, response)
+        return bytes(response[:response_length])
+
 def _state(block_size: int, uid: Optional[BytesLike]) -> int:
     """The State byte of a block read or write: 0 / 4 for 4- / 8-byte blocks, +1 without a UID."""
     if block_size not in (4, 8):
         raise ValueError("block_size must be 4 or 8, not %r" % (block_size,))
     return (0 if block_size == 4 else 4) | (0 if uid is not None else 1)
+
+
+def _lock_state(uid: Optional[BytesLike]) -> "ctypes._CArgObject":
+    """The State of the lock and write-AFI/DSFID commands: 0 with the UID, 1 without (to the
+    selected tag)."""
+    return ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1))
+

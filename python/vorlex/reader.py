@@ -8,7 +8,10 @@ from . import _native
 from ._native import check_byte
 from .desfire import Desfire
 from .errors import RESULT_NO_PORT, RESULT_OK, VorlexError
+from .icode_uid import IcodeUid
+from .iso14443_4 import Iso14443_4
 from .iso14443a import Iso14443A
+from .iso14443b import Iso14443B
 from .iso15693 import Iso15693
 from .sri import Sri
 
@@ -61,7 +64,8 @@ class Reader:
 
     Open one with Reader.open_serial() or Reader.open_tcp() and close it with close(), or use it as
     a context manager, which closes it on leaving. Card commands are grouped by family in the
-    attributes iso15693, iso14443a, sri and desfire; switch the reader to the family's mode first
+    attributes iso15693, icode_uid (also the ISO18000-3 mode 3 inventory), iso14443a, iso14443_4,
+    iso14443b, sri and desfire; switch the reader to the family's mode first
     (set_mode).
 
     Every method raises VorlexError when the library returns a nonzero result, and VorlexError with
@@ -76,6 +80,9 @@ class Reader:
         self._close_function = close_function
         self.iso15693 = Iso15693(self)
         self.iso14443a = Iso14443A(self)
+        self.iso14443b = Iso14443B(self)
+        self.iso14443_4 = Iso14443_4(self)
+        self.icode_uid = IcodeUid(self)
         self.sri = Sri(self)
         self.desfire = Desfire(self)
 
@@ -169,7 +176,8 @@ class Reader:
         return "<vorlex.Reader %s>" % state
 
     def _run(self, name: str, *args: Any, error_status: Optional[int] = None,
-             error_code: Optional[ctypes.c_ubyte] = None, family: Optional[int] = None) -> None:
+             error_code: Optional[ctypes.c_ubyte] = None, family: Optional[int] = None,
+             status_family: Optional[int] = None) -> None:
         """Runs library function `name` as fn(&address, *args, port).
 
         Args:
@@ -189,7 +197,7 @@ class Reader:
         if result != RESULT_OK:
             code = error_code.value if error_code is not None and result == error_status else None
             raise VorlexError(result, function=name, error_code=code,
-                              family=family if code is not None else None)
+                              family=family if code is not None else None, status_family=status_family)
 
     def info(self) -> ReaderInfo:
         """Reads the reader information; the library also keeps the scan time it reports.

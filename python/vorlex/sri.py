@@ -9,7 +9,7 @@ import ctypes
 from typing import TYPE_CHECKING, Any, List
 
 from .errors import Family
-from ._native import BytesLike,  check_byte, check_range, in_buffer, out_buffer
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .errors import VorlexError
 
 if TYPE_CHECKING:
@@ -166,3 +166,11 @@ class Sri:
         self._reader._run("SRI512_4K_GetUID", uid, ctypes.byref(error_code), error_status=CARD_ERROR,
                           error_code=error_code, family=Family.SRI)
         return bytes(uid)
+
+    def completion(self) -> None:
+        """Deactivates the selected card until the field is reset."""
+        self._reader._run("SRI512_4K_Completion")
+
+    def reset_to_inventory(self) -> None:
+        """Sends the selected card back to the anticollision, keeping its chip ID."""
+        self._reader._run("SRI512_4K_ResetToInventory")

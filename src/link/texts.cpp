@@ -56,7 +56,9 @@ constexpr Entry kIso14443ACodes[] = {
     {0x05, "the access conditions forbid it with the key used, or the block is read-only"},
     {0x06, "not a value block"},
     {0x07, "block or page number beyond the card's memory"},
-    {0x08, "the selected card has no such command (for example a Mifare command to a card that is not a Mifare Classic)"},
+    {0x08,
+     "the selected card has no such command (for example a Mifare command to a card that is not a Mifare "
+     "Classic)"},
     {0x09, "check write: the block differs from the data"},
     {0x0A, "the value would leave the 32-bit signed range"},
     {0x0B, "transfer with no increment, decrement or restore before it"},
