@@ -6,7 +6,8 @@ import subprocess
 import unittest
 
 import vorlex
-from vorlex.watch import Card, Event
+from emulator import EmulatorTestCase
+from vorlex.watch import Card, Event, scan
 
 COM = 3
 
@@ -59,6 +60,19 @@ class WatchTest(unittest.TestCase):
         self.assertEqual([e.kind for e in seen], ["arrived"])
         with self.assertRaises(ValueError):
             next(self.reader.watch(count=0))
+
+
+class ScanTest(EmulatorTestCase):
+    def test_every_card_of_the_default_deck(self):
+        cards = scan(self.open_reader())
+        self.assertCountEqual([(c.family, c.uid_text) for c in cards], [
+            ("ISO15693", "E0 04 01 00 67 45 23 01"), ("ISO15693", "E0 07 10 00 D4 C3 B2 A1"),
+            ("ISO14443A", "5A 3C 91 E2"), ("ISO14443A", "04 A2 19 3B 6C 58 80"),
+            ("ISO14443A", "04 15 9E 2A 7C 31 80"), ("ISO14443A", "3B 6E 12 A7"),
+            ("ISO14443A", "04 5D 21 8A 3C 29 80"), ("ISO14443B", "B1 4C 0E 21"),
+            ("SRI", "5C 3A 91 0E 47 1B 02 D0"), ("SRI", "A2 19 64 30 8B 07 02 D0"),
+            ("ICODE UID", "E0 04 00 00 11 22 33 44")])
+        self.assertIn("ISO14443A 5A 3C 91 E2 SAK 08", [str(c) for c in cards])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""Cards arriving in the field and leaving it: one scan over the families the binding speaks
-(ISO15693 tags, ISO14443A cards, SRI512/SRI4K cards), repeated, and an event for each change.
+"""Cards arriving in the field and leaving it: one scan over the card families (ISO15693 tags,
+ISO14443A cards, ISO14443B and SRI512/SRI4K cards, ICODE UID tags), repeated, and an event for each
+change.
 
     with vorlex.Reader.open_serial(1) as reader:
         for event in reader.watch(interval=0.5):
@@ -16,18 +17,19 @@ from typing import Callable, Dict, Iterator, List, Optional, Protocol, Sequence,
 
 from .errors import VorlexError
 
-_ISO14443A, _ISO15693, _ISO14443B = 0x05, 0x06, 0x09  # the reader's mode bytes (vorlex.Mode)
-_NO_TAG = 0x0E              # reader status: no ISO15693 tag answered
-_TYPE_A_ERROR, _SRI_ERROR = 0x10, 0x11
-_NO_CARD = 0x01             # card error code: no card answered
+_ISO14443A, _ISO15693, _ISO14443B, _ICODE_UID = 0x05, 0x06, 0x09, 0x0A  # the reader's mode bytes
+_NO_TAG = 0x0E              # reader status: no tag answered
+_TYPE_A_ERROR, _SRI_ERROR, _TYPE_B_ERROR = 0x10, 0x11, 0x1B
+_NO_CARD, _COLLISION = 0x01, 0x02  # card error codes
 _MAX_CARDS, _SRI_ROUNDS = 32, 8
 
 
 @dataclass(frozen=True)
 class Card:
-    """A card in the field: its family ("ISO15693", "ISO14443A", "SRI"), its UID as the reader
-    hands it out (an ISO15693 UID least significant byte first) and what tells its kind
-    (dsfid; sak and atqa; chip_id)."""
+    """A card in the field: its family ("ISO15693", "ISO14443A", "ISO14443B", "SRI", "ICODE UID"),
+    its UID as the reader hands it out (an ISO15693 UID least significant byte first; the PUPI of
+    an ISO14443B card; the first 8 bytes of an ICODE UID record) and what tells its kind (DSFID;
+    SAK; AFI; chip ID)."""
 
     family: str
     uid: bytes
@@ -74,6 +76,22 @@ class _Iso14443A(Protocol):
     def halt(self) -> None: ...
 
 
+class _TypeBCard(Protocol):
+    @property
+    def pupi(self) -> bytes: ...
+    @property
+    def app_data(self) -> bytes: ...
+
+
+class _Iso14443B(Protocol):
+    def anticollision(self, afi: int = ..., slots: int = ..., wake: bool = ...) -> _TypeBCard: ...
+    def halt(self, pupi: bytes) -> None: ...
+
+
+class _IcodeUid(Protocol):
+    def inventory(self) -> List[bytes]: ...
+
+
 class _Sri(Protocol):
     def anticollision(self) -> List[int]: ...
     def select(self, chip_id: int) -> int: ...
@@ -86,7 +104,11 @@ class _Reader(Protocol):
     @property
     def iso14443a(self) -> _Iso14443A: ...
     @property
+    def iso14443b(self) -> _Iso14443B: ...
+    @property
     def sri(self) -> _Sri: ...
+    @property
+    def icode_uid(self) -> _IcodeUid: ...
     def set_mode(self, mode: int) -> None: ...
 
 
@@ -118,6 +140,17 @@ def scan(reader: _Reader) -> List[Card]:
         cards.append(Card("ISO14443A", bytes(card.uid), (("SAK", card.sak),)))
         a.halt()
     reader.set_mode(_ISO14443B)
+    for _ in range(_MAX_CARDS):
+        try:
+            b = reader.iso14443b.anticollision()
+        except VorlexError as e:
+            if (e.code, e.error_code) == (_TYPE_B_ERROR, _COLLISION):
+                continue  # the cards draw new slots next time
+            if (e.code, e.error_code) == (_TYPE_B_ERROR, _NO_CARD):
+                break
+            raise
+        cards.append(Card("ISO14443B", bytes(b.pupi), (("AFI", b.app_data[0]),)))
+        reader.iso14443b.halt(b.pupi)  # so that the next card answers
     seen: Dict[bytes, int] = {}
     for _ in range(_SRI_ROUNDS):
         chips = reader.sri.anticollision()
@@ -131,6 +164,12 @@ def scan(reader: _Reader) -> List[Card]:
                 if e.code != _SRI_ERROR:
                     raise  # a card that shared the chip ID answers in the next round
     cards.extend(Card("SRI", uid, (("chip ID", chip),)) for uid, chip in seen.items())
+    reader.set_mode(_ICODE_UID)
+    try:
+        cards.extend(Card("ICODE UID", bytes(record[:8])) for record in reader.icode_uid.inventory())
+    except VorlexError as e:
+        if e.code != _NO_TAG:
+            raise
     return cards
 
 
