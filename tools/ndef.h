@@ -41,8 +41,9 @@ struct Text {
 };
 std::optional<Text> TextOf(const Record& r);
 
-// The TLV area of a tag: the value of its first NDEF TLV. `at` reads the area byte by byte (nothing
-// past its end). Nothing when there is no NDEF TLV before the terminator or the end; `error` says so.
+// Where the first NDEF TLV of a tag's data area holds its message (NULL TLVs and other TLVs before
+// it passed over). Nothing when there is no NDEF TLV before the terminator or the end, or it runs
+// past the end; `error` says which.
 struct TlvPlace {
   std::size_t value_offset = 0, length = 0;
 };
