@@ -245,7 +245,9 @@ grep -q '^ok added$' "$sim_out" && grep -c '^ok removed' "$sim_out" | grep -q 2
 result sim-control $((1 - $?)) "$(cat "$sim_out")"
 "$cli" watch --com 2 --interval 50 >stopped.out 2>&1 &
 stop_pid=$!
-sleep 0.3
+pids+=($stop_pid)
+echo 'add {"kind": "iso15693", "uid": "01 02 03 04 05 06 07 E0"}' >&"$control_fd"
+wait_for '^arrived' stopped.out  # the watch has the port open
 check held-by-another 3 'opening the reader on COM2 .*: Device or resource busy' -- info --com 2
 kill -INT $stop_pid
 wait $stop_pid
