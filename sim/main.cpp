@@ -1,21 +1,27 @@
 // vorlex-sim: a virtual reader with virtual cards, served on a pseudo-terminal or a TCP port.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/deck.h"
 #include "core/reader.h"
 #include "core/server.h"
+#include "field_control.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorlex-sim [--com N | --tcp PORT] [--deck FILE] [--baud B]\n"
+    "usage: vorlex-sim [--com N | --tcp PORT] [--deck FILE] [--baud B] [--control]\n"
     "  Serves an emulated reader on a pseudo-terminal and prints VORLEX_COM<N>=<device>;\n"
     "  point the library's VORLEX_COM<N> at that device. Runs until SIGINT or SIGTERM.\n"
     "  --com N     the N in the printed line (1-255, default 1)\n"
@@ -23,6 +29,8 @@ constexpr const char* kUsage =
     "              VORLEX_TCP=127.0.0.1:<port>; open it as port index <port>\n"
     "  --deck FILE the reader settings and cards, as JSON (default: one card of each kind)\n"
     "  --baud B    pace the line at B baud, 8N1 (default: unpaced)\n"
+    "  --control   read field commands on standard input, one a line, each answered with one line:\n"
+    "              add <deck entry as JSON>, remove <UID hex>\n"
     "  --help      this text\n";
 
 bool ParseInt(const char* text, int low, int high, int& out) {
@@ -32,6 +40,41 @@ bool ParseInt(const char* text, int low, int high, int& out) {
   out = static_cast<int>(v);
   return true;
 }
+
+// Reads control lines on standard input until it ends or `stop` is set, answering each on stdout.
+class ControlReader {
+ public:
+  explicit ControlReader(vorlex::sim::Reader& reader) : thread_([this, &reader] { Run(reader); }) {}
+  ~ControlReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  ControlReader(const ControlReader&) = delete;
+  ControlReader& operator=(const ControlReader&) = delete;
+
+ private:
+  void Run(vorlex::sim::Reader& reader) {
+    std::string pending;
+    while (!stop_) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) return;  // the end of the input: no more commands
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        std::string line = pending.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::printf("%s\n", vorlex::sim::RunControlLine(reader, line).c_str());
+        std::fflush(stdout);
+      }
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 int Fail(const std::string& message) {
   std::cerr << "vorlex-sim: " << message << "\n" << kUsage;
@@ -45,6 +88,7 @@ int main(int argc, char** argv) {
   int baud = 0;
   int tcp = -1;  // -1: serve on a pseudo-terminal
   std::string deck_path;
+  bool control = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -59,6 +103,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--baud") {
       if (!has_value || !ParseInt(argv[++i], 1, 4'000'000, baud))
         return Fail("--baud needs a positive number");
+    } else if (arg == "--control") {
+      control = true;
     } else if (arg == "--deck") {
       if (!has_value) return Fail("--deck needs a file");
       deck_path = argv[++i];
@@ -85,6 +131,8 @@ int main(int argc, char** argv) {
     else
       std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
     std::fflush(stdout);
+    std::optional<ControlReader> commands;
+    if (control) commands.emplace(*reader);
     int sig = 0;
     sigwait(&stop, &sig);
   } catch (const std::exception& e) {

@@ -16,8 +16,16 @@ struct OptionInfo {
 
 // Every option of every command; each command says which of them it takes.
 constexpr OptionInfo kOptions[] = {
-    {"--com", true, false}, {"--tcp", true, false},    {"--adr", true, false}, {"--size", true, false},
-    {"--key", true, true},  {"--key-b", false, false}, {"--uid", true, false},
+    {"--com", true, false},         {"--tcp", true, false},
+    {"--adr", true, false},         {"--size", true, false},
+    {"--key", true, true},          {"--key-b", false, false},
+    {"--uid", true, false},         {"--json", false, false},
+    {"--wire-order", false, false}, {"--write-trailers", false, false},
+    {"--interval", true, false},    {"--count", true, false},
+    {"--pcapng", true, false},      {"--port", true, false},
+    {"--offset", true, false},      {"--length", true, false},
+    {"--key-no", true, false},      {"--uri", true, false},
+    {"--text", true, false},        {"--lang", true, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

@@ -1,10 +1,13 @@
 // ISO15693 tag commands: inventory, block read and write, system information. Each switches the
 // reader to its ISO15693 mode first, so that it runs on its own whatever mode the reader was left in.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
 #include "hex.h"
+#include "output.h"
 #include "result.h"
+#include "vicinity.h"
 #include "vorlex.h"
 
 namespace cli {
@@ -14,137 +17,236 @@ namespace {
 // State bytes: with the UID, 4-byte blocks; with the UID, 8-byte blocks (the read and write rules
 // agree on these two).
 constexpr unsigned char kUid4ByteBlocks = 0x00, kUid8ByteBlocks = 0x04;
-constexpr int kUidSize = 8, kMaxRecords = 27, kRecordSize = 9;
+constexpr int kMaxRecords = 27, kRecordSize = 9;
 
-// Opens the connection and switches the mode.
-int SwitchMode(Connection& link) {
-  if (const int e = link.Connect()) return e;
-  const int r = ChangeTo15693(link.adr(), link.port());
-  return r == RESULT_OK ? kExitOk : Fail("ChangeTo15693", r);
-}
+VicinityUid Reversed(const VicinityUid& uid) { return VicinityUid(uid.rbegin(), uid.rend()); }
 
-bool ParseUid(const Args& args, const std::string& text, unsigned char (&uid)[kUidSize]) {
-  const auto bytes = ParseHex(text);
-  if (!bytes || bytes->size() != kUidSize) {
-    UsageError(args.command,
-               "a UID is 8 hex bytes as inventory lists them, e.g. \"01 23 45 67 00 01 04 E0\"");
-    return false;
-  }
-  for (int i = 0; i < kUidSize; ++i) uid[i] = (*bytes)[i];
-  return true;
-}
-
-// --size 4|8, or def when not given; 0 after a usage error.
-int BlockSize(const Args& args, int def) {
+// --size 4|8, or 0 when not given; -1 after a usage error.
+int SizeOption(const Args& args) {
   const std::string* size = args.Value("--size");
-  if (size == nullptr) return def;
+  if (size == nullptr) return 0;
   if (*size == "4" || *size == "8") return *size == "4" ? 4 : 8;
   UsageError(args.command, "--size is 4 or 8 (bytes per block)");
-  return 0;
+  return -1;
 }
 
-int Inventory15693(const Args&, Connection& link) {
-  if (const int e = SwitchMode(link)) return e;
-  unsigned char state = 0, records[kMaxRecords * kRecordSize], count = 0;
-  const int r = Inventory(link.adr(), &state, nullptr, records, &count, link.port());
-  if (r != RESULT_OK) return Fail("Inventory", r);
-  std::printf("%d tag%s\n", count, count == 1 ? "" : "s");
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* rec = records + i * kRecordSize;
-    std::printf("DSFID %02X  UID %s\n", rec[0], Hex(rec + 1, kUidSize).c_str());
+Record TagRecord(const Args& args, const VicinityUid& uid) {
+  Record r;
+  r.Str("family", "ISO15693").Str("uid", ShownUid(args, uid)).Str("uid_wire", WireUid(uid));
+  return r;
+}
+
+int Inventory15693(const Args& args, Connection& link) {
+  std::vector<VicinityTag> tags;
+  if (const int e = InventoryTags(link, tags)) return e;
+  if (!JsonOutput()) std::printf("%zu tag%s\n", tags.size(), tags.size() == 1 ? "" : "s");
+  for (const VicinityTag& t : tags) {
+    char dsfid[8];
+    std::snprintf(dsfid, sizeof dsfid, "%02X", t.dsfid);
+    Emit(TagRecord(args, t.uid).Int("dsfid", t.dsfid),
+         std::string("DSFID ") + dsfid + "  UID " + ShownUid(args, t.uid));
   }
   return kExitOk;
 }
 
 int ReadBlock(const Args& args, Connection& link) {
-  unsigned char uid[kUidSize];
-  if (!ParseUid(args, args.positional[0], uid)) return kExitUsage;
+  VicinityUid uid;
+  if (!ParseVicinityUid(args, args.positional[0], uid)) return kExitUsage;
   const auto block = NumberArg(args, args.positional[1], "a block number 0-255", 0, 255);
-  const int size = BlockSize(args, 4);
-  if (!block || size == 0) return kExitUsage;
-  if (const int e = SwitchMode(link)) return e;
-  unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, security = 0, data[8], error = 0;
-  const int r = ReadSingleBlock(link.adr(), &state, uid, *block, &security, data, &error, link.port());
-  if (r != RESULT_OK) return Fail("ReadSingleBlock", r, kIso15693Error, error);
-  std::printf("block %d  %s  \"%s\"  security status %02X%s\n", *block, Hex(data, size).c_str(),
-              Printable(data, size).c_str(), security, security & 0x01 ? " (locked)" : "");
+  int size = SizeOption(args);
+  if (!block || size < 0) return kExitUsage;
+  if (const int e = SwitchTo15693(link)) return e;
+  if (size == 0) {  // the tag says how large its blocks are
+    VicinityLayout layout;
+    if (const int e = ReadLayout(link, uid, layout)) return e;
+    size = layout.block_size;
+  }
+  unsigned char data[8], security = 0;
+  if (const int e = ReadVicinityBlock(link, uid, *block, size, data, &security)) return e;
+  Emit(TagRecord(args, uid)
+           .Int("block", *block)
+           .Hex("data", data, static_cast<std::size_t>(size))
+           .Int("security", security)
+           .Bool("locked", security & 0x01),
+       "block " + std::to_string(*block) + "  " + Hex(data, static_cast<std::size_t>(size)) + "  \"" +
+           Printable(data, static_cast<std::size_t>(size)) + "\"  security status " + Hex(&security, 1) +
+           (security & 0x01 ? " (locked)" : ""));
   return kExitOk;
 }
 
 int WriteBlock(const Args& args, Connection& link) {
-  unsigned char uid[kUidSize];
-  if (!ParseUid(args, args.positional[0], uid)) return kExitUsage;
+  VicinityUid uid;
+  if (!ParseVicinityUid(args, args.positional[0], uid)) return kExitUsage;
   const auto block = NumberArg(args, args.positional[1], "a block number 0-255", 0, 255);
   if (!block) return kExitUsage;
   auto data = ParseHex(args.positional[2]);
   if (!data || (data->size() != 4 && data->size() != 8))
     return UsageError(args.command, "the block data are 4 or 8 hex bytes, e.g. \"11 22 33 44\"");
-  const int size = BlockSize(args, static_cast<int>(data->size()));
-  if (size == 0) return kExitUsage;
-  if (size != static_cast<int>(data->size()))
+  const int size = SizeOption(args);
+  if (size < 0) return kExitUsage;
+  if (size != 0 && size != static_cast<int>(data->size()))
     return UsageError(args.command, "--size " + std::to_string(size) + " but " +
                                         std::to_string(data->size()) + " data bytes");
-  if (const int e = SwitchMode(link)) return e;
-  unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, error = 0;
-  const int r = WriteSingleBlock(link.adr(), &state, uid, *block, data->data(), &error, link.port());
-  if (r != RESULT_OK) return Fail("WriteSingleBlock", r, kIso15693Error, error);
-  std::printf("block %d written: %s\n", *block, Hex(*data).c_str());
+  if (const int e = SwitchTo15693(link)) return e;
+  if (const int e = WriteVicinityBlock(link, uid, *block, static_cast<int>(data->size()), data->data()))
+    return e;
+  Emit(TagRecord(args, uid).Int("block", *block).Hex("written", *data),
+       "block " + std::to_string(*block) + " written: " + Hex(*data));
   return kExitOk;
 }
 
 int SystemInfo(const Args& args, Connection& link) {
-  unsigned char uid[kUidSize];
-  if (!ParseUid(args, args.positional[0], uid)) return kExitUsage;
-  if (const int e = SwitchMode(link)) return e;
-  unsigned char state = kUid4ByteBlocks, flags = 0, uid_out[kUidSize], dsfid = 0, afi = 0, memory[2] = {0, 0},
-                ic_reference = 0, error = 0;
-  const int r = GetSystemInformation(link.adr(), &state, uid, &flags, uid_out, &dsfid, &afi, memory,
+  VicinityUid uid;
+  if (!ParseVicinityUid(args, args.positional[0], uid)) return kExitUsage;
+  if (const int e = SwitchTo15693(link)) return e;
+  unsigned char state = kUid4ByteBlocks, flags = 0, uid_out[kVicinityUidSize], dsfid = 0, afi = 0,
+                memory[2] = {0, 0}, ic_reference = 0, error = 0;
+  const int r = GetSystemInformation(link.adr(), &state, uid.data(), &flags, uid_out, &dsfid, &afi, memory,
                                      &ic_reference, &error, link.port());
   if (r != RESULT_OK) return Fail("GetSystemInformation", r, kIso15693Error, error);
-  std::printf("UID           %s\n", Hex(uid_out, kUidSize).c_str());
-  std::printf("flags         %02X\n", flags);
-  if (flags & 0x01) std::printf("DSFID         %02X\n", dsfid);
-  if (flags & 0x02) std::printf("AFI           %02X\n", afi);
-  if (flags & 0x04)
-    std::printf("memory        %d blocks of %d bytes\n", memory[0] + 1, (memory[1] & 0x1F) + 1);
-  if (flags & 0x08) std::printf("IC reference  %02X\n", ic_reference);
+  const VicinityUid got(uid_out, uid_out + kVicinityUidSize);
+  Record rec = TagRecord(args, got).Int("flags", flags);
+  std::string text = "UID           " + ShownUid(args, got) + "\nflags         " + Hex(&flags, 1);
+  if (flags & 0x01) {
+    rec.Int("dsfid", dsfid);
+    text += "\nDSFID         " + Hex(&dsfid, 1);
+  }
+  if (flags & 0x02) {
+    rec.Int("afi", afi);
+    text += "\nAFI           " + Hex(&afi, 1);
+  }
+  if (flags & 0x04) {
+    rec.Int("blocks", memory[0] + 1).Int("block_size", (memory[1] & 0x1F) + 1);
+    text += "\nmemory        " + std::to_string(memory[0] + 1) + " blocks of " +
+            std::to_string((memory[1] & 0x1F) + 1) + " bytes";
+  }
+  if (flags & 0x08) {
+    rec.Int("ic_reference", ic_reference);
+    text += "\nIC reference  " + Hex(&ic_reference, 1);
+  }
+  Emit(rec, text);
   return kExitOk;
 }
 
+#define VORLEX_UID_HELP                                                                              \
+  "UID: the 8 hex bytes as inventory lists them, most significant first (E0 ...; quote them when\n"  \
+  "they contain spaces); with --wire-order in the order the reader sends them (E0 last), which is\n" \
+  "also how inventory --wire-order lists them and how an emulator deck writes them."
+
 }  // namespace
+
+std::string WireUid(const VicinityUid& wire) { return Hex(wire); }
+
+std::string ShownUid(const Args& args, const VicinityUid& wire) {
+  return args.Has("--wire-order") ? Hex(wire) : Hex(Reversed(wire));
+}
+
+bool ParseVicinityUid(const Args& args, const std::string& text, VicinityUid& wire) {
+  const auto bytes = ParseHex(text);
+  if (!bytes || bytes->size() != kVicinityUidSize) {
+    UsageError(args.command,
+               "a UID is 8 hex bytes as inventory lists them, e.g. \"E0 04 01 00 67 45 23 01\"");
+    return false;
+  }
+  wire = args.Has("--wire-order") ? *bytes : Reversed(*bytes);
+  return true;
+}
+
+int SwitchTo15693(Connection& link) {
+  if (const int e = link.Connect()) return e;
+  const int r = ChangeTo15693(link.adr(), link.port());
+  return r == RESULT_OK ? kExitOk : Fail("ChangeTo15693", r);
+}
+
+int InventoryTags(Connection& link, std::vector<VicinityTag>& tags) {
+  if (const int e = SwitchTo15693(link)) return e;
+  unsigned char state = 0, records[kMaxRecords * kRecordSize], count = 0;
+  const int r = Inventory(link.adr(), &state, nullptr, records, &count, link.port());
+  if (r == 0x0E) return kExitOk;  // no tag answered
+  if (r != RESULT_OK) return Fail("Inventory", r);
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* rec = records + i * kRecordSize;
+    tags.push_back({rec[0], VicinityUid(rec + 1, rec + 1 + kVicinityUidSize)});
+  }
+  return kExitOk;
+}
+
+int ReadLayout(Connection& link, const VicinityUid& uid, VicinityLayout& layout) {
+  unsigned char state = kUid4ByteBlocks, flags = 0, uid_out[kVicinityUidSize], dsfid = 0, afi = 0,
+                memory[2] = {0, 0}, ic_reference = 0, error = 0;
+  VicinityUid u = uid;
+  const int r = GetSystemInformation(link.adr(), &state, u.data(), &flags, uid_out, &dsfid, &afi, memory,
+                                     &ic_reference, &error, link.port());
+  if (r != RESULT_OK) return Fail("GetSystemInformation", r, kIso15693Error, error);
+  if (flags & 0x04) {
+    layout.blocks = memory[0] + 1;
+    layout.block_size = (memory[1] & 0x1F) + 1;
+  }
+  if (layout.block_size != 4 && layout.block_size != 8) {
+    Note("the tag reports blocks of " + std::to_string(layout.block_size) +
+         " bytes; the reader reads 4 or 8");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int ReadVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size, unsigned char* data,
+                      unsigned char* security) {
+  VicinityUid u = uid;
+  unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, error = 0;
+  const int r = ReadSingleBlock(link.adr(), &state, u.data(), block, security, data, &error, link.port());
+  return r == RESULT_OK ? kExitOk : Fail("ReadSingleBlock", r, kIso15693Error, error);
+}
+
+int WriteVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size,
+                       const unsigned char* data) {
+  VicinityUid u = uid;
+  std::vector<unsigned char> d(data, data + size);
+  unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, error = 0;
+  const int r = WriteSingleBlock(link.adr(), &state, u.data(), block, d.data(), &error, link.port());
+  return r == RESULT_OK ? kExitOk : Fail("WriteSingleBlock", r, kIso15693Error, error);
+}
 
 std::vector<Command> Iso15693Commands() {
   return {
       {"inventory",
-       "",
+       "[--wire-order]",
        "list the ISO15693 tags in the field (DSFID and UID)",
-       "Switches the reader to ISO15693 and runs one inventory. The UIDs are printed in the byte\n"
-       "order the other ISO15693 commands take them.",
-       {},
+       "Switches the reader to ISO15693 and runs one inventory. UIDs are shown most significant byte\n"
+       "first; --wire-order shows them as the reader sends them.",
+       {"--wire-order"},
        true,
        0,
        0,
        Inventory15693},
       {"read-block",
-       "UID BLOCK [--size 4|8]",
+       "UID BLOCK [--size 4|8] [--wire-order]",
        "read one block of an ISO15693 tag",
-       "UID: the 8 hex bytes inventory lists (quote them when they contain spaces). BLOCK: 0-255.\n"
-       "--size: the tag's block size in bytes (default 4).",
-       {"--size"},
+       VORLEX_UID_HELP "\nBLOCK: 0-255. --size: the tag's block size in bytes (default: what its system\n"
+                       "information reports).",
+       {"--size", "--wire-order"},
        true,
        2,
        2,
        ReadBlock},
       {"write-block",
-       "UID BLOCK HEX [--size 4|8]",
+       "UID BLOCK HEX [--size 4|8] [--wire-order]",
        "write one block of an ISO15693 tag",
        "HEX: the 4 or 8 bytes of the block; their count gives the block size.",
-       {"--size"},
+       {"--size", "--wire-order"},
        true,
        3,
        3,
        WriteBlock},
-      {"sysinfo", "UID", "an ISO15693 tag's system information", "", {}, true, 1, 1, SystemInfo},
+      {"sysinfo",
+       "UID [--wire-order]",
+       "an ISO15693 tag's system information",
+       VORLEX_UID_HELP,
+       {"--wire-order"},
+       true,
+       1,
+       1,
+       SystemInfo},
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "hex.h"
+#include "output.h"
 #include "result.h"
 #include "vorlex.h"
 
@@ -16,12 +17,20 @@ int Info(const Args&, Connection& link) {
   unsigned char word1[2], info_byte, word2[2], scan_time;
   const int r = GetReaderInformation(link.adr(), word1, &info_byte, word2, &scan_time, link.port());
   if (r != RESULT_OK) return Fail("GetReaderInformation", r);
-  std::printf("connection   %s\n", link.target().Name().c_str());
-  std::printf("address      0x%02X\n", *link.adr());
-  std::printf("info word 1  0x%04X (bytes %s)\n", word1[0] | word1[1] << 8, Hex(word1, 2).c_str());
-  std::printf("info byte    0x%02X\n", info_byte);
-  std::printf("info word 2  0x%04X (bytes %s)\n", word2[0] | word2[1] << 8, Hex(word2, 2).c_str());
-  std::printf("scan time    %d (%d ms)\n", scan_time, scan_time * 100);
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "connection   %s\naddress      0x%02X\ninfo word 1  0x%04X (bytes %s)\ninfo byte    0x%02X\n"
+                "info word 2  0x%04X (bytes %s)\nscan time    %d (%d ms)",
+                link.target().Name().c_str(), *link.adr(), word1[0] | word1[1] << 8, Hex(word1, 2).c_str(),
+                info_byte, word2[0] | word2[1] << 8, Hex(word2, 2).c_str(), scan_time, scan_time * 100);
+  Emit(Record()
+           .Str("connection", link.target().Name())
+           .Int("address", *link.adr())
+           .Int("info_word1", word1[0] | word1[1] << 8)
+           .Int("info_byte", info_byte)
+           .Int("info_word2", word2[0] | word2[1] << 8)
+           .Int("scan_time", scan_time),
+       text);
   return kExitOk;
 }
 
@@ -47,7 +56,7 @@ int Mode(const Args& args, Connection& link) {
     if (const int e = link.Connect()) return e;
     const int r = m.change(link.adr(), link.port());
     if (r != RESULT_OK) return Fail(m.function, r);
-    std::printf("mode %s\n", m.name);
+    Emit(Record().Str("mode", m.name), std::string("mode ") + m.name);
     return kExitOk;
   }
   return UsageError(args.command,
@@ -61,7 +70,7 @@ int Rf(const Args& args, Connection& link) {
   if (const int e = link.Connect()) return e;
   const int r = on ? OpenRf(link.adr(), link.port()) : CloseRf(link.adr(), link.port());
   if (r != RESULT_OK) return Fail(on ? "OpenRf" : "CloseRf", r);
-  std::printf("RF field %s\n", on ? "on" : "off");
+  Emit(Record().Bool("rf_on", on), std::string("RF field ") + (on ? "on" : "off"));
   return kExitOk;
 }
 
@@ -77,7 +86,10 @@ int Pattern(const Args& args, Connection& link, const char* function, const char
   if (const int e = link.Connect()) return e;
   const int r = set(link.adr(), p[0], p[1], p[2], link.port());
   if (r != RESULT_OK) return Fail(function, r);
-  std::printf("%s pattern %02X %02X %02X set\n", what, p[0], p[1], p[2]);
+  const unsigned char bytes[3] = {static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]),
+                                  static_cast<unsigned char>(p[2])};
+  Emit(Record().Hex(std::string(what) == "LED" ? "led" : "beep", bytes, 3),
+       std::string(what) + " pattern " + Hex(bytes, 3) + " set");
   return kExitOk;
 }
 
@@ -91,7 +103,8 @@ int ScanTime(const Args& args, Connection& link) {
   unsigned char scan_time = static_cast<unsigned char>(*v);
   const int r = WriteInventoryScanTime(link.adr(), &scan_time, link.port());
   if (r != RESULT_OK) return Fail("WriteInventoryScanTime", r);
-  std::printf("scan time %d (%d ms) set\n", scan_time, scan_time * 100);
+  Emit(Record().Int("scan_time", scan_time),
+       "scan time " + std::to_string(scan_time) + " (" + std::to_string(scan_time * 100) + " ms) set");
   return kExitOk;
 }
 

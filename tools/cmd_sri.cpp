@@ -1,22 +1,24 @@
-// SRI512/SRI4K: find every card in the field with the 16-slot anticollision and read its UID.
+// SRI512/SRI4K: find every card in the field with the 16-slot anticollision, read and write blocks.
 #include <cstdio>
 #include <vector>
 
 #include "commands.h"
 #include "hex.h"
+#include "output.h"
 #include "result.h"
+#include "sri.h"
 #include "vorlex.h"
 
 namespace cli {
 
 namespace {
 
-// Card error codes that the scan expects: nobody answered, or several cards at once.
+// Card error codes that the walk expects: nobody answered, or several cards at once.
 constexpr unsigned char kNoAnswer = 0x01, kCollision = 0x02;
 constexpr int kSlots = 16, kMaxRounds = 8;
 
 // One slot: the chip ID that answered alone, nothing when the slot was empty, collided=true when
-// several answered. Any other failure ends the scan (returned as an exit code).
+// several answered. Any other failure ends the walk (returned as an exit code).
 int ListenSlot(Connection& link, int slot, std::vector<unsigned char>& ids, bool& collided) {
   unsigned char id = 0, error = 0;
   const int r = slot == 0 ? SRI512_4K_PCall16(link.adr(), &id, &error, link.port())
@@ -31,7 +33,86 @@ int ListenSlot(Connection& link, int slot, std::vector<unsigned char>& ids, bool
   return kExitOk;
 }
 
+Record SriRecord(unsigned char chip, const std::vector<unsigned char>& uid) {
+  Record r;
+  r.Str("family", "SRI").Hex("uid", uid).Int("chip_id", chip);
+  return r;
+}
+
 int SriScan(const Args&, Connection& link) {
+  int found = 0;
+  bool all = true;
+  const int e = SriWalk(
+      link,
+      [&](unsigned char chip, const std::vector<unsigned char>& uid) {
+        Emit(SriRecord(chip, uid), "chip ID " + Hex(&chip, 1) + "  UID " + Hex(uid));
+        ++found;
+        return false;
+      },
+      all);
+  if (e) return e;
+  if (!JsonOutput()) std::printf("%d card%s\n", found, found == 1 ? "" : "s");
+  if (!all) Note("some cards still collided after " + std::to_string(kMaxRounds) + " rounds");
+  return kExitOk;
+}
+
+// The card --uid names (8 hex bytes as sri-scan lists them), or the first one: selected.
+int SelectSri(const Args& args, Connection& link, unsigned char& chip, std::vector<unsigned char>& uid) {
+  std::optional<std::vector<unsigned char>> wanted;
+  if (const std::string* u = args.Value("--uid")) {
+    wanted = ParseHex(*u);
+    if (!wanted || wanted->size() != 8)
+      return UsageError(args.command, "--uid needs the 8 UID bytes sri-scan lists");
+  }
+  bool all = true, got = false;
+  const int e = SriWalk(
+      link,
+      [&](unsigned char c, const std::vector<unsigned char>& u) {
+        if (wanted && u != *wanted) return false;
+        chip = c;
+        uid = u;
+        return got = true;
+      },
+      all);
+  if (e) return e;
+  if (got) return kExitOk;
+  Note(wanted ? "no SRI card with UID " + Hex(*wanted) + " answered" : "no SRI card in the field");
+  return kExitFailure;
+}
+
+int SriRead(const Args& args, Connection& link) {
+  const auto block = NumberArg(args, args.positional[0], "a block number 0-255", 0, 255);
+  if (!block) return kExitUsage;
+  unsigned char chip = 0, data[4], error = 0;
+  std::vector<unsigned char> uid;
+  if (const int e = SelectSri(args, link, chip, uid)) return e;
+  const int r = SRI512_4K_ReadBlock(link.adr(), *block, data, &error, link.port());
+  if (r != RESULT_OK) return Fail("SRI512_4K_ReadBlock", r, kSriError, error);
+  Emit(SriRecord(chip, uid).Int("block", *block).Hex("data", data, 4),
+       "block " + std::to_string(*block) + "  " + Hex(data, 4) + "  \"" + Printable(data, 4) + "\"");
+  return kExitOk;
+}
+
+int SriWrite(const Args& args, Connection& link) {
+  const auto block = NumberArg(args, args.positional[0], "a block number 0-255", 0, 255);
+  if (!block) return kExitUsage;
+  auto data = ParseHex(args.positional[1]);
+  if (!data || data->size() != 4) return UsageError(args.command, "an SRI block is 4 hex bytes");
+  unsigned char chip = 0;
+  std::vector<unsigned char> uid;
+  if (const int e = SelectSri(args, link, chip, uid)) return e;
+  const int r = SRI512_4K_WriteBlock(link.adr(), *block, data->data(), link.port());
+  if (r != RESULT_OK) return Fail("SRI512_4K_WriteBlock", r);
+  Emit(SriRecord(chip, uid).Int("block", *block).Hex("written", *data),
+       "block " + std::to_string(*block) + " written: " + Hex(*data));
+  return kExitOk;
+}
+
+}  // namespace
+
+int SriWalk(Connection& link,
+            const std::function<bool(unsigned char, const std::vector<unsigned char>&)>& visit,
+            bool& all_found) {
   if (const int e = link.Connect()) return e;
   if (const int r = ChangeTo14443B(link.adr(), link.port()); r != RESULT_OK) return Fail("ChangeTo14443B", r);
   unsigned char id = 0, error = 0;
@@ -39,7 +120,6 @@ int SriScan(const Args&, Connection& link) {
   const int r = SRI512_4K_Initiate(link.adr(), &id, &error, link.port());
   if (r != RESULT_OK && r != kSriError) return Fail("SRI512_4K_Initiate", r);
 
-  int found = 0;
   bool collided = true;
   // Each round draws new chip IDs; a card read is sent out of the exchange (completion), so the
   // cards that shared a slot meet fewer rivals in the next round.
@@ -58,8 +138,10 @@ int SriScan(const Args&, Connection& link) {
       if (sel != RESULT_OK) return Fail("SRI512_4K_Select", sel, kSriError, error);
       const int got = SRI512_4K_GetUID(link.adr(), uid, &error, link.port());
       if (got == RESULT_OK) {
-        std::printf("chip ID %02X  UID %s\n", chip, Hex(uid, sizeof uid).c_str());
-        ++found;
+        if (visit(chip, std::vector<unsigned char>(uid, uid + 8))) {
+          all_found = true;
+          return kExitOk;
+        }
         SRI512_4K_Completion(link.adr(), link.port());
       } else if (got == kSriError && error == kCollision) {
         // Two cards drew the same chip ID: back to the inventory, and they part in the next round.
@@ -70,12 +152,9 @@ int SriScan(const Args&, Connection& link) {
       }
     }
   }
-  std::printf("%d card%s\n", found, found == 1 ? "" : "s");
-  if (collided) std::fprintf(stderr, "vorlex: some cards still collided after %d rounds\n", kMaxRounds);
+  all_found = !collided;
   return kExitOk;
 }
-
-}  // namespace
 
 std::vector<Command> SriCommands() {
   return {
@@ -90,6 +169,26 @@ std::vector<Command> SriCommands() {
        0,
        0,
        SriScan},
+      {"sri-read",
+       "BLOCK [--uid UID]",
+       "read a block of an SRI512/SRI4K card",
+       "The card: the first one the anticollision finds, or the one --uid names (8 hex bytes as\n"
+       "sri-scan lists them).",
+       {"--uid"},
+       true,
+       1,
+       1,
+       SriRead},
+      {"sri-write",
+       "BLOCK HEX [--uid UID]",
+       "write a block of an SRI512/SRI4K card",
+       "HEX: the 4 bytes, in the order the card reads them back. Blocks 0-4 hold one-time bits (a\n"
+       "write only clears bits) and blocks 5-6 are counters that only count down.",
+       {"--uid"},
+       true,
+       2,
+       2,
+       SriWrite},
   };
 }
 

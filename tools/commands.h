@@ -22,10 +22,16 @@ struct Command {
   int (*run)(const Args& args, Connection& link);  // calls link.Connect() once its arguments are good
 };
 
+std::vector<Command> ScanCommands();
 std::vector<Command> ReaderCommands();
 std::vector<Command> Iso15693Commands();
+std::vector<Command> UltralightCommands();
 std::vector<Command> MifareCommands();
+std::vector<Command> TypeBCommands();
 std::vector<Command> SriCommands();
+std::vector<Command> ApduCommands();
+std::vector<Command> DesfireCommands();
+std::vector<Command> NdefCommands();
 std::vector<Command> TraceCommands();
 
 // A number argument within [low, high]; on failure prints a usage error for the command naming

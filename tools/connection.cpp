@@ -4,6 +4,7 @@
 
 #include "hex.h"
 #include "result.h"
+#include "texts.h"
 #include "vorlex.h"
 
 namespace cli {
@@ -33,7 +34,8 @@ std::string ParseTarget(const Args& args, Target& out) {
     const auto port = colon == std::string::npos
                           ? std::nullopt
                           : ParseNumber(std::string_view(*tcp).substr(colon + 1), 1024, 65535);
-    if (colon == 0 || !port) return "--tcp needs IP:PORT with a port 1024-65535, e.g. 127.0.0.1:6000";
+    if (colon == 0 || !port)
+      return "--tcp needs HOST:PORT with a port 1024-65535, e.g. 127.0.0.1:6000 or reader.local:6000";
     out.tcp = true;
     out.ip = tcp->substr(0, colon);
     out.tcp_port = static_cast<int>(*port);
@@ -60,7 +62,9 @@ int Connection::Connect() {
   unsigned char adr = 0xFF;
   const int result = target_.tcp ? OpenNetPort(target_.tcp_port, target_.ip.c_str(), &adr, &handle)
                                  : OpenComPort(target_.com, &adr, &handle);
-  if (result != RESULT_OK) return Fail("opening the reader on " + target_.Name(), result);
+  if (result != RESULT_OK)
+    return FailOpen("opening the reader on " + target_.Name(), result,
+                    SystemReason(target_.tcp ? target_.tcp_port : target_.com));
   port_ = target_.tcp ? target_.tcp_port : target_.com;
   adr_ = target_.adr >= 0 ? static_cast<unsigned char>(target_.adr) : adr;
   return kExitOk;

@@ -8,6 +8,7 @@
 #include "args.h"
 #include "commands.h"
 #include "connection.h"
+#include "output.h"
 #include "result.h"
 
 namespace {
@@ -16,26 +17,29 @@ using cli::Command;
 
 std::vector<Command> AllCommands() {
   std::vector<Command> all;
-  for (auto group : {cli::ReaderCommands, cli::Iso15693Commands, cli::MifareCommands, cli::SriCommands,
-                     cli::TraceCommands})
+  for (auto group : {cli::ScanCommands, cli::ReaderCommands, cli::Iso15693Commands, cli::UltralightCommands,
+                     cli::MifareCommands, cli::TypeBCommands, cli::SriCommands, cli::ApduCommands,
+                     cli::DesfireCommands, cli::NdefCommands, cli::TraceCommands})
     for (Command& c : group()) all.push_back(std::move(c));
   return all;
 }
 
 constexpr const char* kConnectionHelp =
     "Connection:\n"
-    "  --com N        the serial reader on COMn, 1-255 (default 1): the device named by the\n"
-    "                 environment variable VORLEX_COM<n>, else /dev/ttyS<n-1>\n"
-    "  --tcp IP:PORT  a networked reader instead\n"
-    "  --adr 0xNN     address this reader instead of the one that answered the probe\n";
+    "  --com N          the serial reader on COMn, 1-255 (default 1): the device named by the\n"
+    "                   environment variable VORLEX_COM<n>, else /dev/ttyS<n-1>\n"
+    "  --tcp HOST:PORT  a networked reader instead (an IPv4 address or a host name)\n"
+    "  --adr 0xNN       address this reader instead of the one that answered the probe\n";
 
 constexpr const char* kExitHelp =
-    "Exit status: 0 done; 1 the reader or the library failed (the result is named); 2 bad usage.\n";
+    "Output: --json prints one JSON object a line (a card, a tag, an event, a result or an error).\n"
+    "Exit status: 0 done; 1 the reader or a card refused, or the library failed (the result is named);\n"
+    "2 bad usage; 3 the connection could not be opened.\n";
 
 void PrintUsage(const std::vector<Command>& commands) {
-  std::printf("usage: vorlex COMMAND [ARGUMENTS] [--com N | --tcp IP:PORT] [--adr 0xNN]\n\n");
+  std::printf("usage: vorlex COMMAND [ARGUMENTS] [--com N | --tcp HOST:PORT] [--adr 0xNN] [--json]\n\n");
   std::printf("Drives a 13.56 MHz RFID reader through the vorlex library.\n\nCommands:\n");
-  for (const Command& c : commands) std::printf("  %-14s %s\n", c.name, c.summary);
+  for (const Command& c : commands) std::printf("  %-15s %s\n", c.name, c.summary);
   std::printf("\n%s\n%s'vorlex COMMAND --help' tells more about a command.\n", kConnectionHelp, kExitHelp);
 }
 
@@ -43,7 +47,7 @@ void PrintCommandHelp(const Command& c) {
   std::string summary = c.summary;
   summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
   std::printf("usage: vorlex %s%s%s%s\n\n%s.\n", c.name, *c.synopsis ? " " : "", c.synopsis,
-              c.connects ? " [--com N | --tcp IP:PORT] [--adr 0xNN]" : "", summary.c_str());
+              c.connects ? " [--com N | --tcp HOST:PORT] [--adr 0xNN]" : "", summary.c_str());
   if (*c.details) std::printf("\n%s\n", c.details);
   if (c.connects) std::printf("\n%s", kConnectionHelp);
   std::printf("\n%s", kExitHelp);
@@ -59,7 +63,7 @@ const Command* Find(const std::vector<Command>& commands, const std::string& nam
 std::string CheckUsage(const Command& c, const cli::Args& args) {
   for (const auto& [name, value] : args.options) {
     const bool connection = name == "--com" || name == "--tcp" || name == "--adr";
-    bool taken = connection && c.connects;
+    bool taken = (connection && c.connects) || name == "--json";
     for (std::string_view o : c.options) taken = taken || o == name;
     if (!taken) return std::string(c.name) + " takes no " + name;
   }
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
   if (const std::string usage = CheckUsage(*command, args); !usage.empty())
     return cli::UsageError(args.command, usage);
 
+  cli::SetJsonOutput(args.Has("--json"));
   cli::Target target;
   if (command->connects) {
     if (const std::string bad = cli::ParseTarget(args, target); !bad.empty())

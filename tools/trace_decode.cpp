@@ -108,26 +108,40 @@ std::string DescribeAnswer(const std::vector<int>& frame, Family request_family)
   return s + "  " + CrcText(frame);
 }
 
-void TraceDecoder::Print(const std::string& time, char direction, const std::string& text, int lines) {
-  out_ << time << "  " << direction << "  " << text;
-  if (lines > 1) out_ << "  [joined from " << lines << " lines]";
-  out_ << '\n';
+std::string TraceBytesText(const std::vector<int>& bytes) { return BytesText(bytes, 0, bytes.size()); }
+
+std::string DescribeFrame(const TraceFrame& f) {
+  std::string text;
+  if (f.direction == 'W') {
+    text = DescribeRequest(f.bytes);
+  } else if (!f.complete) {
+    text = "incomplete answer: " + BytesText(f.bytes, 0, f.bytes.size());
+    if (!f.bytes.empty() && f.bytes[0] != kMaskedByte)
+      text += " (" + std::to_string(f.bytes.size()) + " of " + std::to_string(f.bytes[0] + 1) + " bytes)";
+  } else {
+    text = DescribeAnswer(f.bytes, f.request_family);
+  }
+  std::string s = f.time + "  " + f.direction + "  " + text;
+  if (f.lines > 1) s += "  [joined from " + std::to_string(f.lines) + " lines]";
+  return s;
+}
+
+void TraceDecoder::Emit(const std::string& time, char direction, std::vector<int> bytes, bool complete,
+                        int lines) {
+  sink_(TraceFrame{time, direction, std::move(bytes), complete, lines, last_request_});
 }
 
 void TraceDecoder::FlushPartial() {
   if (pending_.empty()) return;
-  std::string text = "incomplete answer: " + BytesText(pending_, 0, pending_.size());
-  if (pending_[0] != kMaskedByte)
-    text += " (" + std::to_string(pending_.size()) + " of " + std::to_string(pending_[0] + 1) + " bytes)";
-  Print(pending_time_, 'R', text, pending_lines_);
+  Emit(pending_time_, 'R', pending_, false, pending_lines_);
   pending_.clear();
 }
 
 void TraceDecoder::Feed(const TraceLine& line) {
   if (line.direction == 'W') {
     FlushPartial();
-    Print(line.time, 'W', DescribeRequest(line.bytes), 1);
     last_request_ = line.bytes.size() >= 4 ? RequestFamily(line.bytes[2], line.bytes[3]) : Family::kUnknown;
+    Emit(line.time, 'W', line.bytes, true, 1);
     return;
   }
   if (line.bytes.empty()) return;
@@ -144,8 +158,9 @@ void TraceDecoder::Feed(const TraceLine& line) {
     }
     const std::size_t size = static_cast<std::size_t>(pending_[0]) + 1;
     if (pending_.size() < size) return;
-    const std::vector<int> frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
-    Print(pending_time_, 'R', DescribeAnswer(frame, last_request_), pending_lines_);
+    Emit(pending_time_, 'R',
+         std::vector<int>(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size)), true,
+         pending_lines_);
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
     // What is left began in this line.
     pending_time_ = line.time;

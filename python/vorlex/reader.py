@@ -2,7 +2,7 @@
 
 import ctypes
 import enum
-from typing import Any, NamedTuple, Optional
+from typing import TYPE_CHECKING, Any, Iterator, NamedTuple, Optional
 
 from . import _native
 from ._native import check_byte
@@ -14,6 +14,9 @@ from .iso14443a import Iso14443A
 from .iso14443b import Iso14443B
 from .iso15693 import Iso15693
 from .sri import Sri
+
+if TYPE_CHECKING:
+    from .watch import Event
 
 
 class Mode(enum.IntEnum):
@@ -239,6 +242,11 @@ class Reader:
             VorlexError: the reader's status or a library result.
         """
         self._run(_MODE_FUNCTIONS[Mode(mode)])
+
+    def watch(self, interval: float = 0.5, count: Optional[int] = None) -> Iterator["Event"]:
+        """Cards arriving in the field and leaving it, as vorlex.watch.watch() yields them."""
+        from . import watch
+        return watch.watch(self, interval, count)
 
     def set_led(self, param1: int, param2: int, param3: int) -> None:
         """Sets the LED pattern; the three bytes (0-255 each) go to the reader as they are.

@@ -44,6 +44,10 @@ void Iso14443AFamily::AddCard(std::shared_ptr<TypeACard> card) {
   cards_.push_back(Slot{std::move(card)});
 }
 
+bool Iso14443AFamily::RemoveCard(const Bytes& uid) {
+  return std::erase_if(cards_, [&](const Slot& s) { return s.card->uid() == uid; }) > 0;
+}
+
 TypeACard* Iso14443AFamily::selected() const {
   for (const Slot& s : cards_)
     if (s.state == CardState::Active) return s.card.get();

@@ -27,6 +27,8 @@ class Iso14443AFamily : public Family {
   // Puts a card into the field, idle. Throws std::runtime_error for a UID of a length other than
   // 4, 7 or 10, a 4-byte UID starting with the cascade tag 0x88, or a UID already in the field.
   void AddCard(std::shared_ptr<TypeACard> card);
+  // Takes the card with that UID out of the field; false when there is none.
+  bool RemoveCard(const Bytes& uid);
 
   // The card selected now, or nullptr. Under Reader::mutex() while a server runs.
   TypeACard* selected() const;

@@ -1,7 +1,8 @@
 // The ISO14443A family and its Mifare card kinds in decks:
 //   {"kind": "mifare_classic_1k" | "mifare_classic_4k", "uid": "hex, 4 or 7 bytes",
 //    "blocks": {"4": "16 bytes hex", ...}}        raw block contents (trailers too), over the factory ones
-//   {"kind": "mifare_ultralight", "uid": "hex, 7 bytes", "pages": {"4": "4 bytes hex", ...}}
+//   {"kind": "mifare_ultralight", "uid": "hex, 7 bytes", "pages": {"4": "4 bytes hex", ...},
+//    "ndef": [{"uri": "https://..."}]}   an NDEF-formatted tag holding that message, pages laid over it
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "iso14443a/family.h"
 #include "iso14443a/mifare_classic.h"
 #include "iso14443a/ultralight.h"
+#include "ndef/tag_image.h"
 
 namespace vorlex::sim {
 namespace {
@@ -65,8 +67,13 @@ void AddClassic(Reader& reader, const json& card, MifareClassic::Size size, cons
 }
 
 void AddUltralight(Reader& reader, const json& card) {
-  OnlyKeys(card, {"uid", "pages"}, "field");
+  OnlyKeys(card, {"uid", "pages", "ndef"}, "field");
   auto model = std::make_shared<Ultralight>(HexEntry(card, "uid", "04 15 9E 2A 7C 31 80"));
+  if (card.contains("ndef")) {
+    constexpr size_t kCcPage = 3, kDataSize = (Ultralight::kPages - kCcPage - 1) * 4;
+    const Bytes image = ndef::Type2Image(ndef::MessageFromDeck(card["ndef"]), kDataSize);
+    for (size_t i = 0; i < image.size(); ++i) model->page(kCcPage + i / 4)[i % 4] = image[i];
+  }
   Numbered(card, "pages", Ultralight::kPages, 4, [&](size_t n, const Bytes& bytes) {
     std::copy(bytes.begin(), bytes.end(), model->page(n).begin());
   });
@@ -94,10 +101,9 @@ void RegisterIso14443A() {
       "mifare_classic_4k",
       [](Reader& r, const json& card) { AddClassic(r, card, MifareClassic::Size::k4K, k4KUid); },
       json::array({json{{"kind", "mifare_classic_4k"}, {"uid", k4KUid}}}));
-  RegisterCardKind(
-      "mifare_ultralight", AddUltralight,
-      json::array({json{{"kind", "mifare_ultralight"},
-                        {"pages", {{"4", "76 6F 72 6C"}, {"5", "65 78 20 55"}, {"6", "4C 00 00 00"}}}}}));
+  RegisterCardKind("mifare_ultralight", AddUltralight,
+                   json::array({json{{"kind", "mifare_ultralight"},
+                                     {"ndef", json::array({{{"uri", "https://vorlex.example/ul"}}})}}}));
 }
 
 }  // namespace vorlex::sim

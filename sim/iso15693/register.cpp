@@ -1,7 +1,8 @@
 // The vicinity-card families and their deck entries:
 //   {"kind": "iso15693", "uid": "<8 bytes>", "dsfid": 0, "afi": 0, "block_size": 4, "blocks": 28,
 //    "data": "<hex, block 0 on; the rest zero>", "locked": [block numbers], "afi_locked": false,
-//    "dsfid_locked": false, "ic_reference": 1, "info_flags": 15}
+//    "dsfid_locked": false, "ic_reference": 1, "info_flags": 15,
+//    "ndef": [{"text": "...", "lang": "en"}]}   an NDEF-formatted tag holding that message, "data" over it
 //   {"kind": "icode_uid", "record": "<19 bytes>", "destroy_code": "<3 bytes>"}
 //   {"kind": "iso18000_3m3", "epc": "<1-62 bytes>", "memory": "<0-255 bytes>"}
 // Only "uid", "record"/"destroy_code" and "epc" are required.
@@ -18,6 +19,7 @@
 #include "iso15693/icode_uid_family.h"
 #include "iso15693/iso15693_family.h"
 #include "iso15693/iso18000_family.h"
+#include "ndef/tag_image.h"
 
 namespace vorlex::sim {
 namespace {
@@ -65,7 +67,7 @@ F& FamilyOf(Reader& reader, Mode mode) {
 
 void AddIso15693(Reader& reader, const json& card) {
   OnlyKeys(card, {"uid", "dsfid", "afi", "block_size", "blocks", "data", "locked", "afi_locked",
-                  "dsfid_locked", "ic_reference", "info_flags"});
+                  "dsfid_locked", "ic_reference", "info_flags", "ndef"});
   Iso15693Tag tag;
   tag.uid = HexOf(card, "uid", 8, 8);
   tag.dsfid = static_cast<uint8_t>(IntOf(card, "dsfid", 0, 0, 255));
@@ -76,8 +78,11 @@ void AddIso15693(Reader& reader, const json& card) {
   if (tag.block_size != 4 && tag.block_size != 8) throw std::runtime_error("\"block_size\": expected 4 or 8");
   const int blocks = IntOf(card, "blocks", 28, 1, 256);
   const size_t size = static_cast<size_t>(blocks * tag.block_size);
-  tag.memory = HexOf(card, "data", 0, size);
-  tag.memory.resize(size, 0x00);
+  const Bytes data = HexOf(card, "data", 0, size);
+  tag.memory = card.contains("ndef") ? ndef::Type5Image(ndef::MessageFromDeck(card["ndef"]), size,
+                                                        static_cast<size_t>(tag.block_size))
+                                     : Bytes(size, 0x00);
+  std::copy(data.begin(), data.end(), tag.memory.begin());
   tag.security.assign(static_cast<size_t>(blocks), 0x00);
   if (card.contains("locked")) {
     const json& locked = card["locked"];
@@ -133,7 +138,7 @@ void RegisterIso15693() {
                         {"afi", 0x07},
                         {"block_size", 8},
                         {"blocks", 32},
-                        {"data", "00 01 02 03 04 05 06 07 10 11 12 13 14 15 16 17"},
+                        {"ndef", json::array({{{"text", "vorlex Type 5"}, {"lang", "en"}}})},
                         {"locked", json::array({0})},
                         {"info_flags", 0x07}},
                    }));

@@ -1,0 +1,333 @@
+// DESFire cards in their native mode: what the card holds (version, applications, files, free
+// memory), a standard data file made, read and written. Keys come from standard input only.
+#include <cstdio>
+
+#include "commands.h"
+#include "hex.h"
+#include "iso14443_4.h"
+#include "keys.h"
+#include "output.h"
+#include "result.h"
+#include "type_a.h"
+#include "vorlex.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kCid = 0, kKeySize = 16, kReadChunk = 100, kWriteChunk = 90;
+constexpr unsigned char kDuplicate = 0xDE, kFreeMemory = 0x6E;
+
+// A DESFire card answers the RATS with one historical byte, 0x80.
+bool IsDesfireAts(const unsigned char* ats) { return ats[0] >= 2 && ats[ats[0] - 1] == 0x80; }
+
+int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
+  std::optional<std::vector<unsigned char>> uid;
+  if (!ParseTypeAUid(args.command, args.Value("--uid"), uid)) return kExitUsage;
+  bool activated = false;  // the card has had its RATS
+  const int e = FindTypeA(
+      link, uid ? &*uid : nullptr,
+      [&](const TypeACard& c) {
+        unsigned char ats[251] = {}, error = 0;
+        return activated = IsIso14443_4(c) &&
+                           Desfire_Rats(link.adr(), kCid, ats, &error, link.port()) == RESULT_OK &&
+                           IsDesfireAts(ats);
+      },
+      "DESFire card", card);
+  if (e != kExitOk || activated) return e;
+  unsigned char ats[251] = {}, error = 0;
+  const int r = Desfire_Rats(link.adr(), kCid, ats, &error, link.port());
+  return r == RESULT_OK ? kExitOk : Fail("Desfire_Rats", r, kIso14443AError, error);
+}
+
+// An AID as typed (3 hex bytes, the card's order) or a file number 0-15.
+bool ParseAid(const Args& args, const std::string& text, std::vector<unsigned char>& aid) {
+  auto bytes = ParseHex(text);
+  if (bytes && bytes->size() == 3) {
+    aid = *bytes;
+    return true;
+  }
+  UsageError(args.command, "an application ID is 3 hex bytes as desfire-info lists them");
+  return false;
+}
+
+void Be3(unsigned char* out, long v) {
+  out[0] = static_cast<unsigned char>(v >> 16);
+  out[1] = static_cast<unsigned char>(v >> 8);
+  out[2] = static_cast<unsigned char>(v);
+}
+long Le3(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16; }
+
+// The production week and year are binary-coded decimal.
+int Bcd(unsigned char v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+const char* FileType(int type) {
+  static constexpr const char* kTypes[] = {"standard", "backup", "value", "linear record", "cyclic record"};
+  return type >= 0 && type < 5 ? kTypes[type] : "unknown";
+}
+
+int Select(Connection& link, const std::vector<unsigned char>& aid) {
+  std::vector<unsigned char> a = aid;
+  unsigned char error = 0;
+  const int r = Desfire_SelectApplication(link.adr(), kCid, a.data(), &error, link.port());
+  return r == RESULT_OK ? kExitOk : FailDesfire("Desfire_SelectApplication " + Hex(aid), r);
+}
+
+int DesfireInfo(const Args& args, Connection& link) {
+  TypeACard card;
+  if (const int e = FindDesfire(args, link, card)) return e;
+  // Free memory first: the library has no call for it, and a block of our own keeps the card's
+  // block numbering in step only before the library's first block.
+  BlockChannel channel(link);
+  std::vector<unsigned char> free_answer;
+  if (const int e = channel.Exchange({kFreeMemory}, free_answer, "free memory")) return e;
+  const bool has_free = free_answer.size() == 4 && free_answer[0] == 0x00;
+
+  unsigned char version[291] = {}, error = 0;
+  int r = Desfire_GetVersion(link.adr(), kCid, version, &error, link.port());
+  if (r != RESULT_OK) return FailDesfire("Desfire_GetVersion", r);
+  unsigned char aids[100], aid_count = 0;
+  r = Desfire_GetApplicationIDs(link.adr(), kCid, aids, &aid_count, &error, link.port());
+  if (r != RESULT_OK) return FailDesfire("Desfire_GetApplicationIDs", r);
+  const long storage = 1L << (version[5] >> 1);
+  std::string apps_json = "[";
+  std::string apps_text;
+  for (int i = 0; i < aid_count; ++i) {
+    if (i > 0) {
+      apps_json += ',';
+      apps_text += ", ";
+    }
+    apps_json += JsonString(Hex(aids + 3 * i, 3));
+    apps_text += Hex(aids + 3 * i, 3);
+  }
+  Record rec;
+  rec.Str("family", "DESFire")
+      .Hex("uid", card.uid)
+      .Hex("hardware", version, 7)
+      .Hex("software", version + 7, 7)
+      .Int("storage_bytes", storage)
+      .Hex("batch", version + 21, 5)
+      .Int("week", Bcd(version[26]))
+      .Int("year", 2000 + Bcd(version[27]));
+  if (has_free) rec.Int("free_bytes", Le3(free_answer.data() + 1));
+  rec.Raw("applications", apps_json + "]");
+  char production[32];
+  std::snprintf(production, sizeof production, "week %02X of 20%02X", version[26], version[27]);
+  Emit(rec,
+       "card         " + Hex(card.uid) + "\nhardware     " + Hex(version, 7) + "\nsoftware     " +
+           Hex(version + 7, 7) + "\nstorage      " + std::to_string(storage) + " bytes\nfree memory  " +
+           (has_free ? std::to_string(Le3(free_answer.data() + 1)) + " bytes" : "not reported by the card") +
+           "\nproduction   batch " + Hex(version + 21, 5) + ", " + production + "\napplications " +
+           (aid_count ? apps_text : "none"));
+
+  for (int i = 0; i < aid_count; ++i) {
+    const std::vector<unsigned char> aid(aids + 3 * i, aids + 3 * i + 3);
+    if (const int e = Select(link, aid)) return e;
+    unsigned char files[97], file_count = 0;
+    r = Desfire_GetFileIDs(link.adr(), kCid, files, &file_count, &error, link.port());
+    if (r != RESULT_OK) {
+      Note("application " + Hex(aid) + ": its files are not listed without its master key");
+      continue;
+    }
+    for (int f = 0; f < file_count; ++f) {
+      unsigned char s[97], len = 0;
+      r = Desfire_GetFileSettings(link.adr(), kCid, files[f], s, &len, &error, link.port());
+      if (r != RESULT_OK) return FailDesfire("Desfire_GetFileSettings", r);
+      if (len < 4) continue;
+      Record fr;
+      fr.Hex("aid", aid)
+          .Int("file", files[f])
+          .Str("type", FileType(s[0]))
+          .Int("comm", s[1])
+          .Hex("access_rights", s + 2, 2);
+      std::string text = "  application " + Hex(aid) + "  file " + std::to_string(files[f]) + "  " +
+                         FileType(s[0]) + "  access " + Hex(s + 2, 2);
+      if ((s[0] == 0 || s[0] == 1) && len >= 7) {
+        fr.Int("size", Le3(s + 4));
+        text += "  " + std::to_string(Le3(s + 4)) + " bytes";
+      } else if ((s[0] == 3 || s[0] == 4) && len >= 13) {
+        fr.Int("record_size", Le3(s + 4)).Int("max_records", Le3(s + 7)).Int("records", Le3(s + 10));
+        text += "  " + std::to_string(Le3(s + 10)) + " of " + std::to_string(Le3(s + 7)) + " records";
+      }
+      Emit(fr, text);
+    }
+  }
+  return kExitOk;
+}
+
+// Selects the application and authenticates with key --key-no (default 0) read from stdin.
+int OpenFile(const Args& args, Connection& link, const std::vector<unsigned char>& aid) {
+  Keys keys;
+  if (!keys.Read(args, kKeySize, 1, "DESFire key")) return kExitUsage;
+  const std::string* key_no_text = args.Value("--key-no");
+  const auto key_no = key_no_text ? ParseNumber(*key_no_text, 0, 13) : std::optional<long>(0);
+  if (!key_no) return UsageError(args.command, "--key-no is 0-13");
+  TypeACard card;
+  if (const int e = FindDesfire(args, link, card)) return e;
+  if (const int e = Select(link, aid)) return e;
+  unsigned char error = 0;
+  const int r =
+      Desfire_Authenticate(link.adr(), kCid, static_cast<int>(*key_no), keys.first(), &error, link.port());
+  return r == RESULT_OK ? kExitOk
+                        : FailDesfire("Desfire_Authenticate (key " + std::to_string(*key_no) + ")", r);
+}
+
+std::optional<long> OptionNumber(const Args& args, const char* name, long def, long high) {
+  const std::string* text = args.Value(name);
+  if (text == nullptr) return def;
+  const auto v = ParseNumber(*text, 0, high);
+  if (!v) UsageError(args.command, std::string(name) + " is 0-" + std::to_string(high));
+  return v;
+}
+
+int DesfireRead(const Args& args, Connection& link) {
+  std::vector<unsigned char> aid;
+  if (!ParseAid(args, args.positional[0], aid)) return kExitUsage;
+  const auto file = NumberArg(args, args.positional[1], "a file number 0-15", 0, 15);
+  const auto offset = OptionNumber(args, "--offset", 0, 0xFFFFFF);
+  const auto length = OptionNumber(args, "--length", 0, 0xFFFFFF);
+  if (!file || !offset || !length) return kExitUsage;
+  if (const int e = OpenFile(args, link, aid)) return e;
+  long want = *length;
+  if (want == 0) {  // to the end of the file: its size from its settings
+    unsigned char s[97], len = 0, error = 0;
+    const int r = Desfire_GetFileSettings(link.adr(), kCid, *file, s, &len, &error, link.port());
+    if (r != RESULT_OK) return FailDesfire("Desfire_GetFileSettings", r);
+    if (len < 7 || s[0] > 1) {
+      Note("file " + std::to_string(*file) + " is no data file");
+      return kExitFailure;
+    }
+    want = Le3(s + 4) - *offset;
+  }
+  std::vector<unsigned char> data;
+  for (long at = *offset; at < *offset + want;) {
+    const long n = std::min<long>(kReadChunk, *offset + want - at);
+    unsigned char off[3], len[3], buf[194], error = 0;
+    Be3(off, at);
+    Be3(len, n);
+    const int r = Desfire_ReadData(link.adr(), kCid, *file, off, len, buf, &error, link.port());
+    if (r != RESULT_OK) return FailDesfire("Desfire_ReadData (offset " + std::to_string(at) + ")", r);
+    const long got = len[0] << 16 | len[1] << 8 | len[2];
+    data.insert(data.end(), buf, buf + std::min<long>(got, n));
+    if (got <= 0) break;
+    at += got;
+  }
+  Emit(Record()
+           .Str("family", "DESFire")
+           .Hex("aid", aid)
+           .Int("file", *file)
+           .Int("offset", *offset)
+           .Hex("data", data),
+       Hex(data) + "  \"" + Printable(data.data(), data.size()) + "\"");
+  return kExitOk;
+}
+
+int DesfireWrite(const Args& args, Connection& link) {
+  std::vector<unsigned char> aid;
+  if (!ParseAid(args, args.positional[0], aid)) return kExitUsage;
+  const auto file = NumberArg(args, args.positional[1], "a file number 0-15", 0, 15);
+  auto data = ParseHex(args.positional[2]);
+  const auto offset = OptionNumber(args, "--offset", 0, 0xFFFFFF);
+  if (!file || !offset) return kExitUsage;
+  if (!data) return UsageError(args.command, "the data are hex bytes");
+  if (const int e = OpenFile(args, link, aid)) return e;
+  for (std::size_t at = 0; at < data->size(); at += kWriteChunk) {
+    const std::size_t n = std::min<std::size_t>(kWriteChunk, data->size() - at);
+    unsigned char off[3], len[3], error = 0;
+    Be3(off, *offset + static_cast<long>(at));
+    Be3(len, static_cast<long>(n));
+    const int r =
+        Desfire_WriteData(link.adr(), kCid, *file, off, len, data->data() + at, &error, link.port());
+    if (r != RESULT_OK)
+      return FailDesfire("Desfire_WriteData (offset " + std::to_string(*offset + static_cast<long>(at)) + ")",
+                         r);
+  }
+  unsigned char error = 0;
+  // A backup file keeps the data only once committed; a standard file has nothing pending (0x0C).
+  const int r = Desfire_CommitTransaction(link.adr(), kCid, &error, link.port());
+  if (r != RESULT_OK && r != 0x0C) return FailDesfire("Desfire_CommitTransaction", r);
+  Emit(Record()
+           .Str("family", "DESFire")
+           .Hex("aid", aid)
+           .Int("file", *file)
+           .Int("offset", *offset)
+           .Int("written", static_cast<long long>(data->size())),
+       std::to_string(data->size()) + " bytes written to file " + std::to_string(*file) + " of application " +
+           Hex(aid));
+  return kExitOk;
+}
+
+int DesfireMakeFile(const Args& args, Connection& link) {
+  std::vector<unsigned char> aid;
+  if (!ParseAid(args, args.positional[0], aid)) return kExitUsage;
+  const auto file = NumberArg(args, args.positional[1], "a file number 0-15", 0, 15);
+  const auto size = NumberArg(args, args.positional[2], "a file size 1-4096", 1, 4096);
+  if (!file || !size) return kExitUsage;
+  TypeACard card;
+  if (const int e = FindDesfire(args, link, card)) return e;
+  unsigned char error = 0;
+  int r = Desfire_CreateApplication(link.adr(), kCid, aid.data(), 0x0F, 1, &error, link.port());
+  if (r != RESULT_OK && r != kDuplicate) return FailDesfire("Desfire_CreateApplication " + Hex(aid), r);
+  if (const int e = Select(link, aid)) return e;
+  unsigned char access[2] = {0x00, 0x00}, file_size[3];  // every right: key 0 of the application
+  Be3(file_size, *size);
+  r = Desfire_CreateStdDataFile(link.adr(), kCid, *file, 0, access, file_size, &error, link.port());
+  if (r != RESULT_OK) return FailDesfire("Desfire_CreateStdDataFile", r);
+  Emit(Record().Str("family", "DESFire").Hex("aid", aid).Int("file", *file).Int("size", *size),
+       "application " + Hex(aid) + " file " + std::to_string(*file) + ": " + std::to_string(*size) +
+           " bytes, every right key 0");
+  return kExitOk;
+}
+
+constexpr const char* kKeyHelp =
+    "The card: the first DESFire card in the field, or the one --uid names. The key (16 hex bytes;\n"
+    "equal halves for single DES) comes from standard input, never the command line; --key-no N\n"
+    "names the application key (default 0). Data pass in the clear.";
+
+}  // namespace
+
+std::vector<Command> DesfireCommands() {
+  return {
+      {"desfire-info",
+       "[--uid UID]",
+       "a DESFire card's version, free memory, applications and files",
+       "Lists what the card shows without a key: the applications whose settings allow it, and the\n"
+       "files of each.",
+       {"--uid"},
+       true,
+       0,
+       0,
+       DesfireInfo},
+      {"desfire-read",
+       "AID FILE [--offset N] [--length N] [--key-no N] [--key -] [--uid UID]",
+       "read a DESFire data file with a key",
+       kKeyHelp,
+       {"--offset", "--length", "--key-no", "--key", "--uid"},
+       true,
+       2,
+       2,
+       DesfireRead},
+      {"desfire-write",
+       "AID FILE HEX [--offset N] [--key-no N] [--key -] [--uid UID]",
+       "write a DESFire data file with a key",
+       kKeyHelp,
+       {"--offset", "--key-no", "--key", "--uid"},
+       true,
+       3,
+       3,
+       DesfireWrite},
+      {"desfire-mkfile",
+       "AID FILE SIZE [--uid UID]",
+       "create a standard data file (and its application)",
+       "Creates application AID (one key, all zero, key settings 0x0F) unless it exists, then a\n"
+       "standard data file of SIZE bytes whose every access right is key 0. Needs a card whose\n"
+       "settings allow creating applications without its master key.",
+       {"--uid"},
+       true,
+       3,
+       3,
+       DesfireMakeFile},
+  };
+}
+
+}  // namespace cli
