@@ -64,7 +64,7 @@ void PcapngWriter::Block(std::uint32_t type, const std::string& body) {
 void PcapngWriter::Write(const TraceFrame& frame, std::int64_t day_us) {
   std::string packet;
   bool masked = false;
-  packet += static_cast<char>(frame.direction == 'W' ? 0 : 1);
+  packet += static_cast<char>(frame.direction == 'W' ? 0 : frame.direction == 'D' ? 2 : 1);
   packet += '\0';
   packet += static_cast<char>(port_ >> 8);
   packet += static_cast<char>(port_);

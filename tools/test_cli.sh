@@ -270,6 +270,7 @@ check trace-bad-crc 0 'CRC bad \(should be 52 5A\)' -- decode-trace "$clean"
 check trace-two-frames 0 'status 00 \(ok\)  data 01 02 CC DD' -- decode-trace "$clean"
 check trace-incomplete 0 'incomplete answer: 0C 00 00 02 \(4 of 13 bytes\)' -- decode-trace "$clean"
 check trace-junk-line 1 'trace.txt:14: not a trace line' -- decode-trace "$trace"
+check trace-discarded 0 'D  discarded before the next request: 04 00 00 52 5A' -- decode-trace "$testdata/discarded.log"
 input=$'garbage\n' check trace-garbage 1 '-:1: not a trace line' -- decode-trace -
 check trace-json 0 '^\{"time":"14:05:09.040","direction":"W","bytes":"0D 00 73 10 60 04 \*\* \*\* \*\* \*\* \*\* \*\* E1 1F","complete":true,"lines":1,"decoded":"len 0D' -- decode-trace "$clean" --json
 check trace-pcapng 0 '15 frames written to out.pcapng' -- decode-trace "$clean" --pcapng out.pcapng

@@ -114,6 +114,8 @@ std::string DescribeFrame(const TraceFrame& f) {
   std::string text;
   if (f.direction == 'W') {
     text = DescribeRequest(f.bytes);
+  } else if (f.direction == 'D') {
+    text = "discarded before the next request: " + BytesText(f.bytes, 0, f.bytes.size());
   } else if (!f.complete) {
     text = "incomplete answer: " + BytesText(f.bytes, 0, f.bytes.size());
     if (!f.bytes.empty() && f.bytes[0] != kMaskedByte)
@@ -138,6 +140,12 @@ void TraceDecoder::FlushPartial() {
 }
 
 void TraceDecoder::Feed(const TraceLine& line) {
+  // Bytes thrown away belong to no frame: whatever answer was still being joined ends before them.
+  if (line.direction == 'D') {
+    FlushPartial();
+    Emit(line.time, 'D', line.bytes, true, 1);
+    return;
+  }
   if (line.direction == 'W') {
     FlushPartial();
     last_request_ = line.bytes.size() >= 4 ? RequestFamily(line.bytes[2], line.bytes[3]) : Family::kUnknown;

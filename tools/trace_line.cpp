@@ -51,9 +51,11 @@ std::optional<TraceLine> ParseTraceLine(std::string_view text) {
   if (!time) return std::nullopt;
   line.time = *time;
 
-  // After the time: ";", the direction tag written as "W ;" or "R ;", the bytes, and a closing ";".
+  // After the time: ";", the direction tag written as "W ;", "R ;" or "D ;" (bytes that waited on a
+  // TCP connection and were thrown away before a request), the bytes, and a closing ";".
   const auto words = Words(text.substr(close + 1));
-  if (words.size() < 4 || words[0] != ";" || (words[1] != "W" && words[1] != "R") || words[2] != ";" ||
+  if (words.size() < 4 || words[0] != ";" || (words[1] != "W" && words[1] != "R" && words[1] != "D") ||
+      words[2] != ";" ||
       words.back() != ";")
     return std::nullopt;
   line.direction = words[1][0];

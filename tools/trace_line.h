@@ -13,7 +13,7 @@ inline constexpr int kMaskedByte = -1;
 
 struct TraceLine {
   std::string time;        // "14:05:09.007"
-  char direction = 'W';    // 'W' sent to the reader, 'R' received from it
+  char direction = 'W';    // 'W' sent to the reader, 'R' received from it, 'D' discarded before a request
   std::vector<int> bytes;  // 0-255, or kMaskedByte
 };
 

@@ -9,7 +9,8 @@ local bits = bit32 or bit
 
 local vorlex = Proto("vorlex", "vorlex reader frame")
 
-local directions = { [0] = "sent to the reader", [1] = "received from the reader" }
+local directions = { [0] = "sent to the reader", [1] = "received from the reader",
+  [2] = "discarded before a request" }
 
 local f = {
   direction = ProtoField.uint8("vorlex.direction", "Direction", base.DEC, directions),
@@ -142,6 +143,11 @@ function vorlex.dissector(tvb, pinfo, tree)
   if n >= 2 then root:add(f.adr, frame(1, 1)) end
   local info
   local family
+  if direction == 2 then
+    pinfo.cols.info = string.format("D %d bytes discarded before a request", n)
+    root:add(f.data, frame(0, n))
+    return tvb:len()
+  end
   if bits.band(flags, 2) ~= 0 then
     pinfo.cols.info = string.format("R incomplete answer: %d of %d bytes", n, frame(0, 1):uint() + 1)
     root:add(f.data, frame(0, n))
