@@ -493,4 +493,40 @@ TEST(ConcurrentReaders, EveryFamilyOnSixteenReadersWhileOneIsFrozen) {
   EXPECT_EQ(vorlex::test::OpenDescriptors(), fds_before);
 }
 
+// Commands on an index that another thread opens and closes meanwhile: those that begin while the
+// index has no connection fail, those that begin while it has one run in turn with its owner's,
+// and none ever crosses an exchange of the owner's. SetLED's answer carries no data, so one taken
+// for the owner's reader information shows as RESULT_BAD_RESPONSE there.
+TEST(ConcurrentReaders, CommandsRacingTheOpenAndCloseOfTheirIndexNeverCrossItsExchanges) {
+  constexpr int kCycles = 200;
+  vorlex::test::TcpReader reader;
+  std::atomic<bool> stop{false};
+  std::thread intruder([&] {
+    while (!stop.load()) {
+      unsigned char adr = 0;
+      const int r = SetLED(&adr, 1, 2, 3, reader.port());
+      if (r != RESULT_OK && r != RESULT_COMM_ERROR) ADD_FAILURE() << "SetLED gave " << r;
+    }
+  });
+  int failures = 0;
+  for (int k = 0; k < kCycles; ++k) {
+    unsigned char adr = 0xFF;
+    int handle = -1;
+    if (OpenNetPort(reader.port(), "127.0.0.1", &adr, &handle) != RESULT_OK) {
+      ++failures;
+      continue;
+    }
+    for (int n = 0; n < 5; ++n) {
+      unsigned char scan = Byte(10 + (k * 5 + n) % 200), a = adr, w1[2], b, w2[2], got = 0;
+      if (WriteInventoryScanTime(&adr, &scan, reader.port()) != RESULT_OK ||
+          GetReaderInformation(&a, w1, &b, w2, &got, reader.port()) != RESULT_OK || got != scan)
+        ++failures;
+    }
+    EXPECT_EQ(CloseNetPort(reader.port()), RESULT_OK);
+  }
+  stop = true;
+  intruder.join();
+  EXPECT_EQ(failures, 0) << "opens or exchanges of the owner that another thread's command spoiled";
+}
+
 }  // namespace

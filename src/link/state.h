@@ -81,7 +81,8 @@ struct Context {
 
 using ContextRef = std::shared_ptr<Context>;
 
-// The context of an index that has one (made by an open), else null. Lock-free.
+// The context of an index that has one (made by an open), else null. Waits for no lock held
+// across more than the copy of a pointer.
 ContextRef FindContext(int port);
 // The context of a valid index, made when it has none yet.
 ContextRef MakeContext(int port);
@@ -89,10 +90,12 @@ ContextRef MakeContext(int port);
 void DropContext(int port);
 // Drops every context (at unload).
 void DropAllContexts();
+// Whether `context` is the one the index has now.
+bool IsContextOf(const Context& context, int port);
 
 // A command's hold on its connection: the index's context (or, for an index that has none, a
-// fresh one seen by no one else, so that the command fails in its send step as it always has),
-// locked until the guard goes.
+// fresh one seen by no one else, so that the command fails as it always has), locked until the
+// guard goes. A context dropped while the guard waited for its lock is never the one held.
 class PortGuard {
  public:
   explicit PortGuard(int port);
