@@ -1,13 +1,13 @@
 // Several readers at once, one thread each running GetReaderInformation in a loop:
-//  - the total rate for N = 1, 2, 4, 8, 16 readers as a ratio to N x the single-reader rate of the
-//    same run, on serial lines paced at 19200 baud and over TCP on loopback;
-//  - the healthy readers' rate while one more reader holds back its answers, as a ratio to their
-//    rate without it, on both transports;
 //  - the resident memory of a process holding 1000 open TCP connections, and what one connection
-//    adds next to the size of its context.
+//    adds next to the size of its context (first, so that no earlier benchmark's memory counts);
+//  - the total rate for N = 1, 2, 4, 8, 16 readers as a ratio to N x the single-reader rate of the
+//    same run, on serial lines paced at 19200 baud and over TCP on loopback; for TCP also the same
+//    ratios of bare clients on the same emulators, which show what the machine itself allows;
+//  - the healthy readers' rate while one more reader holds back its answers, as a ratio to their
+//    rate without it, on both transports.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +22,9 @@
 
 #include "core/deck.h"
 #include "core/server.h"
+#include "emulator_process.h"
 #include "link/state.h"
+#include "loopback_client.h"
 #include "support/sim_fixture.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
@@ -30,6 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vorlex::bench::EmulatorProcess;
 using vorlex::sim::Fault;
 
 constexpr int kMostReaders = 16;
@@ -39,25 +42,89 @@ constexpr int kHealthy = 4;  // readers that keep answering while one is frozen
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 struct Load {
-  size_t done = 0;       // round trips that succeeded
-  double seconds = 0;    // from the start to the return of the last one
-  double worst_ms = 0;   // the slowest single round trip
+  size_t done = 0;      // round trips that succeeded
+  double seconds = 0;   // from the start to the return of the last one
+  double worst_ms = 0;  // the slowest single round trip
 };
 
-// One thread per port, each running GetReaderInformation on its port until `seconds` have passed.
-std::vector<Load> RunFor(const std::vector<int>& ports, double seconds) {
-  std::vector<Load> loads(ports.size());
-  std::latch start(static_cast<std::ptrdiff_t>(ports.size()));
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Enough descriptors for the connections here and, in the child, a listener, a wake-up pipe and a
+// client per emulator.
+bool RaiseDescriptorLimit(rlim_t wanted) {
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return false;
+  if (l.rlim_cur >= wanted) return true;
+  l.rlim_cur = std::min(wanted, l.rlim_max);
+  return ::setrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur >= wanted;
+}
+
+void BM_Rss1000TcpConnections(benchmark::State& state) {
+  constexpr int kConnections = 1000;
+  if (!RaiseDescriptorLimit(5 * kConnections + 100)) {
+    state.SkipWithError("cannot raise RLIMIT_NOFILE");
+    return;
+  }
+  EmulatorProcess emulators(kConnections, 20000);
+  if (emulators.ports().size() != kConnections) {
+    state.SkipWithError("emulators did not start");
+    return;
+  }
+  const auto open = [](uint16_t port) {
+    unsigned char adr = 0xFF;
+    int handle = -1;
+    return OpenNetPort(port, "127.0.0.1", &adr, &handle) == RESULT_OK;
+  };
+  for (auto _ : state) {
+    // The first connection starts the keepalive thread, whose stack is the library's once, not
+    // per connection.
+    if (!open(emulators.ports()[0])) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    const long before = ResidentBytes();
+    for (int i = 1; i < kConnections; ++i) {
+      if (!open(emulators.ports()[static_cast<size_t>(i)])) {
+        state.SkipWithError("open failed");
+        break;
+      }
+    }
+    const long after = ResidentBytes();
+    const double per_connection = static_cast<double>(after - before) / (kConnections - 1);
+    state.counters["rss_kb_1_open"] = static_cast<double>(before) / 1024;
+    state.counters["rss_kb_1000_open"] = static_cast<double>(after) / 1024;
+    state.counters["bytes_per_connection"] = per_connection;
+    state.counters["context_bytes"] = sizeof(vorlex::link::Context);
+    state.counters["beyond_context_bytes"] =
+        per_connection - static_cast<double>(sizeof(vorlex::link::Context));
+    for (uint16_t port : emulators.ports()) CloseNetPort(port);
+  }
+}
+BENCHMARK(BM_Rss1000TcpConnections)->Iterations(1)->Unit(benchmark::kSecond);
+
+// `n` threads, thread k running `trip(k)` (one round trip, true when it succeeded) until
+// `seconds` have passed.
+template <class Trip>
+std::vector<Load> RunFor(size_t n, double seconds, const Trip& trip) {
+  std::vector<Load> loads(n);
+  std::latch start(static_cast<std::ptrdiff_t>(n));
   std::vector<std::thread> threads;
-  for (size_t k = 0; k < ports.size(); ++k) {
+  for (size_t k = 0; k < n; ++k) {
     threads.emplace_back([&, k] {
       start.arrive_and_wait();
       Load& l = loads[k];
       const auto t0 = Clock::now();
-      const auto until = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+      const auto until =
+          t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
       for (auto t = t0; t < until;) {
-        unsigned char adr = 0x00, w1[2], b, w2[2], scan;
-        const bool ok = GetReaderInformation(&adr, w1, &b, w2, &scan, ports[k]) == RESULT_OK;
+        const bool ok = trip(k);
         const auto end = Clock::now();
         if (ok) ++l.done;
         l.worst_ms = std::max(l.worst_ms, Seconds(end - t) * 1e3);
@@ -68,6 +135,14 @@ std::vector<Load> RunFor(const std::vector<int>& ports, double seconds) {
   }
   for (auto& t : threads) t.join();
   return loads;
+}
+
+// One thread per port, each running GetReaderInformation on its port.
+std::vector<Load> RunFor(const std::vector<int>& ports, double seconds) {
+  return RunFor(ports.size(), seconds, [&](size_t k) {
+    unsigned char adr = 0x00, w1[2], b, w2[2], scan;
+    return GetReaderInformation(&adr, w1, &b, w2, &scan, ports[k]) == RESULT_OK;
+  });
 }
 
 // Round trips per second of all the threads together.
@@ -106,37 +181,60 @@ std::vector<int> PortsOf(const std::vector<std::unique_ptr<Fixture>>& readers, s
   return ports;
 }
 
-// N readers, one thread each: the total rate over N x the single reader's, for each N.
+// For each N the total rate of `run(n, seconds)` over N x its rate for one, measured just before
+// and just after (so that a machine whose load drifts compares like with like), as counters
+// "<name>_N"; "<name>_per_s_1" is the single rate, "<name>_worst_call_ms_N" the slowest round trip.
+template <class Run>
+void ScalingCounters(benchmark::State& state, const std::string& name, double window_seconds,
+                     const Run& run) {
+  double singles = 0;
+  int single_windows = 0;
+  const auto single = [&] {
+    const double rate = TotalRate(run(1, window_seconds / 2));
+    singles += rate;
+    ++single_windows;
+    return rate;
+  };
+  for (int n : kCounts) {
+    if (n == 1) continue;
+    const double before = single();
+    const std::vector<Load> loads = run(static_cast<size_t>(n), window_seconds);
+    const double reference = (before + single()) / 2;
+    state.counters[name + "_" + std::to_string(n)] = reference > 0 ? TotalRate(loads) / (n * reference) : 0;
+    state.counters[name + "_worst_call_ms_" + std::to_string(n)] = Worst(loads);
+  }
+  state.counters[name + "_per_s_1"] = singles / single_windows;
+}
+
+// N readers, one thread each, through the library ("ratio") and, with `bare`, through bare
+// clients on the same emulators ("bare_ratio").
 template <class Fixture>
-void Scaling(benchmark::State& state, vorlex::sim::ServerOptions opts, double window_seconds) {
+void Scaling(benchmark::State& state, vorlex::sim::ServerOptions opts, double window_seconds, bool bare) {
   auto readers = OpenReaders<Fixture>(kMostReaders, 1, opts);
   if (readers.empty()) {
     state.SkipWithError("open failed");
     return;
   }
   for (auto _ : state) {
-    double single = 0;
-    for (int n : kCounts) {
-      const auto loads = RunFor(PortsOf(readers, 0, static_cast<size_t>(n)), window_seconds);
-      const double total = TotalRate(loads);
-      if (n == 1) {
-        single = total;
-        state.counters["single_per_s"] = single;
-      } else {
-        state.counters["ratio_" + std::to_string(n)] = single > 0 ? total / (n * single) : 0;
-      }
-      state.counters["worst_call_ms_" + std::to_string(n)] = Worst(loads);
-    }
+    ScalingCounters(state, "ratio", window_seconds,
+                    [&](size_t n, double seconds) { return RunFor(PortsOf(readers, 0, n), seconds); });
+    if (!bare) continue;
+    std::vector<std::unique_ptr<vorlex::bench::BareClient>> clients;
+    for (auto& r : readers)
+      clients.push_back(std::make_unique<vorlex::bench::BareClient>(static_cast<uint16_t>(r->port())));
+    ScalingCounters(state, "bare_ratio", window_seconds, [&](size_t n, double seconds) {
+      return RunFor(n, seconds, [&](size_t k) { return clients[k]->RoundTrip() >= 0; });
+    });
   }
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 void BM_SerialPaced19200Scaling(benchmark::State& state) {
-  Scaling<vorlex::test::SerialReader>(state, {.baud = 19200}, 2.0);
+  Scaling<vorlex::test::SerialReader>(state, {.baud = 19200}, 2.0, false);
 }
 BENCHMARK(BM_SerialPaced19200Scaling)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_TcpScaling(benchmark::State& state) { Scaling<vorlex::test::TcpReader>(state, {}, 1.0); }
+void BM_TcpScaling(benchmark::State& state) { Scaling<vorlex::test::TcpReader>(state, {}, 1.0, true); }
 BENCHMARK(BM_TcpScaling)->Iterations(1)->Unit(benchmark::kSecond);
 
 // kHealthy readers, and one more whose emulator holds back its answers for a minute while its
@@ -163,7 +261,8 @@ void FrozenReader(benchmark::State& state, vorlex::sim::ServerOptions opts) {
       stuck.join();
       beside += TotalRate(loads);
       frozen_worst = std::max(frozen_worst, Worst(frozen_load));
-      state.counters["healthy_worst_call_ms"] = std::max(state.counters["healthy_worst_call_ms"].value, Worst(loads));
+      state.counters["healthy_worst_call_ms"] =
+          std::max(state.counters["healthy_worst_call_ms"].value, Worst(loads));
     }
     state.counters["healthy_per_s"] = alone / 2;
     state.counters["healthy_per_s_beside_frozen"] = beside / 2;
@@ -179,123 +278,6 @@ BENCHMARK(BM_FrozenReaderSerialPaced19200)->Iterations(1)->Unit(benchmark::kSeco
 
 void BM_FrozenReaderTcp(benchmark::State& state) { FrozenReader<vorlex::test::TcpReader>(state, {}); }
 BENCHMARK(BM_FrozenReaderTcp)->Iterations(1)->Unit(benchmark::kSecond);
-
-long ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-// A child process with one emulator listening on each of `count` loopback ports, as close
-// together as free ports allow (the library's port table is indexed by port: neighbouring
-// indices share its pages). The ports come back through a pipe; the child ends when the pipe
-// from us closes. Its memory is its own, so that only the library's shows in ours.
-class EmulatorProcess {
- public:
-  explicit EmulatorProcess(int count) {
-    int up[2], down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
-      {
-        // One reader model behind every listener: only the connections are wanted here.
-        const auto reader = vorlex::sim::DefaultReader();
-        std::vector<std::unique_ptr<vorlex::sim::Server>> servers;
-        for (int port = 20000; port < 30000 && static_cast<int>(servers.size()) < count; ++port) {
-          try {
-            servers.push_back(vorlex::sim::Server::OnTcp(reader, static_cast<uint16_t>(port)));
-          } catch (const std::exception&) {
-            continue;  // taken: the next one
-          }
-          const uint16_t p = servers.back()->tcp_port();
-          if (::write(up[1], &p, sizeof p) != sizeof p) ::_exit(1);
-        }
-        ::close(up[1]);
-        char c;
-        while (::read(down[0], &c, 1) > 0) {
-        }
-      }
-      ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    stop_ = down[1];
-    for (int i = 0; i < count; ++i) {
-      uint16_t port = 0;
-      if (::read(up[0], &port, sizeof port) != sizeof port) break;
-      ports_.push_back(port);
-    }
-    ::close(up[0]);
-  }
-  ~EmulatorProcess() {
-    if (stop_ >= 0) ::close(stop_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  EmulatorProcess(const EmulatorProcess&) = delete;
-  EmulatorProcess& operator=(const EmulatorProcess&) = delete;
-  const std::vector<uint16_t>& ports() const { return ports_; }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  std::vector<uint16_t> ports_;
-};
-
-// Enough descriptors for the connections here and, in the child, a listener, a wake-up pipe and a
-// client per emulator.
-bool RaiseDescriptorLimit(rlim_t wanted) {
-  rlimit l{};
-  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return false;
-  if (l.rlim_cur >= wanted) return true;
-  l.rlim_cur = std::min(wanted, l.rlim_max);
-  return ::setrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur >= wanted;
-}
-
-void BM_Rss1000TcpConnections(benchmark::State& state) {
-  constexpr int kConnections = 1000;
-  if (!RaiseDescriptorLimit(5 * kConnections + 100)) {
-    state.SkipWithError("cannot raise RLIMIT_NOFILE");
-    return;
-  }
-  EmulatorProcess emulators(kConnections);
-  if (emulators.ports().size() != kConnections) {
-    state.SkipWithError("emulators did not start");
-    return;
-  }
-  const auto open = [](uint16_t port) {
-    unsigned char adr = 0xFF;
-    int handle = -1;
-    return OpenNetPort(port, "127.0.0.1", &adr, &handle) == RESULT_OK;
-  };
-  for (auto _ : state) {
-    // The first connection starts the keepalive thread, whose stack is the library's once, not
-    // per connection.
-    if (!open(emulators.ports()[0])) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    const long before = ResidentBytes();
-    for (int i = 1; i < kConnections; ++i) {
-      if (!open(emulators.ports()[static_cast<size_t>(i)])) {
-        state.SkipWithError("open failed");
-        break;
-      }
-    }
-    const long after = ResidentBytes();
-    const double per_connection = static_cast<double>(after - before) / (kConnections - 1);
-    state.counters["rss_kb_1000_open"] = static_cast<double>(after) / 1024;
-    state.counters["bytes_per_connection"] = per_connection;
-    state.counters["context_bytes"] = sizeof(vorlex::link::Context);
-    state.counters["beyond_context_bytes"] = per_connection - static_cast<double>(sizeof(vorlex::link::Context));
-    for (uint16_t port : emulators.ports()) CloseNetPort(port);
-  }
-}
-BENCHMARK(BM_Rss1000TcpConnections)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

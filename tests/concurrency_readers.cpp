@@ -123,7 +123,8 @@ class Link {
   int Open() {
     unsigned char adr = 0;
     int handle = -1;
-    const int r = serial_ ? OpenComPort(port(), &adr, &handle) : OpenNetPort(port(), "127.0.0.1", &adr, &handle);
+    const int r =
+        serial_ ? OpenComPort(port(), &adr, &handle) : OpenNetPort(port(), "127.0.0.1", &adr, &handle);
     return r == RESULT_OK && handle == port() ? adr : -1;
   }
   int Close() { return serial_ ? CloseSpecComPort(port()) : CloseNetPort(port()); }
@@ -193,7 +194,8 @@ class Driver {
       const Bytes& f = got[k];
       const Sent& s = sent_[k];
       const uint8_t adr = s.address != 0 ? s.address : id_.address();
-      bool same = f.size() >= 6 && f[0] + 1u == f.size() && f[1] == adr && f[2] == s.command && f[3] == s.state;
+      bool same =
+          f.size() >= 6 && f[0] + 1u == f.size() && f[1] == adr && f[2] == s.command && f[3] == s.state;
       if (same && s.data) same = Bytes(f.begin() + 4, f.end() - 2) == *s.data;
       if (!same) {
         Fail("request " + std::to_string(k) + " was " + Hex(f));
@@ -277,7 +279,8 @@ class Driver {
     Expect(ISO14443AWrite(&adr_, block, data.data(), &error_, port_), {0x47, 0x10, Cat({Byte(block)}, data)},
            "ISO14443AWrite");
     unsigned char got[16] = {};
-    if (Expect(ISO14443ARead(&adr_, block, got, &error_, port_), {0x46, 0x10, Bytes{Byte(block)}}, "ISO14443ARead"))
+    if (Expect(ISO14443ARead(&adr_, block, got, &error_, port_), {0x46, 0x10, Bytes{Byte(block)}},
+               "ISO14443ARead"))
       Check(Bytes(got, got + 16) == data, "Mifare block read back");
     mifare_[block] = data;
     Expect(ISO14443AHalt(&adr_, &error_, port_), {0x45, 0x10}, "ISO14443AHalt");
@@ -286,7 +289,8 @@ class Driver {
   // Wakes the cards that are not halted and selects the one with this UID, level by level.
   void SelectTypeA(const Bytes& uid, const char* what) {
     unsigned char atqa[2], sak = 0;
-    Expect(ISO14443ARequest(&adr_, 0x26, atqa, &error_, port_), {0x41, 0x10, Bytes{0x26}}, "ISO14443ARequest");
+    Expect(ISO14443ARequest(&adr_, 0x26, atqa, &error_, port_), {0x41, 0x10, Bytes{0x26}},
+           "ISO14443ARequest");
     Bytes level1 = uid.size() == 4 ? uid : Bytes{0x88, uid[0], uid[1], uid[2]};
     if (Expect(ISO14443ASelectLevel1(&adr_, level1.data(), &sak, &error_, port_), {0x43, 0x10, level1},
                "ISO14443ASelectLevel1"))
@@ -299,16 +303,19 @@ class Driver {
   }
 
   // One block to the card through the transparent channel; the card's answer in response_.
-  using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*, int);
+  using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
+                         int);
   bool Apdu(Sender send, Bytes data, const char* what) {
     length_ = 0;
-    return Expect(send(&adr_, data.data(), static_cast<int>(data.size()), response_, &length_, &error_, port_),
-                  {0x89, 0x10}, what);
+    return Expect(
+        send(&adr_, data.data(), static_cast<int>(data.size()), response_, &length_, &error_, port_),
+        {0x89, 0x10}, what);
   }
   Bytes Answer() const { return Bytes(response_, response_ + length_); }
   // [control byte, CID, ..., SW1 SW2] of an I-block answer.
   bool Answered(const char* status) const {
-    return length_ >= 4 && response_[1] == id_.cid() && Hex(Bytes(response_ + length_ - 2, response_ + length_)) == status;
+    return length_ >= 4 && response_[1] == id_.cid() &&
+           Hex(Bytes(response_ + length_ - 2, response_ + length_)) == status;
   }
 
   void ProcessorCard() {
@@ -317,14 +324,16 @@ class Driver {
       Check(Hex(Answer()) == "0A 78 77 81 02 56 58 34 50 43", "processor card ATS");
     if (Apdu(SetPPS28, {Byte(0xD0 | id_.cid()), 0x11, 0x00}, "SetPPS28"))
       Check(Answer() == Bytes{Byte(0xD0 | id_.cid())}, "processor card PPS");
-    if (Apdu(Select28, {0x00, 0xA4, 0x00, 0x0C, 0x02, 0x00, 0x01}, "Select28")) Check(Answered("90 00"), "SELECT EF");
+    if (Apdu(Select28, {0x00, 0xA4, 0x00, 0x0C, 0x02, 0x00, 0x01}, "Select28"))
+      Check(Answered("90 00"), "SELECT EF");
     if (Apdu(Verifypin28, Cat({0x00, 0x20, 0x00, 0x01, Byte(id_.pin().size())}, id_.pin()), "Verifypin28"))
       Check(Answered("90 00"), "VERIFY with its own PIN");
     const Bytes data = Pattern(id_, round_, 3, 8);
     if (Apdu(UpdateBinary28, Cat({0x00, 0xD6, 0x00, 0x00, 0x08}, data), "UpdateBinary28"))
       Check(Answered("90 00"), "UPDATE BINARY");
     if (Apdu(ReadBinaryFile28, {0x00, 0xB0, 0x00, 0x00, 0x08}, "ReadBinaryFile28"))
-      Check(Answered("90 00") && Bytes(response_ + 2, response_ + 10) == data, "READ BINARY: what was written");
+      Check(Answered("90 00") && Bytes(response_ + 2, response_ + 10) == data,
+            "READ BINARY: what was written");
     ef_ = data;
   }
 
@@ -413,7 +422,8 @@ class Driver {
     return ok;
   }
   void Fail(const std::string& what) {
-    if (failures_.size() < kFailuresKept) failures_.push_back("round " + std::to_string(round_) + ": " + what);
+    if (failures_.size() < kFailuresKept)
+      failures_.push_back("round " + std::to_string(round_) + ": " + what);
   }
 
   const Identity id_;
@@ -476,8 +486,8 @@ TEST(ConcurrentReaders, EveryFamilyOnSixteenReadersWhileOneIsFrozen) {
       // late answer; one that keeps its pace gets through whole rounds meanwhile.
       if (i != kFrozen) {
         EXPECT_GE(d.during_freeze(), d.per_round())
-            << "reader " << i << " completed only " << d.during_freeze() << " commands while reader " << kFrozen
-            << " held back " << kFrozenAnswers << " answers";
+            << "reader " << i << " completed only " << d.during_freeze() << " commands while reader "
+            << kFrozen << " held back " << kFrozenAnswers << " answers";
       }
     }
     RecordProperty("commands", static_cast<int>(commands));
