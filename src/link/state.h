@@ -7,7 +7,8 @@
 //   2. the keepalive thread's mutex (keepalive.cpp) — taken by OpenNet to make sure the thread runs;
 //   3. the context table's mutex (state.cpp) — taken only to create or drop a context, never held
 //      across an exchange or a wait;
-//   4. the trace log's mutex (trace.cpp) — held while one line is appended.
+//   4. the trace log's mutex (trace.cpp) — held while one line is appended;
+//   5. a context slot's flag (state.cpp) — held only while one pointer is copied in or out.
 // Busy flags are not locks one waits on while holding another: a send step holds its index's flag
 // for one write, the keepalive for one keepalive.
 #pragma once
