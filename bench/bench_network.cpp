@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,32 +23,25 @@
 
 #include "core/deck.h"
 #include "core/server.h"
+#include "emulator_process.h"
+#include "loopback_client.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vorlex::bench::BareClient;
+using vorlex::bench::EmulatorProcess;
 
-constexpr int kRequestBytes = 6, kAnswerBytes = 13;
+constexpr int kRequestBytes = vorlex::bench::kInfoRequestBytes,
+              kAnswerBytes = vorlex::bench::kInfoAnswerBytes;
 
 double InfoRoundTrip(int port) {
   unsigned char adr = 0x00, w1[2], b, w2[2], scan;
   const auto t0 = Clock::now();
   if (GetReaderInformation(&adr, w1, &b, w2, &scan, port) != RESULT_OK) return -1;
   return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-int ConnectLoopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  const int one = 1;
-  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return s;
 }
 
 // The reference peer: answers 13 bytes to every 6, with TCP_NODELAY as the emulator has.
@@ -98,31 +90,6 @@ class BarePeer {
   std::thread thread_;
 };
 
-// The reference client: sends the 6 bytes of a request, then polls and receives until 13 are in.
-class BareClient {
- public:
-  explicit BareClient(uint16_t port) : sock_(ConnectLoopback(port)) { GetCRC(request_, 4); }
-  ~BareClient() { ::close(sock_); }
-  double RoundTrip() {
-    unsigned char buf[64];
-    const auto t0 = Clock::now();
-    if (::send(sock_, request_, sizeof request_, MSG_NOSIGNAL) != kRequestBytes) return -1;
-    int got = 0;
-    while (got < kAnswerBytes) {
-      pollfd p{sock_, POLLIN, 0};
-      ::poll(&p, 1, 1000);
-      const ssize_t n = ::recv(sock_, buf, sizeof buf, MSG_DONTWAIT);
-      if (n > 0) got += static_cast<int>(n);
-      if (n == 0) return -1;
-    }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-
- private:
-  int sock_;
-  unsigned char request_[kRequestBytes] = {5, 0x00, 0x00, 0x00, 0, 0};  // reader information
-};
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -164,52 +131,6 @@ double CpuSeconds() {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// A child process serving `count` emulated readers, each on its own port; the ports come back
-// through a pipe, and the child ends when the pipe from us closes.
-class EmulatorProcess {
- public:
-  explicit EmulatorProcess(int count) {
-    int up[2], down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
-      {
-        std::vector<std::unique_ptr<vorlex::sim::Server>> servers;
-        for (int i = 0; i < count; ++i) {
-          servers.push_back(vorlex::sim::Server::OnTcp(vorlex::sim::DefaultReader(), 0));
-          const uint16_t port = servers.back()->tcp_port();
-          if (::write(up[1], &port, sizeof port) != sizeof port) ::_exit(1);
-        }
-        char c;
-        while (::read(down[0], &c, 1) > 0) {
-        }
-      }
-      ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    stop_ = down[1];
-    for (int i = 0; i < count; ++i) {
-      uint16_t port = 0;
-      if (::read(up[0], &port, sizeof port) != sizeof port) break;
-      ports_.push_back(port);
-    }
-    ::close(up[0]);
-  }
-  ~EmulatorProcess() {
-    if (stop_ >= 0) ::close(stop_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  const std::vector<uint16_t>& ports() const { return ports_; }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  std::vector<uint16_t> ports_;
-};
 
 void BM_Idle100ConnectionsCpu(benchmark::State& state) {
   constexpr int kConnections = 100;

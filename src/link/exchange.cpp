@@ -15,6 +15,9 @@ int ExchangeCommand(Context& c, const unsigned char* ComAdr, const Request& requ
   c.TxFrame[3] = request.state();
   if (request.size() > 0) std::memcpy(c.TxFrame + 4, request.data(), request.size());
   GetCRC(c.TxFrame, len - 1);
+  // A command that began on an index with no connection holds a context of its own: it fails as
+  // it always has, and never reaches a connection that another thread opens meanwhile.
+  if (!IsContextOf(c, port)) return IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
   // A failed send shows up as a receive time-out; a port without a device as RESULT_NO_PORT there.
   SendDataToPort(c.TxFrame, static_cast<unsigned int>(len + 1), port);
   // A key has no business staying in the frame buffer once it is on its way.

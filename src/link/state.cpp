@@ -1,5 +1,7 @@
 #include "link/state.h"
 
+#include <thread>
+
 #include "desfire/wipe.h"
 
 namespace vorlex::link {
@@ -9,9 +11,14 @@ namespace {
 constinit PortTable g_ports{};
 
 struct ContextTable {
-  // Creation and removal only; lookups read the slots without it.
+  // Creation and removal only; lookups never take it.
   std::mutex mutex;
-  std::atomic<ContextRef> slots[kPortCount];
+  // A slot's pointer is copied in or out only while its flag is held, and the flag is held for
+  // nothing longer. (The standard library's std::atomic<std::shared_ptr> here ends a load with a
+  // relaxed unlock, so its read of the pointer is ordered before no later store: ThreadSanitizer
+  // reports the race, and a weakly ordered processor may act on it.)
+  std::atomic_flag held[kPortCount];
+  ContextRef slots[kPortCount];
 };
 
 // Never destroyed: the unload step (another file's static destructor, in an order nothing fixes)
@@ -22,6 +29,33 @@ union ContextStorage {
   ContextTable table;
 };
 constinit ContextStorage g_contexts;
+
+// Holds one slot's flag for the copy of its pointer.
+class SlotHold {
+ public:
+  explicit SlotHold(int port) : flag_(g_contexts.table.held[port]) {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~SlotHold() { flag_.clear(std::memory_order_release); }
+  SlotHold(const SlotHold&) = delete;
+  SlotHold& operator=(const SlotHold&) = delete;
+
+ private:
+  std::atomic_flag& flag_;
+};
+
+ContextRef LoadSlot(int port) {
+  SlotHold hold(port);
+  return g_contexts.table.slots[port];
+}
+
+// The context that was there goes once the flag is clear again: its destructor wipes it.
+void StoreSlot(int port, ContextRef context) {
+  {
+    SlotHold hold(port);
+    g_contexts.table.slots[port].swap(context);
+  }
+}
 
 }  // namespace
 
@@ -35,17 +69,16 @@ Context::~Context() {
 
 ContextRef FindContext(int port) {
   if (port < 0 || port >= kPortCount) return nullptr;
-  return g_contexts.table.slots[port].load(std::memory_order_acquire);
+  return LoadSlot(port);
 }
 
 ContextRef MakeContext(int port) {
   if (!IsPort(port)) return nullptr;
   std::lock_guard<std::mutex> guard(g_contexts.table.mutex);
-  std::atomic<ContextRef>& slot = g_contexts.table.slots[port];
-  ContextRef context = slot.load(std::memory_order_acquire);
+  ContextRef context = LoadSlot(port);
   if (context == nullptr) {
     context = std::make_shared<Context>();
-    slot.store(context, std::memory_order_release);
+    StoreSlot(port, context);
   }
   return context;
 }
@@ -53,7 +86,7 @@ ContextRef MakeContext(int port) {
 void DropContext(int port) {
   if (port < 0 || port >= kPortCount) return;
   std::lock_guard<std::mutex> guard(g_contexts.table.mutex);
-  g_contexts.table.slots[port].store(nullptr, std::memory_order_release);
+  StoreSlot(port, nullptr);
 }
 
 void DropAllContexts() {
@@ -62,9 +95,22 @@ void DropAllContexts() {
   }
 }
 
-PortGuard::PortGuard(int port) : context_(FindContext(port)) {
-  if (context_ == nullptr) context_ = std::make_shared<Context>();
-  hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
+PortGuard::PortGuard(int port) {
+  for (;;) {
+    context_ = FindContext(port);
+    if (context_ == nullptr) {
+      context_ = std::make_shared<Context>();
+      hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
+      return;
+    }
+    hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
+    // A close (and perhaps a new open) may have come while we waited: a dropped context must not
+    // meet the connection that replaced it. Once held, the index's context stays its own.
+    if (FindContext(port) == context_) return;
+    hold_.unlock();
+  }
 }
+
+bool IsContextOf(const Context& context, int port) { return FindContext(port).get() == &context; }
 
 }  // namespace vorlex::link

@@ -7,7 +7,8 @@
 //   2. the keepalive thread's mutex (keepalive.cpp) — taken by OpenNet to make sure the thread runs;
 //   3. the context table's mutex (state.cpp) — taken only to create or drop a context, never held
 //      across an exchange or a wait;
-//   4. the trace log's mutex (trace.cpp) — held while one line is appended.
+//   4. the trace log's mutex (trace.cpp) — held while one line is appended;
+//   5. a context slot's flag (state.cpp) — held only while one pointer is copied in or out.
 // Busy flags are not locks one waits on while holding another: a send step holds its index's flag
 // for one write, the keepalive for one keepalive.
 #pragma once
@@ -81,7 +82,8 @@ struct Context {
 
 using ContextRef = std::shared_ptr<Context>;
 
-// The context of an index that has one (made by an open), else null. Lock-free.
+// The context of an index that has one (made by an open), else null. Waits for no lock held
+// across more than the copy of a pointer.
 ContextRef FindContext(int port);
 // The context of a valid index, made when it has none yet.
 ContextRef MakeContext(int port);
@@ -89,10 +91,12 @@ ContextRef MakeContext(int port);
 void DropContext(int port);
 // Drops every context (at unload).
 void DropAllContexts();
+// Whether `context` is the one the index has now.
+bool IsContextOf(const Context& context, int port);
 
 // A command's hold on its connection: the index's context (or, for an index that has none, a
-// fresh one seen by no one else, so that the command fails in its send step as it always has),
-// locked until the guard goes.
+// fresh one seen by no one else, so that the command fails as it always has), locked until the
+// guard goes. A context dropped while the guard waited for its lock is never the one held.
 class PortGuard {
  public:
   explicit PortGuard(int port);
