@@ -1,0 +1,20 @@
+// Fuzzes every export against a reader whose every answer the input chooses (exports/harness.h):
+// right or wrong CRCs and lengths, any status, chained and endless frames, one byte at a time,
+// silence, hang-ups, and card blocks with waiting-time requests, short and oversize. Connections
+// run over the in-memory platform with its virtual clock, so long time limits cost nothing.
+// A broken promise of the header aborts with its description.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 16384) return 0;
+  vorlex::fuzz::Source in(data, size);
+  vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [](const std::string& what) {
+    std::fprintf(stderr, "broken promise: %s\n", what.c_str());
+    std::abort();
+  });
+  return 0;
+}
