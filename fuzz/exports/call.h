@@ -8,7 +8,8 @@
 //   in<N>    an input buffer of N bytes (contents drawn; never written)
 //   o<N>     an output buffer of N bytes            io<N>  an in/out buffer of N bytes
 //   e        ErrorCode: written only on the family's error status
-// Buffers may carry a rule: no suffix - written only on RESULT_OK; '!' - on any result; '~' - on
+// A leading '*' keeps a buffer from ever being passed as null (findings the library has yet to
+// mend, marked FINDING in the table). Buffers may carry a rule: no suffix - written only on RESULT_OK; '!' - on any result; '~' - on
 // RESULT_OK or when the reader's status is passed through.
 // N is a sum of products of numbers and references to other slots: @k the int of slot k (0-4096),
 // %k its low 8 bits, $k / &k the read / write block size the State in slot k selects, #k the

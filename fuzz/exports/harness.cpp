@@ -26,14 +26,16 @@ const char* const kTexts[kTextCount] = {"127.0.0.1", "localhost", "", "300.1.1.1
 struct Exchanges {
   uint64_t requests = 0;
   Bytes last_wire;  // every byte sent back to the last request
+  bool stale = false;  // an earlier answer was still on its way when the last request went out
 };
 
 class ScriptPeer final : public fake::Peer {
  public:
   ScriptPeer(Source& in, const Answerer& answer, Exchanges& seen) : in_(in), answer_(answer), seen_(seen) {}
-  size_t Written(const uint8_t* bytes, size_t n, fake::Outbox& out) override {
+  size_t Written(const uint8_t* bytes, size_t n, bool in_flight, fake::Outbox& out) override {
     if (n == 2 && bytes[0] == 0 && bytes[1] == 0) return n;  // a keepalive: nothing comes back
     ++seen_.requests;
+    seen_.stale = in_flight;
     Built b = answer_(in_, bytes, n);
     seen_.last_wire = std::move(b.wire);
     out = std::move(b.out);
@@ -73,6 +75,7 @@ int DrawPort(Source& in, int open_port) {
 struct Token {
   char kind = 'i';
   char rule = ' ';
+  bool never_null = false;
   int max = 0;
   std::string size;  // expression, for buffers
 };
@@ -97,6 +100,10 @@ Parsed Parse(const Export& e) {
       continue;
     }
     Token k;
+    if (t[0] == '*') {
+      k.never_null = true;
+      t.erase(0, 1);
+    }
     if (t.back() == '!' || t.back() == '~') {
       k.rule = t.back();
       t.pop_back();
@@ -262,7 +269,7 @@ void RunCall(Session& ss, size_t index) {
       }
     }
   }
-  if (null_slot < c.slots.size() && c.slots[null_slot].buffer) {
+  if (null_slot < c.slots.size() && c.slots[null_slot].buffer && !p.tokens[null_slot].never_null) {
     c.slots[null_slot].buffer = nullptr;
     c.slots[null_slot].size = 0;
   }
@@ -271,6 +278,7 @@ void RunCall(Session& ss, size_t index) {
 
   ss.seen.requests = 0;
   ss.seen.last_wire.clear();
+  ss.seen.stale = false;
   const uint64_t start = fake::VirtualMs();
   const int result = e.invoke(c);
   const uint64_t elapsed = fake::VirtualMs() - start;
@@ -290,10 +298,11 @@ void RunCall(Session& ss, size_t index) {
   };
 
   // Nothing written on a failure beyond what the header allows.
-  const bool passed_through = proof.frame && result == proof.status;
+  // A status passed through from this request's answer - or from an earlier one still on its way.
+  const bool passed_through = (proof.frame && result == proof.status) || ss.seen.stale;
   for (size_t k = 0; k < c.slots.size(); ++k) {
     const Slot& s = c.slots[k];
-    if (!s.buffer || std::memcmp(s.before.data(), s.buffer, s.size) == 0) continue;
+    if (!s.buffer || s.size == 0 || std::memcmp(s.before.data(), s.buffer, s.size) == 0) continue;
     bool allowed;
     switch (s.kind) {
       case 'a':
@@ -306,8 +315,10 @@ void RunCall(Session& ss, size_t index) {
     if (!allowed) fail("wrote argument " + std::to_string(k + 1) + " where the header says it stays");
   }
 
-  // RESULT_OK only for an answer that holds what the call hands back.
-  if (result == RESULT_OK && p.need != "-") {
+  // RESULT_OK only for an answer that holds what the call hands back. An answer still on its way
+  // from an earlier request when this one went out is indistinguishable from this one's (frames
+  // name no command): no host can be blamed for taking it. What had arrived by then, it must drop.
+  if (result == RESULT_OK && p.need != "-" && !ss.seen.stale) {
     const long need = Eval(c, p.need);
     if (ss.seen.requests == 0) {
       fail("RESULT_OK without a request");

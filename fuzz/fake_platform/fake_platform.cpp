@@ -70,7 +70,8 @@ void Advance(World& w, uint64_t ms) { w.now += ms; }
 // Hands the library's bytes to the peer and stamps what comes back.
 size_t Deliver(World& w, Line& line, const uint8_t* bytes, size_t n) {
   Outbox out;
-  const size_t taken = line.peer->Written(bytes, n, out);
+  const bool in_flight = !line.inbox.empty() && line.inbox.back().at > w.now;
+  const size_t taken = line.peer->Written(bytes, n, in_flight, out);
   uint64_t at = w.now;
   // Whatever the peer already queued arrives first: a line keeps its order.
   if (!line.inbox.empty() && line.inbox.back().at > at) at = line.inbox.back().at;

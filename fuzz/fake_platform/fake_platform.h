@@ -29,9 +29,10 @@ class Peer {
  public:
   virtual ~Peer() = default;
   // The library wrote these bytes; returns how many of them the line took (n: all of them) and
-  // queues what comes back in `out`. Called with the fake's lock held: must not call back into
-  // the library.
-  virtual size_t Written(const uint8_t* bytes, size_t n, Outbox& out) = 0;
+  // queues what comes back in `out`. `in_flight`: bytes sent back earlier are still on their way
+  // (they will arrive after this write, whatever the library does). Called with the fake's lock
+  // held: must not call back into the library.
+  virtual size_t Written(const uint8_t* bytes, size_t n, bool in_flight, Outbox& out) = 0;
 };
 
 // Which line the library opens: serial port index `port`, or TCP `host`:`port`.
