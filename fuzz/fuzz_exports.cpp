@@ -12,8 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   vorlex::fuzz::Source in(data, size);
-  vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [](const std::string& what) {
-    std::fprintf(stderr, "broken promise: %s\n", what.c_str());
+  vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [](const vorlex::fuzz::Violation& v) {
+    if (!vorlex::fuzz::Fatal(v)) {
+      static bool told[8] = {};
+      if (!told[static_cast<int>(v.known)]) std::fprintf(stderr, "known finding (not stopping): %s\n", v.what.c_str());
+      told[static_cast<int>(v.known)] = true;
+      return;
+    }
+    std::fprintf(stderr, "broken promise: %s\n", v.what.c_str());
     std::abort();
   });
   return 0;

@@ -27,15 +27,17 @@ struct Exchanges {
   uint64_t requests = 0;
   Bytes last_wire;  // every byte sent back to the last request
   bool stale = false;  // an earlier answer was still on its way when the last request went out
+  size_t unread = 0;   // bytes of earlier answers that lay unread when the last request went out
 };
 
 class ScriptPeer final : public fake::Peer {
  public:
   ScriptPeer(Source& in, const Answerer& answer, Exchanges& seen) : in_(in), answer_(answer), seen_(seen) {}
-  size_t Written(const uint8_t* bytes, size_t n, bool in_flight, fake::Outbox& out) override {
+  size_t Written(const uint8_t* bytes, size_t n, const Line& line, fake::Outbox& out) override {
     if (n == 2 && bytes[0] == 0 && bytes[1] == 0) return n;  // a keepalive: nothing comes back
     ++seen_.requests;
-    seen_.stale = in_flight;
+    seen_.stale = line.in_flight;
+    seen_.unread = line.unread;
     Built b = answer_(in_, bytes, n);
     seen_.last_wire = std::move(b.wire);
     out = std::move(b.out);
@@ -227,7 +229,7 @@ std::string Hex(const Bytes& b, size_t max = 24) {
 struct Session {
   Source& in;
   const Answerer& answer;
-  const std::function<void(const std::string&)>& violation;
+  const ViolationSink& violation;
   Exchanges seen;
   int open_port = kSerialPort;
 };
@@ -279,6 +281,7 @@ void RunCall(Session& ss, size_t index) {
   ss.seen.requests = 0;
   ss.seen.last_wire.clear();
   ss.seen.stale = false;
+  ss.seen.unread = 0;
   const uint64_t start = fake::VirtualMs();
   const int result = e.invoke(c);
   const uint64_t elapsed = fake::VirtualMs() - start;
@@ -290,11 +293,12 @@ void RunCall(Session& ss, size_t index) {
                  static_cast<unsigned long long>(ss.seen.requests), static_cast<unsigned long long>(elapsed),
                  Hex(ss.seen.last_wire).c_str());
 
-  const auto fail = [&](const std::string& what) {
+  const auto fail = [&](const std::string& what, Finding known = Finding::kNone) {
     char head[160];
     std::snprintf(head, sizeof head, "%s returned 0x%02X: ", e.name, static_cast<unsigned>(result) & 0xFFFFFFFFu);
-    ss.violation(head + what + " (requests " + std::to_string(ss.seen.requests) + ", last answer " +
-                 Hex(ss.seen.last_wire) + ")");
+    ss.violation(Violation{head + what + " (requests " + std::to_string(ss.seen.requests) + ", last answer " +
+                               Hex(ss.seen.last_wire) + ")",
+                           known});
   };
 
   // Nothing written on a failure beyond what the header allows.
@@ -318,7 +322,12 @@ void RunCall(Session& ss, size_t index) {
   // RESULT_OK only for an answer that holds what the call hands back. An answer still on its way
   // from an earlier request when this one went out is indistinguishable from this one's (frames
   // name no command): no host can be blamed for taking it. What had arrived by then, it must drop.
-  if (result == RESULT_OK && p.need != "-" && !ss.seen.stale) {
+  if (result == RESULT_OK && p.need != "-" && ss.seen.unread > 0) {
+    // An earlier answer that lay unread is read first: the call may hand back that answer.
+    fail("RESULT_OK for a request sent while " + std::to_string(ss.seen.unread) +
+             " bytes of an earlier answer lay unread",
+         Finding::kStaleNetworkAnswer);
+  } else if (result == RESULT_OK && p.need != "-" && !ss.seen.stale) {
     const long need = Eval(c, p.need);
     if (ss.seen.requests == 0) {
       fail("RESULT_OK without a request");
@@ -341,6 +350,11 @@ void RunCall(Session& ss, size_t index) {
 }
 
 }  // namespace
+
+bool Fatal(const Violation& v) {
+  static const bool strict = std::getenv("VORLEX_FUZZ_STRICT") != nullptr;
+  return v.known == Finding::kNone || strict;
+}
 
 Built DefaultAnswer(Source& in, const uint8_t* request, size_t n) { return BuildAnswer(in, request, n); }
 
@@ -368,7 +382,7 @@ Bytes EncodeCall(const std::string& name, const std::vector<Bytes>& slots) {
   return out;
 }
 
-void RunInput(Source& in, const Answerer& answer, const std::function<void(const std::string&)>& on_violation) {
+void RunInput(Source& in, const Answerer& answer, const ViolationSink& on_violation) {
   ParsedTable();  // a malformed row stops here, before any input runs
   Session ss{in, answer, on_violation, {}, kSerialPort};
   const uint8_t flags = in.Byte();

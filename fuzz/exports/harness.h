@@ -20,8 +20,24 @@ namespace vorlex::fuzz {
 using Answerer = std::function<Built(Source& in, const uint8_t* request, size_t n)>;
 Built DefaultAnswer(Source& in, const uint8_t* request, size_t n);
 
+// Broken promises the library has yet to mend: each is still checked and reported, marked as
+// known, so that runs can go on finding others (VORLEX_FUZZ_STRICT=1 treats them as new).
+enum class Finding {
+  kNone,
+  // FINDING: over TCP a request goes out while an earlier answer (a late or repeated one) lies
+  // unread in the socket; the receive then takes that answer as this request's.
+  kStaleNetworkAnswer,
+};
+struct Violation {
+  std::string what;
+  Finding known = Finding::kNone;
+};
+using ViolationSink = std::function<void(const Violation&)>;
+// True when a violation should stop the run: a new one, or any under VORLEX_FUZZ_STRICT=1.
+bool Fatal(const Violation& v);
+
 // Runs one input; a broken promise is reported through `on_violation` (the fuzzer aborts there).
-void RunInput(Source& in, const Answerer& answer, const std::function<void(const std::string&)>& on_violation);
+void RunInput(Source& in, const Answerer& answer, const ViolationSink& on_violation);
 
 // The number of exports in the table and the name of one, for tools that walk it.
 size_t ExportCount();

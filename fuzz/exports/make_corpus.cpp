@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
       return vorlex::fuzz::BuildAnswer(replay, request, n);
     };
     int broken = 0;
-    vorlex::fuzz::RunInput(rec, model, [&](const std::string& what) {
-      std::fprintf(stderr, "%s: %s\n", session.file.c_str(), what.c_str());
+    vorlex::fuzz::RunInput(rec, model, [&](const vorlex::fuzz::Violation& v) {
+      std::fprintf(stderr, "%s: %s\n", session.file.c_str(), v.what.c_str());
       ++broken;
     });
     std::ofstream(std::filesystem::path(argv[1]) / session.file, std::ios::binary)

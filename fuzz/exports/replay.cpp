@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
     std::ifstream f(path, std::ios::binary);
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     vorlex::fuzz::Source in(data.data(), data.size());
-    vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [&](const std::string& what) {
-      std::fprintf(stderr, "%s: %s\n", path.filename().c_str(), what.c_str());
-      ++broken;
+    vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [&](const vorlex::fuzz::Violation& v) {
+      const bool fatal = vorlex::fuzz::Fatal(v);
+      std::fprintf(stderr, "%s: %s%s\n", path.filename().c_str(), fatal ? "" : "known finding: ", v.what.c_str());
+      broken += fatal ? 1 : 0;
     });
   }
   std::printf("%zu corpus files, %d broken promises\n", files.size(), broken);

@@ -70,8 +70,14 @@ void Advance(World& w, uint64_t ms) { w.now += ms; }
 // Hands the library's bytes to the peer and stamps what comes back.
 size_t Deliver(World& w, Line& line, const uint8_t* bytes, size_t n) {
   Outbox out;
-  const bool in_flight = !line.inbox.empty() && line.inbox.back().at > w.now;
-  const size_t taken = line.peer->Written(bytes, n, in_flight, out);
+  Peer::Line state;
+  for (const Arrival& a : line.inbox) {
+    if (a.at > w.now)
+      state.in_flight = true;
+    else
+      state.unread += a.piece.bytes.size();
+  }
+  const size_t taken = line.peer->Written(bytes, n, state, out);
   uint64_t at = w.now;
   // Whatever the peer already queued arrives first: a line keeps its order.
   if (!line.inbox.empty() && line.inbox.back().at > at) at = line.inbox.back().at;

@@ -28,11 +28,15 @@ using Outbox = std::vector<Piece>;
 class Peer {
  public:
   virtual ~Peer() = default;
+  // The state of the line when the library writes.
+  struct Line {
+    bool in_flight = false;  // bytes sent back earlier are still on their way (they arrive later)
+    size_t unread = 0;       // bytes sent back earlier have arrived and lie unread
+  };
   // The library wrote these bytes; returns how many of them the line took (n: all of them) and
-  // queues what comes back in `out`. `in_flight`: bytes sent back earlier are still on their way
-  // (they will arrive after this write, whatever the library does). Called with the fake's lock
-  // held: must not call back into the library.
-  virtual size_t Written(const uint8_t* bytes, size_t n, bool in_flight, Outbox& out) = 0;
+  // queues what comes back in `out`. Called with the fake's lock held: must not call back into
+  // the library.
+  virtual size_t Written(const uint8_t* bytes, size_t n, const Line& line, Outbox& out) = 0;
 };
 
 // Which line the library opens: serial port index `port`, or TCP `host`:`port`.
