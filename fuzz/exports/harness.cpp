@@ -384,6 +384,7 @@ Bytes EncodeCall(const std::string& name, const std::vector<Bytes>& slots) {
 
 void RunInput(Source& in, const Answerer& answer, const ViolationSink& on_violation) {
   ParsedTable();  // a malformed row stops here, before any input runs
+  fake::Reset();
   Session ss{in, answer, on_violation, {}, kSerialPort};
   const uint8_t flags = in.Byte();
   const bool network = flags & 1;

@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kTickStart = 0xFFFF0000u;
 // What a wait without limit costs: long enough that any bound on a call notices.
 constexpr uint64_t kForeverMs = 3'600'000;
+constexpr uint64_t kRandomStart = 0x9E3779B97F4A7C15ull;
 
 struct Arrival {
   uint64_t at = 0;
@@ -44,7 +45,7 @@ struct World {
   bool trace_readable = false;
   bool random_fails = false;
   size_t trace_bytes = 0;
-  uint64_t random_state = 0x9E3779B97F4A7C15ull;
+  uint64_t random_state = kRandomStart;
 };
 
 World& TheWorld() {
@@ -142,6 +143,7 @@ void Reset() {
   std::lock_guard<std::mutex> lock(TheWorld().mutex);
   TheWorld().factory = nullptr;
   TheWorld().lines.clear();
+  TheWorld().random_state = kRandomStart;
 }
 
 uint64_t VirtualMs() {

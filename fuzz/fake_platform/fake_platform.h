@@ -51,7 +51,8 @@ using PeerFactory = std::function<std::unique_ptr<Peer>(const Endpoint&)>;
 
 // Installs the factory for every line opened from now on (lines already open keep their peer).
 void Install(PeerFactory factory);
-// Drops the factory and every line still open (the library's handles to them fail from then on).
+// Drops the factory and every line still open (the library's handles to them fail from then on),
+// and starts the random source over, so that a session replays the same.
 void Reset();
 
 // Virtual milliseconds since the process started, never wrapping (TickMs is its low 32 bits plus
@@ -60,7 +61,7 @@ uint64_t VirtualMs();
 
 // Settings of the rest of the system.
 void SetTraceFileReadable(bool readable);  // the answer of FileReadable
-void SetRandomFails(bool fails);           // SecureRandom reports failure
+void SetRandomFails(bool fails);           // SecureRandom reports failure (else: repeatable bytes)
 size_t TraceBytesWritten();                // bytes FileAppend took so far
 // Platform calls since the process started: a caller can bound what one library call makes.
 uint64_t PlatformCalls();
