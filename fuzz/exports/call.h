@@ -14,6 +14,7 @@
 // N is a sum of products of numbers and references to other slots: @k the int of slot k (0-4096),
 // %k its low 8 bits, $k / &k the read / write block size the State in slot k selects, #k the
 // 3-byte most-significant-first length in slot k.
+// An output may end in '=' and an offset: on RESULT_OK it holds the answer's payload bytes from there.
 // The need token: '>' and the payload bytes a RESULT_OK answer must hold (an expression as above),
 // or '>-' where RESULT_OK proves nothing about an answer (building blocks, calls without a reader).
 #pragma once

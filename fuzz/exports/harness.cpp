@@ -78,6 +78,7 @@ struct Token {
   char kind = 'i';
   char rule = ' ';
   bool never_null = false;
+  int from = -1;  // a RESULT_OK copies answer payload bytes from here on into the buffer
   int max = 0;
   std::string size;  // expression, for buffers
 };
@@ -109,6 +110,10 @@ Parsed Parse(const Export& e) {
     if (t.back() == '!' || t.back() == '~') {
       k.rule = t.back();
       t.pop_back();
+    }
+    if (const size_t eq = t.find('='); eq != std::string::npos) {
+      k.from = std::stoi(t.substr(eq + 1));
+      t.resize(eq);
     }
     if (t.rfind("io", 0) == 0) {
       k.kind = 'B';
@@ -340,6 +345,16 @@ void RunCall(Session& ss, size_t index) {
            std::to_string(need) + " needed");
     } else if (e.family == Family::kDesfire && proof.payload.size() >= 3 && proof.payload[2] != 0) {
       fail("RESULT_OK for a card status " + std::to_string(proof.payload[2]));
+    } else {
+      // What the answer carries is what the caller gets.
+      for (size_t k = 0; k < c.slots.size(); ++k) {
+        const Slot& s = c.slots[k];
+        const int from = p.tokens[k].from;
+        if (from < 0 || !s.buffer || s.size == 0 || proof.payload.size() < from + s.size) continue;
+        if (std::memcmp(s.buffer, proof.payload.data() + from, s.size) != 0)
+          fail("argument " + std::to_string(k + 1) + " is not answer bytes " + std::to_string(from) + "-" +
+               std::to_string(from + s.size - 1));
+      }
     }
   }
 
