@@ -96,9 +96,10 @@ WritePlan Hostile::Plan(const Request& req, const Reader::Reply& reply) {
       int delta = static_cast<int>(Below(7)) - 3;
       if (delta == 0) delta = 1;
       const uint8_t length = static_cast<uint8_t>(good[0] + delta);
+      const Answer last = std::move(tail);
       frames.pop_back();
       Bytes wire = Wire(adr, frames);
-      const Bytes bad = FrameWithLength(length, adr, tail.status, tail.payload);
+      const Bytes bad = FrameWithLength(length, adr, last.status, last.payload);
       wire.insert(wire.end(), bad.begin(), bad.end());
       plan.chunks.push_back(std::move(wire));
       return plan;
