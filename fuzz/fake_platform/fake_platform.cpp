@@ -4,6 +4,9 @@
 // wait takes what has arrived; when nothing has, it moves the clock on to the next arrival or to
 // the end of its wait, whichever comes first. Every entry point takes one lock, so the library's
 // keepalive thread may use a socket while a command runs.
+//
+// A function added to platform.h needs its stand-in here too (the copy of the library over this
+// file does not link without it): start it with `Entry e;`, keep any state in World.
 #include "fake_platform.h"
 
 #include <cerrno>
