@@ -1,5 +1,5 @@
 // The library against a hostile reader: the sessions of every family (fuzz/exports/sessions.h)
-// run over the in-memory platform against the emulator's reader model with its hostile mode
+// run over the in-memory platform (serial and TCP) against the emulator's reader model with its hostile mode
 // spoiling the answers, and the header's promises checked after every call (exact-size buffers,
 // nothing written on a failure beyond what is documented, RESULT_OK only for an answer that holds
 // what the call hands back, every call back within its limit on the virtual clock). Then the
@@ -52,7 +52,8 @@ TEST(HostileReader, EveryFamilyKeepsTheHeadersPromises) {
   std::set<std::string> broken, known;
   for (int round = 0; round < kRounds; ++round) {
     int n = 0;
-    for (const vorlex::fuzz::Session& session : vorlex::fuzz::Sessions()) {
+    for (vorlex::fuzz::Session session : vorlex::fuzz::Sessions()) {
+      session.network = round % 2 == 1;  // every other round over TCP
       const uint64_t seed = 1000u * static_cast<uint64_t>(round) + static_cast<uint64_t>(n++);
       auto reader = session.deck.is_null() ? vorlex::sim::DefaultReader() : vorlex::sim::BuildReader(session.deck);
       Hostile hostile(seed);
