@@ -1,9 +1,9 @@
 // The library against a hostile reader: the sessions of every family (fuzz/exports/sessions.h)
-// run over the in-memory platform (serial and TCP) against the emulator's reader model with its hostile mode
-// spoiling the answers, and the header's promises checked after every call (exact-size buffers,
-// nothing written on a failure beyond what is documented, RESULT_OK only for an answer that holds
-// what the call hands back, every call back within its limit on the virtual clock). Then the
-// hostile mode itself, and the emulator's server with it switched on.
+// run over the in-memory platform, serial and TCP, against the emulator's reader model with its
+// hostile mode spoiling the answers, and the header's promises checked after every call
+// (exact-size buffers, nothing written on a failure beyond what is documented, RESULT_OK only for
+// an answer that holds what the call hands back, every call back within its limit on the virtual
+// clock). Then the hostile mode itself, and the emulator's server with it switched on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
