@@ -1,7 +1,7 @@
 // One call of an export with arguments drawn from the input: the argument slots described by the
-// export's spec string, exact-size caller buffers, and the rules for what the call may write.
+// export's argument string, exact-size caller buffers, and the rules for what the call may write.
 //
-// A spec is one token per parameter, in order, then the need token:
+// An argument string is one token per parameter, in order, then the need token:
 //   a        ComAdr: 1 byte in, never written       i      an int (mostly one byte, sometimes wide)
 //   p        a port index (mostly the open one)     s      an IPv4 address text
 //   c<max>   a count -2..max                        u<max> a count 0..max
@@ -91,7 +91,7 @@ struct Export {
   int (*invoke)(Call&);
   size_t arity;
   Family family;
-  const char* spec;
+  const char* args;
 };
 
 template <auto F>
@@ -99,8 +99,8 @@ int Invoke(Call& c) {
   return Apply(F, c, std::make_index_sequence<Arity(F)>{});
 }
 
-// One table row: the export, its family, its spec.
-#define VORLEX_EXPORT(fn, family, spec) \
-  ::vorlex::fuzz::Export { #fn, &::vorlex::fuzz::Invoke<&fn>, ::vorlex::fuzz::Arity(&fn), family, spec }
+// One table row: the export, its family, its argument string.
+#define VORLEX_EXPORT(fn, family, args) \
+  ::vorlex::fuzz::Export { #fn, &::vorlex::fuzz::Invoke<&fn>, ::vorlex::fuzz::Arity(&fn), family, args }
 
 }  // namespace vorlex::fuzz

@@ -1,5 +1,5 @@
 // Every export of vorlex.h, one row each: how its arguments are drawn, the exact sizes of its
-// buffers, what it may write on a failure and what RESULT_OK proves (the spec language is in
+// buffers, what it may write on a failure and what RESULT_OK proves (the row language is in
 // call.h). A new export is one new row.
 #include "export_table.h"
 

@@ -72,7 +72,7 @@ int DrawPort(Source& in, int open_port) {
   return kOthers[b - 0xF8];
 }
 
-// ---- spec parsing ----
+// ---- argument strings ----
 
 struct Token {
   char kind = 'i';
@@ -90,12 +90,12 @@ struct Parsed {
 
 Parsed Parse(const Export& e) {
   Parsed p;
-  const std::string spec = e.spec;
+  const std::string text = e.args;
   size_t at = 0;
-  while (at < spec.size()) {
-    size_t end = spec.find(' ', at);
-    if (end == std::string::npos) end = spec.size();
-    std::string t = spec.substr(at, end - at);
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string t = text.substr(at, end - at);
     at = end + 1;
     if (t.empty()) continue;
     if (t[0] == '>') {
@@ -133,7 +133,7 @@ Parsed Parse(const Export& e) {
     p.tokens.push_back(k);
   }
   if (p.tokens.size() != e.arity) {
-    std::fprintf(stderr, "export table: %s has %zu spec tokens for %zu parameters\n", e.name, p.tokens.size(), e.arity);
+    std::fprintf(stderr, "export table: %s has %zu tokens for %zu parameters\n", e.name, p.tokens.size(), e.arity);
     std::abort();
   }
   return p;
