@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,7 +23,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorlex-sim [--com N | --tcp PORT] [--deck FILE] [--baud B] [--control]\n"
+    "usage: vorlex-sim [--com N | --tcp PORT] [--deck FILE] [--baud B] [--control] [--hostile SEED]\n"
     "  Serves an emulated reader on a pseudo-terminal and prints VORLEX_COM<N>=<device>;\n"
     "  point the library's VORLEX_COM<N> at that device. Runs until SIGINT or SIGTERM.\n"
     "  --com N     the N in the printed line (1-255, default 1)\n"
@@ -31,6 +33,8 @@ constexpr const char* kUsage =
     "  --baud B    pace the line at B baud, 8N1 (default: unpaced)\n"
     "  --control   read field commands on standard input, one a line, each answered with one line:\n"
     "              add <deck entry as JSON>, remove <UID hex>\n"
+    "  --hostile SEED  spoil the answers (wrong lengths, statuses, chains, silence, hang-ups, bad\n"
+    "              card blocks, ...) as chosen from SEED (0-18446744073709551615), to test a host\n"
     "  --help      this text\n";
 
 bool ParseInt(const char* text, int low, int high, int& out) {
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
   int tcp = -1;  // -1: serve on a pseudo-terminal
   std::string deck_path;
   bool control = false;
+  std::optional<uint64_t> hostile_seed;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -105,6 +110,14 @@ int main(int argc, char** argv) {
         return Fail("--baud needs a positive number");
     } else if (arg == "--control") {
       control = true;
+    } else if (arg == "--hostile") {
+      char* end = nullptr;
+      if (!has_value) return Fail("--hostile needs a seed");
+      const char* text = argv[++i];
+      errno = 0;
+      const unsigned long long seed = std::strtoull(text, &end, 10);
+      if (end == text || *end != '\0' || *text == '-' || errno == ERANGE) return Fail("--hostile needs a seed, a number 0-18446744073709551615");
+      hostile_seed = seed;
     } else if (arg == "--deck") {
       if (!has_value) return Fail("--deck needs a file");
       deck_path = argv[++i];
@@ -123,7 +136,7 @@ int main(int argc, char** argv) {
   try {
     auto reader = deck_path.empty() ? vorlex::sim::DefaultReader()
                                     : vorlex::sim::BuildReader(vorlex::sim::LoadDeck(deck_path));
-    const vorlex::sim::ServerOptions opts{baud};
+    const vorlex::sim::ServerOptions opts{baud, hostile_seed};
     auto server = tcp >= 0 ? vorlex::sim::Server::OnTcp(reader, static_cast<uint16_t>(tcp), opts)
                            : vorlex::sim::Server::OnPty(reader, opts);
     if (tcp >= 0)

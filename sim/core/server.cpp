@@ -34,6 +34,7 @@ Server::Server(std::shared_ptr<Reader> reader, std::unique_ptr<Transport> transp
       transport_(std::move(transport)),
       opts_(opts),
       byte_time_(opts.baud > 0 ? 10'000'000'000LL / opts.baud : 0) {
+  if (opts.hostile_seed) hostile_.emplace(*opts.hostile_seed);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("vorlex-sim: cannot create a pipe");
   wake_read_.reset(fds[0]);
@@ -197,6 +198,10 @@ void Server::Serve(Connection& connection, const Bytes& raw, Nanos start) {
       reply.frames = std::move(*script->frames);
     } else {
       reply = reader_->Respond(*req);
+      if (hostile_ && !fault) {
+        Execute(connection, hostile_->Plan(*req, reply), start, raw.size());
+        return;
+      }
     }
     if (reply.frames.empty()) return;
     // Several frames go out together, one write, as a reader streams them.

@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/fault.h"
+#include "core/hostile.h"
 #include "core/frame.h"
 #include "core/reader.h"
 #include "core/transport.h"
@@ -23,6 +24,9 @@ namespace vorlex::sim {
 
 struct ServerOptions {
   int baud = 0;  // 0: unpaced; else each byte takes 10/baud s on the wire (8N1), both ways
+  // Set: the reader is hostile (core/hostile.h), spoiling the model's answers from this seed.
+  // Scripted answers and injected faults still go out as asked.
+  std::optional<uint64_t> hostile_seed = std::nullopt;
 };
 
 class Server {
@@ -90,6 +94,7 @@ class Server {
   std::vector<Bytes> requests_;
   std::deque<Script> scripts_;
   std::deque<Fault> faults_;
+  std::optional<Hostile> hostile_;  // used by the serving thread only
   size_t keepalive_bytes_ = 0;
 
   UniqueFd wake_read_, wake_write_;  // a byte on the pipe stops the serving thread
