@@ -188,8 +188,8 @@ class VORLEX_API CVorlex {
 };
 
 /** CRC-16 (reflected polynomial 0x8408, initial 0xFFFF, no final inversion) over buf[0..count-1],
- * written low byte first to buf[count] and buf[count+1]. count <= 0 writes FF FF to buf[0..1].
- * Takes no lock.
+ * written low byte first to buf[count] and buf[count+1]. count <= 0 writes FF FF to buf[0..1]; a
+ * null buf does nothing. Takes no lock.
  * \param[in,out] buf count + 2 bytes: the data, then room for the two CRC bytes.
  * \param[in] count the number of data bytes. */
 VORLEX_API void VORLEX_CALL GetCRC(unsigned char* buf, int count);
@@ -199,7 +199,7 @@ VORLEX_API void VORLEX_CALL GetCRC(unsigned char* buf, int count);
  * else RESULT_CRC_ERROR. Takes no lock.
  * \param[in,out] buf count + 2 bytes: the frame with its CRC bytes, then two bytes the test overwrites.
  * \param[in] count the length of the frame, CRC bytes included.
- * \return RESULT_OK or RESULT_CRC_ERROR. */
+ * \return RESULT_OK or RESULT_CRC_ERROR; RESULT_BAD_PARAM for a null buf (nothing read or written). */
 VORLEX_API int VORLEX_CALL CheckCRC(unsigned char* buf, int count);
 
 /** Opens and configures the serial device of port index 1-255 (raw, 19200 8N1, taken exclusively).

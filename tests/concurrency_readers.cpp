@@ -221,7 +221,8 @@ class Driver {
     Check(Bytes(ef.begin(), ef.begin() + 8) == ef_, "processor card file");
     Check(f.processor->repeated_block_numbers() == 0, "processor card: block numbers in turn");
     Check(f.desfire->repeated_block_numbers() == 0, "DESFire card: block numbers in turn");
-    Check(f.desfire->picc().keys.at(0) == id_.desfire_key(generation_), "DESFire master key");
+    Check(f.desfire->picc().keys.at(0).bytes == vorlex::sim::desfire::CardKey(id_.desfire_key(generation_)).bytes,
+          "DESFire master key");
     Check(f.desfire->picc().key_settings == settings_, "DESFire key settings");
   }
 

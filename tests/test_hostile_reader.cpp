@@ -218,13 +218,13 @@ TEST(HostileMode, TheServerSpoilsAnswersWhenAsked) {
 
 }  // namespace
 
-// Findings the library has yet to mend, kept as disabled tests until it does.
+// Faults the fuzzer found, kept as tests of their mending.
 namespace findings {
 
 // Over TCP, an answer that came late (here: a repeated answer to the opening probe, arriving while
-// AutoOpenComPort searched the serial ports) lies unread when ISO14443ARead sends its request;
-// the read takes it as the answer to that request and hands back its bytes with RESULT_OK.
-TEST(HostileReader, DISABLED_Finding_NetworkHandsAnEarlierAnswerToTheNextCommand) {
+// AutoOpenComPort searched the serial ports) lies unread when ISO14443ARead sends its request: it
+// must be thrown away, never taken as the answer to that request.
+TEST(HostileReader, NetworkNeverHandsAnEarlierAnswerToTheNextCommand) {
   using vorlex::fuzz::Bytes;
   Bytes input{0x01,                            // a network session
               vorlex::fuzz::kFrame | (vorlex::fuzz::kTwice << 4), 0x00, 16};  // the probe's answer, twice...
@@ -243,9 +243,10 @@ TEST(HostileReader, DISABLED_Finding_NetworkHandsAnEarlierAnswerToTheNextCommand
                          [](const vorlex::fuzz::Violation& v) { ADD_FAILURE() << v.what; });
 }
 
-// GetCRC and CheckCRC dereference a null buffer; CheckCRC has a result code to refuse it with.
-TEST(HostileReader, DISABLED_Finding_CheckCrcDereferencesANullBuffer) {
+// A null buffer is refused, never read or written.
+TEST(HostileReader, CheckCrcRefusesANullBuffer) {
   EXPECT_EQ(CheckCRC(nullptr, 4), RESULT_BAD_PARAM);
+  GetCRC(nullptr, 4);  // nothing to do, and nothing to crash on
 }
 
 }  // namespace findings

@@ -28,8 +28,6 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(BoilerplateAnswer, F::kNone, ">-"),
       VORLEX_EXPORT(UntouchedInt, F::kNone, ">-"),
       VORLEX_EXPORT(ConstructAndAssign, F::kNone, ">-"),
-      // FINDING: GetCRC and CheckCRC dereference a null buf (src/link/crc.cpp); CheckCRC could say
-      // RESULT_BAD_PARAM. Null stays off for them until that is mended.
       VORLEX_EXPORT(GetCRC, F::kNone, "*io@1+2 c300 >-"),
       VORLEX_EXPORT(CheckCRC, F::kNone, "*io@1+2! c300 >-"),
       VORLEX_EXPORT(OpenCom, F::kNone, "p >-"),

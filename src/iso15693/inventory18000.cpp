@@ -20,6 +20,9 @@ int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* Dat
   const unsigned char request[4] = {5, *ComAdr, Request::Low8(Cmd), kIso18000};
   std::memcpy(f.TxFrame, request, sizeof request);
   GetCRC(f.TxFrame, sizeof request);
+  // A context that is no longer its index's (closed, or reopened, while this call waited for its
+  // lock) must not reach the connection that now stands there.
+  if (!IsContextOf(f, port)) return IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
   // A failed send shows up as a receive time-out.
   SendDataToPort(f.TxFrame, sizeof request + 2, port);
   const int received = GetInventoryDataFromPort1(f.RxFrame, &f.RxLen, port);

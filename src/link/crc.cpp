@@ -31,6 +31,7 @@ uint16_t Crc16(const unsigned char* bytes, size_t n) {
 }  // namespace vorlex::link
 
 void GetCRC(unsigned char* buf, int count) {
+  if (buf == nullptr) return;  // nowhere to compute over or to write to
   const uint16_t crc = count > 0 ? vorlex::link::Crc16(buf, static_cast<size_t>(count)) : 0xFFFF;
   const int at = count > 0 ? count : 0;
   buf[at] = static_cast<unsigned char>(crc & 0xFF);
@@ -38,6 +39,7 @@ void GetCRC(unsigned char* buf, int count) {
 }
 
 int CheckCRC(unsigned char* buf, int count) {
+  if (buf == nullptr) return RESULT_BAD_PARAM;
   GetCRC(buf, count);
   const int at = count > 0 ? count : 0;
   return (buf[at] == 0 && buf[at + 1] == 0) ? RESULT_OK : RESULT_CRC_ERROR;
