@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "crypto/des_tables.h"
+#include "desfire/wipe.h"
 #include "vorlex.h"
 
 namespace vorlex::crypto {
@@ -232,14 +233,6 @@ void BuildSchedule(std::uint64_t key, bool forward, Schedule& ks) {
   }
 }
 
-// Round keys are key material: clear them through a volatile pointer so the stores stay.
-void Wipe(Schedule& ks) {
-  volatile std::uint32_t* p = &ks[0].a;
-  for (std::size_t i = 0; i < sizeof(Schedule) / sizeof(std::uint32_t); ++i) {
-    p[i] = 0;
-  }
-}
-
 // One DES operation on (l, r); single DES.
 struct Single {
   const Schedule& ks;
@@ -258,17 +251,27 @@ struct Single {
 struct Triple {
   const Schedule& k1;
   const Schedule& k2;
+  const Schedule& k3;
   [[gnu::always_inline]] void operator()(std::uint32_t& l, std::uint32_t& r) const {
     Ip(l, r);
     std::uint32_t x = Rotl(l, 1), y = Rotl(r, 1);
     Rounds(x, y, k1);
     Rounds(y, x, k2);
-    Rounds(x, y, k1);
+    Rounds(x, y, k3);
     l = Rotr(y, 1);
     r = Rotr(x, 1);
     Fp(l, r);
   }
 };
+
+// One 8-byte block through a cipher over two halves.
+template <typename Cipher>
+void OneBlock(const Cipher& cipher, const std::uint8_t* in, std::uint8_t* out) {
+  std::uint32_t l = Load32(in), r = Load32(in + 4);
+  cipher(l, r);
+  Store32(out, l);
+  Store32(out + 4, r);
+}
 
 template <bool kChaining, typename Cipher>
 void Chain(const Cipher& cipher, const unsigned char* in, std::size_t blocks, unsigned char* out) {
@@ -314,15 +317,15 @@ void DesCbc(const unsigned char key[16], const unsigned char* in, std::size_t n,
     Schedule ks;
     BuildSchedule(k1, forward, ks);
     Run(Single{ks}, in, blocks, out, chaining);
-    Wipe(ks);
+    desfire::Wipe(ks);
   } else {
     // K1 serves the first and third pass in the same order, so one schedule holds it for both.
     Schedule outer, inner;
     BuildSchedule(k1, forward, outer);
     BuildSchedule(k2, !forward, inner);
-    Run(Triple{outer, inner}, in, blocks, out, chaining);
-    Wipe(outer);
-    Wipe(inner);
+    Run(Triple{outer, inner, outer}, in, blocks, out, chaining);
+    desfire::Wipe(outer);
+    desfire::Wipe(inner);
   }
 }
 
@@ -348,6 +351,15 @@ std::uint64_t Block(std::uint64_t block, const Schedule& ks) noexcept {
   std::uint32_t l = static_cast<std::uint32_t>(block >> 32), r = static_cast<std::uint32_t>(block);
   Single{ks}(l, r);
   return std::uint64_t{l} << 32 | r;
+}
+
+void SingleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& ks) noexcept {
+  OneBlock(Single{ks}, in, out);
+}
+
+void TripleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& k1, const Schedule& k2,
+                 const Schedule& k3) noexcept {
+  OneBlock(Triple{k1, k2, k3}, in, out);
 }
 
 }  // namespace des_fast

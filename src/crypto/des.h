@@ -18,7 +18,8 @@ namespace vorlex::crypto {
 void DesCbc(const unsigned char key[16], const unsigned char* in, std::size_t n, unsigned char* out,
             bool chaining, bool forward) noexcept;
 
-// The pieces of the fast form, exposed so that tests can hold them against the standard's tables.
+// The pieces of the fast form: the block and schedule API that TripleDes builds on, exposed also so
+// that tests can hold them against the standard's tables.
 namespace des_fast {
 
 // One round key split for the table lookups: `a` carries the 6-bit groups of S1, S3, S5 and S7 in
@@ -42,6 +43,12 @@ std::uint32_t Feistel(std::uint32_t r, const RoundKey& k) noexcept;
 
 // One full DES operation (IP, 16 rounds, IP^-1) with the schedule in the order given.
 std::uint64_t Block(std::uint64_t block, const Schedule& ks) noexcept;
+
+// The same on 8 bytes (in may equal out), and three operations in a row with k1, k2, k3 in the
+// orders given (E D E for enciphering, D E D for deciphering), with one IP and one IP^-1.
+void SingleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& ks) noexcept;
+void TripleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& k1, const Schedule& k2,
+                 const Schedule& k3) noexcept;
 
 }  // namespace des_fast
 }  // namespace vorlex::crypto
