@@ -1,0 +1,78 @@
+// What the library knows of the card's security state on one connection: the kind of session the
+// last authentication opened, its keys and chaining vector, which application is selected and the
+// frame size the card accepts. Reached only through SessionOf; guarded by LibraryLock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vorlex::crypto {
+class BlockCipher;
+class Cmac;
+}  // namespace vorlex::crypto
+
+namespace vorlex::desfire {
+
+// Key types of the authentication and key-change exports.
+inline constexpr int kKey2K3Des = 0, kKey3K3Des = 1, kKeyAes = 2;
+
+enum class SessionKind : uint8_t {
+  kNone,    // no authentication holds: only plain communication
+  kLegacy,  // native 0x0A authentication: DES / two-key Triple DES, no chained MAC
+  kEv1,     // 0x1A or 0xAA authentication: every command runs through the CMAC chain
+};
+
+// The frame size a card accepts when its ATS names none (ISO/IEC 14443-4 default, 32 bytes).
+inline constexpr size_t kDefaultFrameSize = 32;
+
+struct CardSession {
+  CardSession();
+  ~CardSession();
+  CardSession(const CardSession&) = delete;
+  CardSession& operator=(const CardSession&) = delete;
+
+  SessionKind kind = SessionKind::kNone;
+
+  // The session key of the last successful 0x0A authentication. The legacy enciphered commands
+  // always use the last one, so it outlives the session (all zero until the first).
+  uint8_t legacy_key[16] = {};
+
+  // The key number the session was opened with (either kind).
+  uint8_t key_no = 0;
+  // EV1 session: the type of its key, the session cipher with its CMAC subkeys, and the vector
+  // chained through every command and answer.
+  int key_type = kKey2K3Des;
+  std::unique_ptr<crypto::BlockCipher> cipher;
+  std::unique_ptr<crypto::Cmac> cmac;
+  uint8_t iv[16] = {};
+
+  // True while the card level (AID 000000) is selected: after an activation and after selecting it.
+  bool card_level = true;
+  // The largest block the card accepts (from the ATS): control byte, CID, native bytes and CRC.
+  size_t frame_size = kDefaultFrameSize;
+
+  bool ev1() const { return kind == SessionKind::kEv1; }
+  // The cipher block of the EV1 session (8 for DES kinds, 16 for AES).
+  size_t block_size() const;
+
+  // Opens an EV1 session from its session key (8, 16 or 24 bytes for DES kinds, 16 for AES):
+  // the vector zero, the CMAC subkeys derived.
+  void StartEv1(int type, uint8_t key_number, const uint8_t* session_key, size_t n);
+  // Opens a legacy session with the given 16-byte session key.
+  void StartLegacy(uint8_t key_number, const uint8_t* session_key);
+  // The card has dropped its authentication: the EV1 secrets go; legacy_key stays (see above).
+  void End();
+  // A new activation: the session ends and the card level is selected; the frame size is the
+  // card's new one.
+  void Activated(size_t card_frame_size);
+};
+
+// The session of the connection on port `port`. The caller holds LibraryLock.
+CardSession& SessionOf(int port);
+
+// The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS
+// has no format byte. ats points at the ATS as the card sent it (its length byte first).
+size_t FrameSizeOfAts(const unsigned char* ats, size_t available);
+
+}  // namespace vorlex::desfire
