@@ -47,7 +47,7 @@ int Authenticate(uint8_t command, unsigned char* ComAdr, int CID, int KeyNo, int
   Native native(ComAdr, CID, ErrorCode, port);
   // The card drops whatever session it held as soon as an authentication starts.
   native.session().End();
-  Secrets s;
+  Secrets s{};
   const auto cipher = CipherOf(KeyType, Key);
   // Two-key Triple DES exchanges 8-byte random numbers, the others 16.
   const size_t n = KeyType == kKey2K3Des ? 8 : 16;

@@ -5,6 +5,8 @@
 
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
+#include "desfire/secure_messaging.h"
+#include "desfire/wipe.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
@@ -54,9 +56,19 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
       (Data == nullptr && DataLen > 0))
     return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
-  if (!native.session().ev1()) return RESULT_BAD_PARAM;
+  const CardSession& s = native.session();
   const uint8_t option = static_cast<uint8_t>(Option & 0xFF);
-  return SendEnciphered(native, kSetConfiguration, &option, 1, Data, static_cast<size_t>(DataLen), nullptr, 0, true);
+  const size_t n = static_cast<size_t>(DataLen);
+  if (s.ev1()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true);
+  if (s.kind != SessionKind::kLegacy) return RESULT_BAD_PARAM;
+  // Option, then data || CRC_A under the legacy cipher.
+  uint8_t body[1 + kMaxConfiguration + 16];
+  body[0] = option;
+  const size_t c = LegacyEncipher(s.legacy_key, Data, n, body + 1);
+  SecretBytes answer(kBlockSize);
+  const int r = native.Transact(kSetConfiguration, body, 1 + c, answer);
+  Wipe(body, sizeof body);
+  return r;
 }
 
 int Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs, unsigned int IDsSize,

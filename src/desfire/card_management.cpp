@@ -27,11 +27,6 @@ enum Command : uint8_t {
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
 
-int AidCommand(uint8_t command, unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
-               int port) {
-  if (AID == nullptr) return RESULT_BAD_PARAM;
-  return Native(ComAdr, CID, ErrorCode, port).Run(command, Params().Bytes(AID, 3));
-}
 
 }  // namespace
 
@@ -71,18 +66,30 @@ int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID
 
 int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
                               int port) {
-  return AidCommand(kDeleteApplication, ComAdr, CID, AID, ErrorCode, port);
+  if (AID == nullptr) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  CardSession& s = native.session();
+  if (!s.Selected(AID) || s.card_level()) return native.Run(kDeleteApplication, Params().Bytes(AID, 3));
+  // Deleting the selected application ends the session and leaves the card level selected; in an
+  // EV1 session its answer carries no CMAC.
+  if (!native.Command(kDeleteApplication, Params().Bytes(AID, 3), kStatusOnly)) return native.result();
+  const unsigned char card_level[3] = {0, 0, 0};
+  if (native.result() == RESULT_OK)
+    s.Select(card_level);
+  else
+    s.EndEv1();
+  return native.result();
 }
 
 int Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
                               int port) {
   if (AID == nullptr || ComAdr == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
-  // The card drops its authentication on any selection, so the command goes in the clear.
+  // The card drops its authentication on any selection: the answer carries no CMAC.
   CardSession& s = native.session();
-  s.End();
+  s.EndEv1();
   const int r = native.Run(kSelectApplication, Params().Bytes(AID, 3));
-  if (r == RESULT_OK) s.card_level = AID[0] == 0 && AID[1] == 0 && AID[2] == 0;
+  if (r == RESULT_OK) s.Select(AID);
   return r;
 }
 

@@ -41,9 +41,14 @@ void CardSession::End() {
   key_type = kKey2K3Des;
 }
 
+void CardSession::Select(const uint8_t* aid) {
+  End();
+  for (int i = 0; i < 3; ++i) application[i] = aid[i];
+}
+
 void CardSession::Activated(size_t card_frame_size) {
   End();
-  card_level = true;
+  for (uint8_t& b : application) b = 0;
   frame_size = card_frame_size;
 }
 

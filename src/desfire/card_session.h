@@ -47,8 +47,13 @@ struct CardSession {
   std::unique_ptr<crypto::Cmac> cmac;
   uint8_t iv[16] = {};
 
-  // True while the card level (AID 000000) is selected: after an activation and after selecting it.
-  bool card_level = true;
+  // The selected application as the host sent its AID; 000000, the card level, after an
+  // activation and after selecting it.
+  uint8_t application[3] = {};
+  bool card_level() const { return application[0] == 0 && application[1] == 0 && application[2] == 0; }
+  bool Selected(const uint8_t* aid) const {
+    return aid[0] == application[0] && aid[1] == application[1] && aid[2] == application[2];
+  }
   // The largest block the card accepts (from the ATS): control byte, CID, native bytes and CRC.
   size_t frame_size = kDefaultFrameSize;
 
@@ -63,6 +68,13 @@ struct CardSession {
   void StartLegacy(uint8_t key_number, const uint8_t* session_key);
   // The card has dropped its authentication: the EV1 secrets go; legacy_key stays (see above).
   void End();
+  // An EV1 session ends on every answer but 0x00 and 0xAF, and whenever the host loses track of
+  // the chained vector; a legacy session has no chain and lasts through those.
+  void EndEv1() {
+    if (ev1()) End();
+  }
+  // The application `aid` is selected (or deleted while selected: then the card level is).
+  void Select(const uint8_t* aid);
   // A new activation: the session ends and the card level is selected; the frame size is the
   // card's new one.
   void Activated(size_t card_frame_size);

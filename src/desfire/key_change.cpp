@@ -53,6 +53,9 @@ int LegacyChangeKey(Native& native, int KeyNo, bool same_key, const unsigned cha
   SessionCryptogram(native.session().legacy_key, plain, 24, plain);
   const int r = native.Run(kChangeKey, Params().Byte(KeyNo).Bytes(plain, 24));
   Wipe(plain);
+  // The card drops the authentication whose key changed.
+  CardSession& s = native.session();
+  if (r == RESULT_OK && !native.failed() && (KeyNo & 0x0F) == (s.key_no & 0x0F)) s.End();
   return r;
 }
 
@@ -71,7 +74,7 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   const bool same_key = (KeyNo & 0x0F) == (s.key_no & 0x0F);
   if (!same_key && OldKey == nullptr) return RESULT_BAD_PARAM;
   uint8_t key_no = static_cast<uint8_t>(KeyNo & 0x0F);
-  if (s.card_level) key_no |= KeyType == kKeyAes ? kCardKeyAes : KeyType == kKey3K3Des ? kCardKey3K3Des : 0;
+  if (s.card_level()) key_no |= KeyType == kKeyAes ? kCardKeyAes : KeyType == kKey3K3Des ? kCardKey3K3Des : 0;
   struct Secrets {
     unsigned char key[24];
     unsigned char data[25];

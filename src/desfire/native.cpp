@@ -96,7 +96,7 @@ bool Native::Settle() {
   const uint8_t status = answer_.status();
   if (status == kAdditionalFrame) return true;
   if (status != kDone) {
-    session().End();
+    session().EndEv1();
     return true;
   }
   if (!Ev1CheckAnswerMac(session(), answer_.data(), answer_.data_size())) {
@@ -136,7 +136,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     const bool fits = joined.Append(answer_.data(), answer_.data_size());
     const bool endless = answer_.status() == kAdditionalFrame && answer_.data_size() == 0 && ++empty > 8;
     if (!fits || endless) {
-      session().End();
+      session().EndEv1();
       Fail(RESULT_BAD_RESPONSE, 0);
       return result_;
     }
@@ -144,7 +144,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     if (answer_.status() != kAdditionalFrame) break;
     if (!Continue(kStatusOnly)) return EndOnFailure();
   }
-  if (answer_.status() != kDone) session().End();
+  if (answer_.status() != kDone) session().EndEv1();
   return result_;
 }
 

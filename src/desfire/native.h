@@ -218,7 +218,7 @@ class Native {
     }
     if (answer_.status() == kAdditionalFrame) return result_;
     if (answer_.status() != kDone) {
-      session().End();
+      session().EndEv1();
       return result_;
     }
     if (!CheckJoinedMac(joined)) return result_;
@@ -238,7 +238,7 @@ class Native {
   // A failed exchange leaves the chained vector unknown to the host: the session cannot go on.
   // (RESULT_BAD_PARAM sent nothing.)
   int EndOnFailure() {
-    if (result_ != RESULT_BAD_PARAM) session().End();
+    if (result_ != RESULT_BAD_PARAM) session().EndEv1();
     return result_;
   }
 
