@@ -296,6 +296,36 @@ TEST_F(Ev1, TamperedAnswersWriteNothingAndEndTheSession) {
   EXPECT_EQ(settings, 0x55);
   EXPECT_EQ(count, 0x55);
   EXPECT_FALSE(SessionOf(p()).ev1());
+  // One over three frames: none of them is handed over.
+  ASSERT_EQ(Auth(kAes, 1, kAes1), RESULT_OK);
+  field.WithCard([&] { c->TamperNextAnswer(card::Tamper::kMac); return 0; });
+  unsigned char version[64];
+  std::memset(version, 0x55, sizeof version);
+  EXPECT_EQ(Desfire_GetVersion(a(), 0, version, &error, p()), RESULT_INTEGRITY_ERROR);
+  EXPECT_EQ(Hex(Bytes(version, version + 64)), Hex(Bytes(64, 0x55)));
+  EXPECT_FALSE(SessionOf(p()).ev1());
+}
+
+// A card that takes frames of 40 bytes (the AES token's block just fits) gets nothing larger, in
+// every mode, whichever way the data go.
+class Ev1SmallFrames : public Ev1 {
+ protected:
+  Ev1SmallFrames() { c->set_fsci(3); }
+};
+
+TEST_F(Ev1SmallFrames, DataInFramesOf40) {
+  AesApplication();
+  EXPECT_EQ(SessionOf(p()).frame_size, 40u);
+  for (int mode : {kPlain, kMaced, kEnciphered}) {
+    SCOPED_TRACE(mode);
+    const Bytes data = Pattern(150, mode);
+    field.Sent();
+    ASSERT_EQ(Write(mode + 1, mode, 0, data), RESULT_OK);
+    for (const auto& b : field.Sent()) EXPECT_LE(b.block.size() + 2, 40u) << Hex(b.block);
+    Bytes back;
+    ASSERT_EQ(Read(mode + 1, mode, 0, 150, back), RESULT_OK);
+    EXPECT_EQ(Hex(back), Hex(data));
+  }
 }
 
 TEST_F(Ev1, ExistingCommandsInsideTheSession) {
