@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "vorlex.h"
 
 namespace {
@@ -61,32 +62,6 @@ void OpenSsl(benchmark::State& state, bool triple, int n) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 
-// Collects the time per iteration of every case so the pairs can be set against each other: the
-// median when repetitions are asked for, else the single run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) {
-        continue;
-      }
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  const std::map<std::string, double>& times() const { return times_; }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
-
 std::string CaseName(bool triple, int n) {
   return std::string(triple ? "3des" : "des") + "/" + std::to_string(n);
 }
@@ -97,15 +72,15 @@ int main(int argc, char** argv) {
   const int sizes[] = {8, 24, 248};
   for (bool triple : {false, true}) {
     for (int n : sizes) {
-      benchmark::RegisterBenchmark(("Des/" + CaseName(triple, n)).c_str(), Ours, triple, n);
       benchmark::RegisterBenchmark(("OpenSSL/" + CaseName(triple, n)).c_str(), OpenSsl, triple, n);
+      benchmark::RegisterBenchmark(("Des/" + CaseName(triple, n)).c_str(), Ours, triple, n);
     }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  vorlex::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\n%-12s %12s %12s %8s\n", "case", "Des ns", "OpenSSL ns", "ratio");

@@ -21,8 +21,8 @@
  * Threads: every reader command and every open/close function takes one process-wide re-entrant lock,
  * so at most one command is in flight in the process. The building blocks marked "takes no lock"
  * (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to one
- * thread at a time by a caller that uses them directly; GetCRC, CheckCRC and Des touch only the
- * buffers they are given.
+ * thread at a time by a caller that uses them directly; GetCRC, CheckCRC, Des and
+ * Desfire_DiversifyKey touch only the buffers they are given.
  */
 #ifndef VORLEX_H
 #define VORLEX_H
@@ -703,6 +703,37 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, 
  * or Output is null. */
 VORLEX_C VORLEX_API int VORLEX_CALL Des(unsigned char* Key, int KeyLen, unsigned char* Input, int Length,
                             unsigned char* Output, int Chaining, int Direction);
+
+/* ---------------------------------------------------------------------------------------------- */
+/* DESFire key diversification. Takes no lock, keeps no state; any number of threads may call it.   */
+/* ---------------------------------------------------------------------------------------------- */
+
+/* Key types of Desfire_DiversifyKey. */
+enum DesfireKeyType {
+  DESFIRE_KEY_2K3DES = 0, /* two-key Triple DES, 16 bytes */
+  DESFIRE_KEY_3K3DES = 1, /* three-key Triple DES, 24 bytes */
+  DESFIRE_KEY_AES = 2     /* AES-128, 16 bytes */
+};
+
+/* Derives a card's own key from a master key and what identifies the card (NXP AN10922): for each
+ * cipher block of the key, the CMAC under the master key of a constant byte (AES 0x01; 2K3DES 0x21,
+ * 0x22; 3K3DES 0x31, 0x32, 0x33), the input and 80 00... padding to two cipher blocks. A host keeps
+ * only the master key and derives each card's key again from the same input; one card's key, if
+ * found out, gives away no other. Sends nothing.
+ * KeyType    DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES or DESFIRE_KEY_AES.
+ * MasterKey  in, the master key: 16, 24 or 16 bytes by KeyType.
+ * Input      in, InputLen bytes: the diversification input (for example UID, application ID and a
+ *            system name); the same bytes must be used when the card is personalised.
+ * InputLen   1-31 for AES, 1-15 for the Triple DES types (the input and its constant must fit two
+ *            cipher blocks).
+ * Key        out, 16, 24 or 16 bytes by KeyType: the diversified key. For the Triple DES types the
+ *            low bits of its first 8 bytes, where DESFire keeps a key's version, are those of
+ *            MasterKey: the diversified key has the master key's version. May be the same buffer as
+ *            MasterKey or Input.
+ * Returns RESULT_OK with Key written; RESULT_BAD_PARAM (nothing written) for an unknown KeyType, a
+ * null pointer or an InputLen outside its range. */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey, unsigned char* Input,
+                                             int InputLen, unsigned char* Key);
 
 /* ---------------------------------------------------------------------------------------------- */
 /* ISO14443-4 processor cards. Activate the card first (ChangeTo14443A, ISO14443ARequest,           */

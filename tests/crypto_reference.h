@@ -1,5 +1,5 @@
-// Helpers of the cryptography suites: hex conversion, and OpenSSL doing the same work as the
-// library's own ciphers so that random cases can be held against it.
+// Helpers of the cryptography suites: hex conversion, the library's cipher for a key, and OpenSSL
+// doing the same work as the library's own ciphers so that random cases can be held against it.
 #pragma once
 
 #include <openssl/evp.h>
@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "crypto/aes.h"
+#include "crypto/triple_des.h"
 
 namespace vorlex::test {
 
@@ -42,6 +46,12 @@ inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
   Bytes b(n);
   for (auto& x : b) x = static_cast<uint8_t>(rng());
   return b;
+}
+
+// The library's cipher for a key: AES-128, or (Triple) DES by the key's length.
+inline std::unique_ptr<crypto::BlockCipher> MakeCipher(bool aes, const Bytes& key) {
+  if (aes) return std::make_unique<crypto::Aes128>(key.data());
+  return std::make_unique<crypto::TripleDes>(key.data(), key.size());
 }
 
 namespace openssl {

@@ -2,30 +2,22 @@
 // EV1 sessions use, and random messages against OpenSSL.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
-#include "crypto/triple_des.h"
+#include "crypto/constant_time.h"
 #include "crypto_reference.h"
 
 namespace {
 
 using vorlex::crypto::Aes128;
-using vorlex::crypto::BlockCipher;
 using vorlex::crypto::Cmac;
-using vorlex::crypto::TripleDes;
 using vorlex::test::Bytes;
 using vorlex::test::FromHex;
 using vorlex::test::RandomBytes;
 using vorlex::test::ToHex;
 namespace openssl = vorlex::test::openssl;
-
-std::unique_ptr<BlockCipher> Make(const Bytes& key, bool aes) {
-  if (aes) return std::make_unique<Aes128>(key.data());
-  return std::make_unique<TripleDes>(key.data(), key.size());
-}
 
 Bytes Mac(const Cmac& cmac, const Bytes& msg) {
   Bytes mac(cmac.BlockSize());
@@ -67,7 +59,7 @@ TEST(CmacKnownAnswer, Sp80038bExamples) {
   const Bytes message = FromHex(kAesMessage);
   for (const Example& ex : kExamples) {
     const Bytes key = FromHex(ex.key);
-    const auto cipher = Make(key, ex.aes);
+    const auto cipher = vorlex::test::MakeCipher(ex.aes, key);
     const Cmac cmac(*cipher);
     EXPECT_EQ(ToHex(Mac(cmac, Bytes(message.begin(), message.begin() + static_cast<long>(ex.len)))), ex.mac)
         << ex.source;
@@ -115,9 +107,23 @@ TEST(CmacAgainstOpenSsl, RandomLengths) {
   for (const Kind kind : {Kind{true, 16}, Kind{false, 8}, Kind{false, 16}, Kind{false, 24}}) {
     for (size_t n = 0; n <= 100; ++n) {
       const Bytes key = RandomBytes(rng, kind.key_len), msg = RandomBytes(rng, n);
-      const auto cipher = Make(key, kind.aes);
+      const auto cipher = vorlex::test::MakeCipher(kind.aes, key);
       const Cmac cmac(*cipher);
       ASSERT_EQ(ToHex(Mac(cmac, msg)), ToHex(openssl::Cmac(kind.aes, key, msg))) << kind.key_len << " " << n;
+    }
+  }
+}
+
+// The comparison a received MAC goes through: any differing byte, first to last, and an empty run.
+TEST(MacCompare, EqualOnlyWhenEveryByteIs) {
+  const Bytes mac = FromHex("070a16b46b4d4144f79bdd9dd04a287c");
+  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), mac.data(), 0));
+  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), Bytes(mac).data(), mac.size()));
+  for (size_t i = 0; i < mac.size(); ++i) {
+    for (uint8_t bit : {0x01, 0x80}) {
+      Bytes other = mac;
+      other[i] ^= bit;
+      EXPECT_FALSE(vorlex::crypto::ConstantTimeEqual(mac.data(), other.data(), mac.size())) << i;
     }
   }
 }

@@ -83,9 +83,11 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"DES", false, 8}, {"2K3DES", false, 16}, {"3K3DES", false, 24}, {"AES", true, 16}};
 
-std::unique_ptr<BlockCipher> Make(const Kind& kind, const Bytes& key) {
-  if (kind.aes) return std::make_unique<Aes128>(key.data());
-  return std::make_unique<TripleDes>(key.data(), key.size());
+// A chain run as two calls, the first over `split` bytes, so that the vector must carry across.
+using Mode = void (*)(const BlockCipher&, uint8_t*, const uint8_t*, uint8_t*, size_t);
+void InTwoCalls(Mode mode, const BlockCipher& c, Bytes& iv, const uint8_t* in, uint8_t* out, size_t split, size_t n) {
+  mode(c, iv.data(), in, out, split);
+  mode(c, iv.data(), in + split, out + split, n - split);
 }
 
 TEST(CbcAgainstOpenSsl, BlocksAndChainsBothWays) {
@@ -94,7 +96,7 @@ TEST(CbcAgainstOpenSsl, BlocksAndChainsBothWays) {
     SCOPED_TRACE(kind.name);
     for (int i = 0; i < 100; ++i) {
       const Bytes key = RandomBytes(rng, kind.key_len);
-      const auto cipher = Make(kind, key);
+      const auto cipher = vorlex::test::MakeCipher(kind.aes, key);
       const size_t b = cipher->BlockSize();
       // Single blocks both ways.
       const Bytes block = RandomBytes(rng, b);
@@ -107,18 +109,14 @@ TEST(CbcAgainstOpenSsl, BlocksAndChainsBothWays) {
       Bytes ref_iv = iv0;
       const Bytes ref = openssl::Cbc(kind.aes, key, ref_iv, plain, true);
       Bytes iv = iv0, out(plain.size());
-      vorlex::crypto::CbcEncrypt(*cipher, iv.data(), plain.data(), out.data(), split * b);
-      vorlex::crypto::CbcEncrypt(*cipher, iv.data(), plain.data() + split * b, out.data() + split * b,
-                                 (blocks - split) * b);
+      InTwoCalls(vorlex::crypto::CbcEncrypt, *cipher, iv, plain.data(), out.data(), split * b, plain.size());
       ASSERT_EQ(ToHex(out), ToHex(ref));
       if (blocks > 0) {
         ASSERT_EQ(iv, ref_iv);
       }
       // Back again, in place.
       iv = iv0;
-      vorlex::crypto::CbcDecrypt(*cipher, iv.data(), out.data(), out.data(), split * b);
-      vorlex::crypto::CbcDecrypt(*cipher, iv.data(), out.data() + split * b, out.data() + split * b,
-                                 (blocks - split) * b);
+      InTwoCalls(vorlex::crypto::CbcDecrypt, *cipher, iv, out.data(), out.data(), split * b, out.size());
       ASSERT_EQ(ToHex(out), ToHex(plain));
       if (blocks > 0) {
         ASSERT_EQ(iv, ref_iv);

@@ -35,39 +35,51 @@ inline Word Mul(Word a, Word b) {
   return r;
 }
 
-// Squaring is linear: bit i of a lands on x^(2i) mod the polynomial.
-constexpr std::array<Word, 8> MakeSquares() {
-  std::array<Word, 8> sq{};
-  unsigned v = 1;  // x^(2i)
-  for (int i = 0; i < 8; ++i) {
-    sq[i] = Broadcast(static_cast<std::uint8_t>(v));
-    for (int j = 0; j < 2; ++j) {
-      v <<= 1;
-      if (v & 0x100) {
-        v ^= 0x11B;
-      }
-    }
-  }
-  return sq;
-}
-constexpr std::array<Word, 8> kSquares = MakeSquares();
+// Raising to a power of two is linear over GF(2): a^(2^k) is the XOR of the columns (x^i)^(2^k) for
+// the set bits i of a, so k squarings cost what one does.
+using Columns = std::array<Word, 8>;
 
-inline Word Square(Word a) {
+constexpr unsigned GfMul(unsigned a, unsigned b) {
+  unsigned r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (b & (1u << i)) {
+      r ^= a;
+    }
+    a = (a << 1) ^ ((a & 0x80) ? 0x11B : 0);
+  }
+  return r & 0xFF;
+}
+
+template <int k>
+constexpr Columns MakeFrobenius() {
+  Columns cols{};
+  for (int i = 0; i < 8; ++i) {
+    unsigned v = 1u << i;
+    for (int j = 0; j < k; ++j) {
+      v = GfMul(v, v);
+    }
+    cols[i] = Broadcast(static_cast<std::uint8_t>(v));
+  }
+  return cols;
+}
+
+template <int k>
+inline Word PowerOfTwo(Word a) {
+  static constexpr Columns kCols = MakeFrobenius<k>();
   Word r = 0;
   for (int i = 0; i < 8; ++i) {
-    r ^= Spread((a >> i) & kOnes) & kSquares[i];
+    r ^= Spread((a >> i) & kOnes) & kCols[i];
   }
   return r;
 }
 
-// a^254 = a^-1 (and 0 for 0): 2, 3, 6, 12, 15, 30, 60, 120, 240, 252, 254.
+// a^254 = a^-1 (and 0 for 0) through a^2, a^3, a^12, a^15, a^240, a^252.
 inline Word Invert(Word a) {
-  const Word a2 = Square(a);
+  const Word a2 = PowerOfTwo<1>(a);
   const Word a3 = Mul(a2, a);
-  const Word a12 = Square(Square(a3));
+  const Word a12 = PowerOfTwo<2>(a3);
   const Word a15 = Mul(a12, a3);
-  const Word a240 = Square(Square(Square(Square(a15))));
-  return Mul(Mul(a240, a12), a2);
+  return Mul(Mul(PowerOfTwo<4>(a15), a12), a2);
 }
 
 // Each lane rotated left by n bits.
@@ -229,6 +241,19 @@ void Aes128::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     aes_hw::Decrypt(dec_, in, out);
   } else {
     PortableDecrypt(enc_, in, out);
+  }
+}
+
+}  // namespace vorlex::crypto
+
+namespace vorlex::crypto {
+
+// The instructions keep the round keys in registers across the chain.
+void Aes128::CbcEncryptBlocks(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) const {
+  if (hardware_) {
+    aes_hw::CbcEncrypt(enc_, iv, in, out, n);
+  } else {
+    BlockCipher::CbcEncryptBlocks(iv, in, out, n);
   }
 }
 

@@ -27,6 +27,7 @@ class Aes128 final : public BlockCipher {
   size_t BlockSize() const override { return 16; }
   void EncryptBlock(const uint8_t* in, uint8_t* out) const override;
   void DecryptBlock(const uint8_t* in, uint8_t* out) const override;
+  void CbcEncryptBlocks(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) const override;
 
  private:
   bool hardware_;

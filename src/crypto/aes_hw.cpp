@@ -83,6 +83,32 @@ VORLEX_AES_TARGET void Decrypt(const uint8_t dec[176], const uint8_t* in, uint8_
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
 }
 
+VORLEX_AES_TARGET void CbcEncrypt(const uint8_t enc[176], uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
+  const __m128i* p = reinterpret_cast<const __m128i*>(enc);
+  const __m128i k0 = _mm_loadu_si128(p), k1 = _mm_loadu_si128(p + 1), k2 = _mm_loadu_si128(p + 2),
+                k3 = _mm_loadu_si128(p + 3), k4 = _mm_loadu_si128(p + 4), k5 = _mm_loadu_si128(p + 5),
+                k6 = _mm_loadu_si128(p + 6), k7 = _mm_loadu_si128(p + 7), k8 = _mm_loadu_si128(p + 8),
+                k9 = _mm_loadu_si128(p + 9), k10 = _mm_loadu_si128(p + 10);
+  __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
+  for (size_t off = 0; off + 16 <= n; off += 16) {
+    s = _mm_xor_si128(s, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + off)), k0));
+    s = _mm_aesenc_si128(s, k1);
+    s = _mm_aesenc_si128(s, k2);
+    s = _mm_aesenc_si128(s, k3);
+    s = _mm_aesenc_si128(s, k4);
+    s = _mm_aesenc_si128(s, k5);
+    s = _mm_aesenc_si128(s, k6);
+    s = _mm_aesenc_si128(s, k7);
+    s = _mm_aesenc_si128(s, k8);
+    s = _mm_aesenc_si128(s, k9);
+    s = _mm_aesenclast_si128(s, k10);
+    if (out != nullptr) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + off), s);
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), s);
+}
+
 }  // namespace vorlex::crypto::aes_hw
 
 #else  // no AES instructions on this architecture
@@ -93,6 +119,7 @@ bool Available() { return false; }
 void ExpandKey(const uint8_t*, uint8_t*, uint8_t*) {}
 void Encrypt(const uint8_t*, const uint8_t*, uint8_t*) {}
 void Decrypt(const uint8_t*, const uint8_t*, uint8_t*) {}
+void CbcEncrypt(const uint8_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 
 }  // namespace vorlex::crypto::aes_hw
 

@@ -18,6 +18,12 @@ class BlockCipher {
   virtual void EncryptBlock(const uint8_t* in, uint8_t* out) const = 0;  // in may equal out
   virtual void DecryptBlock(const uint8_t* in, uint8_t* out) const = 0;
 
+  // CBC encryption over the whole blocks of in[0..n): each block is XORed into iv and iv enciphered
+  // in place, then copied to out unless out is null (a CBC-MAC wants only the last state). The
+  // chaining modes and CMAC run on it; kinds with a faster chained form override it, the default
+  // runs EncryptBlock block by block.
+  virtual void CbcEncryptBlocks(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) const;
+
  protected:
   BlockCipher() = default;
   // Copies would leave extra copies of the key schedule about.

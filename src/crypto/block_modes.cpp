@@ -2,20 +2,28 @@
 
 #include <cstring>
 
+#include "desfire/wipe.h"
+
 namespace vorlex::crypto {
 namespace {
 constexpr size_t kMaxBlock = 16;
 }
 
-void CbcEncrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
-  const size_t b = c.BlockSize();
+void BlockCipher::CbcEncryptBlocks(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) const {
+  const size_t b = BlockSize();
   for (size_t off = 0; off + b <= n; off += b) {
     for (size_t i = 0; i < b; ++i) {
       iv[i] ^= in[off + i];
     }
-    c.EncryptBlock(iv, iv);
-    std::memcpy(out + off, iv, b);
+    EncryptBlock(iv, iv);
+    if (out != nullptr) {
+      std::memcpy(out + off, iv, b);
+    }
   }
+}
+
+void CbcEncrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
+  c.CbcEncryptBlocks(iv, in, out, n - n % c.BlockSize());
 }
 
 void CbcDecrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
@@ -30,6 +38,7 @@ void CbcDecrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* o
     }
     std::memcpy(iv, cipher, b);
   }
+  desfire::Wipe(plain);  // deciphered session data (random numbers, keys) must not linger
 }
 
 }  // namespace vorlex::crypto

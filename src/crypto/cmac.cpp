@@ -34,16 +34,13 @@ Cmac::~Cmac() {
 
 void Cmac::Finish(uint8_t* x, const uint8_t* msg, size_t n_whole, const uint8_t* last,
                   const uint8_t* subkey) const {
-  for (size_t off = 0; off < n_whole; off += b_) {
-    for (size_t i = 0; i < b_; ++i) {
-      x[i] ^= msg[off + i];
-    }
-    c_.EncryptBlock(x, x);
-  }
+  c_.CbcEncryptBlocks(x, msg, nullptr, n_whole);
+  uint8_t final_block[16];
   for (size_t i = 0; i < b_; ++i) {
-    x[i] ^= last[i] ^ subkey[i];
+    final_block[i] = last[i] ^ subkey[i];
   }
-  c_.EncryptBlock(x, x);
+  c_.CbcEncryptBlocks(x, final_block, nullptr, b_);
+  desfire::Wipe(final_block);
 }
 
 void Cmac::ComputeChained(uint8_t* iv, const uint8_t* msg, size_t n) const {
