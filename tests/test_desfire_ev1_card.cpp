@@ -11,8 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "core/deck.h"
 #include "core/hex.h"
 #include "desfire/desfire_card.h"
+#include "iso14443a/family.h"
+#include "support/sim_fixture.h"
+#include "support/type_a_activation.h"
+#include "vorlex.h"
 
 namespace {
 
@@ -100,7 +105,8 @@ struct Result {
 class Host {
  public:
   Host(card::DesfireCard& c, KeyType type, Bytes key) : card_(c), type_(type), key_(std::move(key)) {
-    EXPECT_TRUE(card_.Transceive({0xE0, 0x50}, 0, 0).has_value()) << "RATS, 64-byte frames";
+    ats_ = card_.Transceive({0xE0, 0x50}, 0, 0).value_or(Bytes{});  // RATS, 64-byte frames
+    EXPECT_FALSE(ats_.empty());
   }
 
   // One I-block with this information field; the card's answer field (status, data).
@@ -155,7 +161,23 @@ class Host {
     return Receive(answer, false, 0);
   }
 
+  // ChangeKey: the key authenticated with when `old_key` is empty (its answer carries no CMAC),
+  // else another key, XORed with its old value.
+  Result ChangeKey(uint8_t key_no, const Bytes& new_key, const Bytes& old_key, uint8_t version) {
+    Bytes body = new_key;
+    for (size_t i = 0; i < old_key.size(); ++i) body[i] ^= old_key[i];
+    if (type_ == KeyType::kAes) body.push_back(version);
+    Bytes plain = Cat(body, Crc32(Cat({0xC4, key_no}, body)));
+    if (!old_key.empty()) plain = Cat(plain, Crc32(new_key));
+    while (plain.size() % BlockSize(type_)) plain.push_back(0);
+    const Bytes answer = Exchange(Cat({0xC4, key_no}, Cbc(type_, session_, iv_, plain, true)));
+    if (old_key.empty()) return Result{answer.empty() ? uint8_t{0xFF} : answer[0], Part(answer, 1, answer.size() - 1)};
+    return Receive(answer, false, 0);
+  }
+
+  void set_key(Bytes key) { key_ = std::move(key); }
   const Bytes& session_key() const { return session_; }
+  const Bytes& ats() const { return ats_; }
 
  private:
   Result Receive(Bytes answer, bool enciphered, size_t n) {
@@ -184,7 +206,7 @@ class Host {
 
   card::DesfireCard& card_;
   KeyType type_;
-  Bytes key_, session_, iv_;
+  Bytes key_, session_, iv_, ats_;
   uint8_t pcb_ = 0x02;
 };
 
@@ -257,6 +279,21 @@ TEST(DesfireEv1Card, AuthenticatesAndChainsTheCmacForEveryKeyType) {
     EXPECT_TRUE(r.checked);
     EXPECT_EQ(Hex(r.data), "04 11 22 33 44 55 66");
     EXPECT_TRUE(c->ev1_session());
+
+    // Both forms of ChangeKey: key 1 (all zero) from the session of key 0, then key 0 itself,
+    // which ends the session; the new key 0 authenticates.
+    Bytes new_key = k.key;
+    for (uint8_t& b : new_key) b ^= 0xA5;
+    r = host.ChangeKey(1, new_key, Bytes(new_key.size(), 0), 0x21);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.checked);
+    r = host.Command({0x64, 0x01});
+    EXPECT_EQ(Hex(r.data), k.type == KeyType::kAes ? "21" : Hex({card::KeyVersion(new_key.data())}));
+    r = host.ChangeKey(0, new_key, {}, 0x22);
+    EXPECT_EQ(Hex(Cat({r.status}, r.data)), "00") << "no CMAC: the session is gone";
+    EXPECT_FALSE(c->authenticated_key().has_value());
+    host.set_key(new_key);
+    EXPECT_EQ(host.Authenticate(k.command, 0), 0);
   }
 }
 
@@ -320,6 +357,62 @@ TEST(DesfireEv1Card, TamperedAnswersFailTheHostsChecks) {
                                   : host.Command({0xBD, 0x01, 0x00, 0x00, 0x00, 4, 0x00, 0x00});
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.checked);
+  }
+}
+
+// An EV1 card from a deck: its frame size, key type and versions, enciphered file contents, ISO
+// file IDs and DF names as the deck gives them; and the entries a deck may not combine.
+TEST(DesfireEv1Deck, TheDeckCardHoldsWhatTheDeckSays) {
+  auto reader = vorlex::sim::BuildReader(nlohmann::json::parse(R"({"cards": [{"kind": "desfire", "ev1": true,
+      "fsci": 4, "uid": "04 11 22 33 44 55 66",
+      "applications": [{"aid": "01 02 03", "key_type": "aes",
+        "keys": ["2B 7E 15 16 28 AE D2 A6 AB F7 15 88 09 CF 4F 3C", {"key": "00000000000000000000000000000000", "version": 7}],
+        "iso_fid": "E1 10", "df_name": "D2 76 00 00 85 01 01",
+        "files": [{"no": 2, "comm": 3, "access": "00 00", "iso_fid": "E1 04", "size": 8, "data": "56 4F 52"}]}]}]})"));
+  vorlex::test::SerialReader r(63, reader);
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  ASSERT_EQ(ChangeTo14443A(&r.adr, r.port()), RESULT_OK);
+  unsigned char err = 0;
+  ASSERT_EQ(vorlex::test::ActivateTypeA(&r.adr, r.port(), 0x52, &err), 0x20);
+  std::lock_guard<std::mutex> lock(r.reader().mutex());
+  auto* c = dynamic_cast<card::DesfireCard*>(vorlex::sim::Iso14443A(r.reader()).selected());
+  ASSERT_NE(c, nullptr);
+  Host host(*c, KeyType::kAes, kAesKey);
+  EXPECT_EQ(Hex(host.ats()), "06 74 77 81 02 80") << "FSCI 4";
+  ASSERT_EQ(Hex(host.Exchange(Select())), "00");
+  ASSERT_EQ(host.Authenticate(0xAA, 0), 0);
+  Result got = host.Command({0xBD, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, true, 8);
+  EXPECT_TRUE(got.checked);
+  EXPECT_EQ(Hex(got.data), "56 4F 52 00 00 00 00 00");
+  got = host.Command({0x64, 0x01});
+  EXPECT_EQ(Hex(got.data), "07");
+  got = host.Command({0x61});
+  EXPECT_EQ(Hex(got.data), "04 E1");
+  ASSERT_EQ(Hex(host.Exchange({0x5A, 0x00, 0x00, 0x00})), "00");
+  EXPECT_EQ(Hex(host.Exchange({0x6D})), "00 01 02 03 10 E1 D2 76 00 00 85 01 01");
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"({"kind": "desfire", "picc_key_type": "aes"})", "ev1"},
+      {R"({"kind": "desfire", "ev1": true, "picc_key_type": "3k3des", "picc_key": "00112233445566778899AABBCCDDEEFF"})",
+       "picc_key"},
+      {R"({"kind": "desfire", "ev1": true, "fsci": 9})", "fsci"},
+      {R"({"kind": "desfire", "ev1": true, "applications": [{"aid": "01 02 03", "keys": ["00000000000000000000000000000000"],
+          "df_name": "41"}]})",
+       "df_name"},
+      {R"({"kind": "desfire", "ev1": true, "applications": [{"aid": "01 02 03", "keys": ["00000000000000000000000000000000"],
+          "files": [{"no": 1, "comm": 2}]}]})",
+       "comm"},
+      {R"({"kind": "desfire", "ev1": true, "applications": [{"aid": "01 02 03", "keys": ["00000000000000000000000000000000"],
+          "files": [{"no": 1, "colour": "red"}]}]})",
+       "colour"},
+  };
+  for (const auto& [text, word] : bad) {
+    try {
+      vorlex::sim::BuildReader(nlohmann::json::parse(std::string(R"({"cards": [)") + text + "]}"));
+      ADD_FAILURE() << text << " was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+    }
   }
 }
 

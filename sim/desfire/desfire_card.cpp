@@ -270,12 +270,9 @@ Bytes DesfireCard::ChangeKey(const Params& p) {
   Application& app = current();
   const uint8_t key_no = p[0];
   if (const uint8_t s = MayChangeKey(app, key_no)) return Status(s);
-  const Key session = [&] {
-    Key k{};
-    std::copy(session_key_.begin(), session_key_.begin() + 16, k.begin());
-    return k;
-  }();
+  Key session = LegacyKey();
   Bytes plain = Recover(session, p.data() + 1, 24);
+  Wipe(session.data(), session.size());
   CardKey new_key;
   // Changing the key authenticated with: the new key itself; any other: XORed with the old one,
   // and the new key's own CRC_A behind.

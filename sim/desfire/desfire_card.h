@@ -157,6 +157,10 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   std::optional<Bytes> Decipher(uint8_t command, const Params& p, size_t header, size_t n);
   // The EV1 chain: the CMAC of `message` from the IV, which becomes that CMAC.
   Bytes Chain(const Bytes& message);
+  // The legacy session's 16-byte key.
+  Key LegacyKey() const;
+  // Whether the next answer is to be spoiled this way (then no more).
+  bool TakeTamper(Tamper what);
   void WrapEv1(Bytes& answer, Comm comm);
   void WrapLegacy(Bytes& answer, Comm comm);
   // The last step of every answer: an error ends an EV1 session; data longer than a frame is cut

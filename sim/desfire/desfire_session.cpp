@@ -216,8 +216,7 @@ uint8_t DesfireCard::Unwrap(uint8_t command, const Params& p, const Modes& m, Pa
     mac = Chain(message);
     mac.resize(8);
   } else {
-    Key key{};
-    std::copy(session_key_.begin(), session_key_.begin() + 16, key.begin());
+    Key key = LegacyKey();
     mac = LegacyMac(key, Bytes(data, end_of_data));
     Wipe(key.data(), key.size());
   }
@@ -239,8 +238,7 @@ std::optional<Bytes> DesfireCard::Decipher(uint8_t command, const Params& p, siz
     plain = CbcDecrypt(session_cipher_, session_key_.data(), iv_, cipher);
   } else {
     if (cipher.empty() || cipher.size() % 8) return std::nullopt;
-    Key key{};
-    std::copy(session_key_.begin(), session_key_.begin() + 16, key.begin());
+    Key key = LegacyKey();
     plain = Recover(key, cipher.data(), cipher.size());
     Wipe(key.data(), key.size());
   }
@@ -270,6 +268,19 @@ std::optional<Bytes> DesfireCard::Decipher(uint8_t command, const Params& p, siz
   return plain;
 }
 
+bool DesfireCard::TakeTamper(Tamper what) {
+  if (tamper_ != what) return false;
+  tamper_ = Tamper::kNone;
+  return true;
+}
+
+Key DesfireCard::LegacyKey() const {
+  Key key{};
+  std::copy(session_key_.begin(), session_key_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(16, session_key_.size())),
+            key.begin());
+  return key;
+}
+
 Bytes DesfireCard::Chain(const Bytes& message) {
   iv_ = Cmac(session_cipher_, session_key_.data(), iv_, message);
   return iv_;
@@ -281,59 +292,40 @@ void DesfireCard::WrapEv1(Bytes& answer, Comm comm) {
   if (comm == Comm::kEnciphered) {
     Bytes plain(answer.begin() + 1, answer.end());
     PutCrc32(plain, Crc32(covered.data(), covered.size()));
-    if (tamper_ == Tamper::kCrc) {
-      plain.back() ^= 0x01;
-      tamper_ = Tamper::kNone;
-    }
+    if (TakeTamper(Tamper::kCrc)) plain.back() ^= 0x01;
     plain.resize(RoundUp(plain.size(), BlockSize(session_cipher_)), 0);
     Bytes cipher = CbcEncrypt(session_cipher_, session_key_.data(), iv_, plain);
     Wipe(plain.data(), plain.size());
-    if (tamper_ == Tamper::kCiphertext) {
-      cipher[0] ^= 0x01;
-      tamper_ = Tamper::kNone;
-    }
+    if (TakeTamper(Tamper::kCiphertext)) cipher[0] ^= 0x01;
     answer.resize(1);
     answer.insert(answer.end(), cipher.begin(), cipher.end());
     return;
   }
   Bytes mac = Chain(covered);
   mac.resize(8);
-  if (tamper_ == Tamper::kMac) {
-    mac.back() ^= 0x01;
-    tamper_ = Tamper::kNone;
-  }
+  if (TakeTamper(Tamper::kMac)) mac.back() ^= 0x01;
   answer.insert(answer.end(), mac.begin(), mac.end());
 }
 
 void DesfireCard::WrapLegacy(Bytes& answer, Comm comm) {
   if (comm == Comm::kPlain) return;
-  Key key{};
-  std::copy(session_key_.begin(), session_key_.begin() + 16, key.begin());
+  Key key = LegacyKey();
   Bytes data(answer.begin() + 1, answer.end());
   answer.resize(1);
   if (comm == Comm::kMaced) {
     Bytes mac = LegacyMac(key, data);
-    if (tamper_ == Tamper::kMac) {
-      mac.back() ^= 0x01;
-      tamper_ = Tamper::kNone;
-    }
+    if (TakeTamper(Tamper::kMac)) mac.back() ^= 0x01;
     answer.insert(answer.end(), data.begin(), data.end());
     answer.insert(answer.end(), mac.begin(), mac.end());
   } else {
     const uint16_t crc = CrcA(data.data(), data.size());
     data.push_back(static_cast<uint8_t>(crc & 0xFF));
     data.push_back(static_cast<uint8_t>(crc >> 8));
-    if (tamper_ == Tamper::kCrc) {
-      data.back() ^= 0x01;
-      tamper_ = Tamper::kNone;
-    }
+    if (TakeTamper(Tamper::kCrc)) data.back() ^= 0x01;
     data.resize(RoundUp(data.size(), 8), 0);
     uint8_t iv[8] = {};
     Bytes cipher = CbcEncrypt(Cipher::kTdes2, key.data(), iv, data);
-    if (tamper_ == Tamper::kCiphertext) {
-      cipher[0] ^= 0x01;
-      tamper_ = Tamper::kNone;
-    }
+    if (TakeTamper(Tamper::kCiphertext)) cipher[0] ^= 0x01;
     answer.insert(answer.end(), cipher.begin(), cipher.end());
   }
   Wipe(data.data(), data.size());
