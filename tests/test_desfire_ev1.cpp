@@ -22,7 +22,7 @@ using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
 namespace card = vorlex::sim::desfire;
 
-constexpr int k2K3Des = 0, k3K3Des = 1, kAes = 2;
+constexpr int k2K3Des = DESFIRE_KEY_2K3DES, k3K3Des = DESFIRE_KEY_3K3DES, kAes = DESFIRE_KEY_AES;
 constexpr int kPlain = 0, kMaced = 1, kEnciphered = 3;
 
 const Bytes kPiccAes = {0x6A, 0x0E, 0x91, 0x3C, 0xD2, 0x47, 0xB8, 0x15, 0xF3, 0x29, 0x8C, 0x60, 0x1D, 0xA4, 0x7B, 0xE5};
@@ -403,6 +403,26 @@ TEST_F(Ev1, CardCommandsAndApplicationDetails) {
   ASSERT_EQ(Auth(k3K3Des, 0, picc3k), RESULT_OK);
   ASSERT_EQ(ChangeKey(0, kAes, kPiccAes, 0, nullptr), RESULT_OK);
   EXPECT_EQ(Auth(kAes, 0, kPiccAes), RESULT_OK);
+}
+
+// Keys diversified from a master key and what names the card authenticate once the card holds them.
+TEST_F(Ev1, DiversifiedKeysAuthenticate) {
+  AesApplication();
+  Bytes input = {0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, kAesApp[0], kAesApp[1], kAesApp[2], 'v', 'o', 'r'};
+  Bytes master_aes = kAes1, aes(16), master_3k = k3K, three(24);
+  ASSERT_EQ(Desfire_DiversifyKey(kAes, master_aes.data(), input.data(), static_cast<int>(input.size()), aes.data()),
+            RESULT_OK);
+  ASSERT_NE(Hex(aes), Hex(master_aes));
+  ASSERT_EQ(Auth(kAes, 0, kAes2), RESULT_OK);
+  Bytes zero(16, 0);
+  ASSERT_EQ(ChangeKey(2, kAes, aes, 1, &zero), RESULT_OK);
+  EXPECT_EQ(Auth(kAes, 2, aes), RESULT_OK);
+  // Three-key Triple DES, the key in use changed to its diversified form.
+  ASSERT_EQ(Desfire_DiversifyKey(k3K3Des, master_3k.data(), input.data(), 15, three.data()), RESULT_OK);
+  ASSERT_EQ(Select(k3KApp), RESULT_OK);
+  ASSERT_EQ(Auth(k3K3Des, 0, k3K), RESULT_OK);
+  ASSERT_EQ(ChangeKey(0, k3K3Des, three, 0, nullptr), RESULT_OK);
+  EXPECT_EQ(Auth(k3K3Des, 0, three), RESULT_OK);
 }
 
 TEST_F(Ev1, LegacySessionModesOnTheSameCard) {
