@@ -418,7 +418,7 @@ TEST_F(Ev1, DiversifiedKeysAuthenticate) {
   ASSERT_EQ(ChangeKey(2, kAes, aes, 1, &zero), RESULT_OK);
   EXPECT_EQ(Auth(kAes, 2, aes), RESULT_OK);
   // Three-key Triple DES, the key in use changed to its diversified form.
-  ASSERT_EQ(Desfire_DiversifyKey(k3K3Des, master_3k.data(), input.data(), 15, three.data()), RESULT_OK);
+  ASSERT_EQ(Desfire_DiversifyKey(k3K3Des, master_3k.data(), input.data(), static_cast<int>(input.size()), three.data()), RESULT_OK);
   ASSERT_EQ(Select(k3KApp), RESULT_OK);
   ASSERT_EQ(Auth(k3K3Des, 0, k3K), RESULT_OK);
   ASSERT_EQ(ChangeKey(0, k3K3Des, three, 0, nullptr), RESULT_OK);
