@@ -857,7 +857,8 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
 /*  - RESULT_BAD_PARAM: a null pointer the command needs, or a length the block cannot carry;        */
 /*    nothing sent, nothing written.                                                                 */
 /* Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode */
-/* may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data.   */
+/* may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data    */
+/* (outside an EV1 session; inside one, see DESFire EV1 at the end).                                */
 /* ---------------------------------------------------------------------------------------------- */
 
 /* Sends the RATS 0xE0, 0x50 | CID (frames of at most 64 bytes from the card), expected answer 6.
@@ -1087,7 +1088,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *  - Desfire_SelectApplication, Desfire_Authenticate and the EV1 authentications go in the clear
  *    (the card drops the session first);
  *  - Desfire_ChangeKeySettings and Desfire_ChangeFileSettings encipher the EV1 way: data, CRC32 over
- *    command, parameters and data, zero padding, CBC under the session key from the chained vector;
+ *    command, parameters and data, zero padding, CBC under the session key from the chained vector
+ *    (a card takes Desfire_ChangeFileSettings in the clear when the file's change right is free:
+ *    change such a file outside the session);
  *  - Desfire_ChangeKey changes the key to one of the session's type (two-key Triple DES or AES,
  *    version 0; RESULT_BAD_PARAM in a three-key session) as Desfire_ChangeKeyEx does: the key in use
  *    is sent itself (OldKey may then be null), any other key XORed with OldKey.
@@ -1095,11 +1098,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *
  * Key types: DESFIRE_KEY_2K3DES 0 (16 key bytes; equal halves mean single DES), DESFIRE_KEY_3K3DES
  * 1 (24 bytes), DESFIRE_KEY_AES 2 (16 bytes). Communication modes (CommMode, the values of a file's
- * communication settings): 0 plain, 1 MACed, 3 enciphered; outside any session only 0.
+ * communication settings): 0 plain, 1 MACed, 3 enciphered; outside any session only 0. A card
+ * sends and takes in the clear the data of an access right that is free (0xE): give 0 then.
  *
- * Frames: the host never sends a block larger than the frame size the card announced in its ATS
- * (at Desfire_Rats or SetRATS28; 32 bytes when it announced none). Longer data go in continuation
- * frames (0xAF); answers are followed over as many 0xAF frames as the card sends.
+ * Frames: the commands of this section never send a block larger than the frame size the card
+ * announced in its ATS (at Desfire_Rats or SetRATS28; 32 bytes when it announced none). Longer data
+ * go in continuation frames (0xAF); answers are followed over as many 0xAF frames as the card sends.
+ * The authentication blocks are not split (the AES and three-key token block is 35 bytes: a card
+ * needs a frame size of 40 or more for them).
  *
  * Results, besides those of the DESFire commands above (the card's status; a failed exchange as it
  * came; RESULT_BAD_RESPONSE for an answer block that cannot be used):
@@ -1244,12 +1250,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr,
                                                           unsigned char* ErrorCode, int port);
 
 /**
- * Sets a configuration of the card (0x5C), sent enciphered; needs an EV1 session with the card
- * master key.
+ * Sets a configuration of the card (0x5C), sent enciphered (data || CRC32 the EV1 way in an EV1
+ * session, data || CRC_A under the legacy cipher in a legacy one); needs the card master key's
+ * session at the card level.
  * \param Option   0x00: Data 1 byte (bit 0 formatting disabled, bit 1 random UID); 0x01: the
  *                 default key and its version; 0x02: the ATS.
  * \param Data     in: DataLen bytes, 0-64.
- * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 session,
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no session,
  *         DataLen out of range); the failures of an exchange.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option,

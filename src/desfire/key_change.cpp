@@ -90,8 +90,10 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   const uint32_t crc = vorlex::crypto::DesfireCrc32(k.key, len);
   for (int i = 0; i < 4; ++i) key_crc[i] = static_cast<uint8_t>(crc >> (8 * i));
   // Changing the key in use ends the session: its answer carries no CMAC.
-  return SendEnciphered(native, kChangeKey, &key_no, 1, k.data, n, same_key ? nullptr : key_crc,
-                        same_key ? 0 : sizeof key_crc, !same_key);
+  const int r = SendEnciphered(native, kChangeKey, &key_no, 1, k.data, n, same_key ? nullptr : key_crc,
+                               same_key ? 0 : sizeof key_crc, !same_key);
+  Wipe(key_crc);
+  return r;
 }
 
 }  // namespace
