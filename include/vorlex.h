@@ -1113,8 +1113,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *    written and the session ended;
  *  - RESULT_BAD_PARAM: an argument out of its range or a null pointer the call needs, or a mode the
  *    session cannot give; nothing was sent and nothing written.
- * ErrorCode receives the error byte of a failed exchange (0x10) and 0 for the library's own codes;
- * it may be null. Out-parameters are written only on RESULT_OK.
+ * ErrorCode receives the error byte of a failed exchange (0x10; 0 for the other failures), the
+ * card's status where an authentication says so, and 0 with RESULT_INTEGRITY_ERROR and
+ * RESULT_BAD_RESPONSE; it is not written on RESULT_BAD_PARAM; it may be null. Out-parameters are
+ * written only on RESULT_OK.
  * @{
  */
 
@@ -1163,7 +1165,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
 
 /**
  * Reads records of record file FileNo (0xBB) as Desfire_ReadDataEx does; Offset and Length count
- * records (Offset 0 the newest; Length 0 all of them), and Length is not held against DataSize.
+ * records (Offset 0 the newest; Length 0 all of them; Data gets them oldest first, as the card
+ * sends them), and Length is not held against DataSize.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                           unsigned int Offset, unsigned int Length,

@@ -31,7 +31,7 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
   SecretBytes body(clear_n + n + tail_n + kProtection);
   body.Append(clear, clear_n);
   uint8_t cryptogram[kBlockSize] = {};
-  if (n + tail_n + kProtection > sizeof cryptogram) return native.Refuse(RESULT_BAD_PARAM);
+  if (n + tail_n + kProtection > sizeof cryptogram) return RESULT_BAD_PARAM;
   const size_t c = Ev1EncipherCommand(s, head.data(), head.size(), data, n, tail, tail_n, cryptogram);
   body.Append(cryptogram, c);
   Wipe(cryptogram, sizeof cryptogram);
