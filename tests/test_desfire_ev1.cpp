@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "activated_card.h"
+#include "crypto/aes.h"
+#include "crypto/cmac.h"
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "desfire/session_keys.h"
@@ -17,6 +19,7 @@
 namespace {
 
 using vorlex::desfire::SessionOf;
+using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
@@ -468,6 +471,93 @@ TEST_F(Ev1, RefusedArgumentsSendNothing) {
   };
   for (const Case& k : cases) EXPECT_EQ(k.result, RESULT_BAD_PARAM) << k.name;
   EXPECT_TRUE(field.Sent().empty());
+}
+
+// Answers scripted in place of the card, in an AES session the test opened with a key it knows:
+// where the CMAC lies across frames, and what a command looks like on the wire.
+class Ev1Scripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(field.Activate(), 0x20);
+    unsigned char ats[256];
+    ASSERT_EQ(Desfire_Rats(a(), 0, ats, &error, p()), RESULT_OK);
+    field.Sent();
+    SessionOf(p()).StartEv1(kAes, 0, kAes1.data(), 16);
+  }
+  unsigned char* a() { return &field.r.adr; }
+  int p() { return field.r.port(); }
+  void Script(std::vector<Bytes> blocks) {
+    for (Bytes& b : blocks) field.r.server().ScriptAnswer({Answer{0x00, std::move(b)}});
+  }
+  static Bytes CardBlock(uint8_t status, Bytes data) {
+    Bytes b{0x0A, 0x00, status};
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+  }
+  // The chain as the card runs it: iv becomes the CMAC of msg.
+  Bytes Chain(const Bytes& msg) {
+    cmac.ComputeChained(iv, msg.data(), msg.size());
+    return Bytes(iv, iv + 16);
+  }
+
+  ActivatedCard field{72, std::make_shared<card::DesfireCard>(Bytes{0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66},
+                                                              card::Key{})};
+  vorlex::crypto::Aes128 aes{kAes1.data()};
+  vorlex::crypto::Cmac cmac{aes};
+  uint8_t iv[16] = {};
+  unsigned char error = 0x77;
+};
+
+TEST_F(Ev1Scripted, ACmacAcrossTheLastTwoFramesIsCheckedAndRemoved) {
+  Bytes aids;
+  for (int i = 0; i < 18; ++i) aids.insert(aids.end(), {static_cast<uint8_t>(i), 0x5A, 0xA5});
+  for (bool spoiled : {false, true}) {
+    SCOPED_TRACE(spoiled ? "spoiled" : "sound");
+    SessionOf(p()).StartEv1(kAes, 0, kAes1.data(), 16);
+    std::memset(iv, 0, sizeof iv);
+    Chain({0x6A});
+    Bytes with_status = aids;
+    with_status.push_back(0x00);
+    Bytes mac = Chain(with_status);
+    mac.resize(8);
+    if (spoiled) mac[6] ^= 0x01;
+    // 54 bytes of AIDs and 3 of the CMAC, then its other 5.
+    Bytes first = aids;
+    first.insert(first.end(), mac.begin(), mac.begin() + 3);
+    Script({CardBlock(0xAF, first), CardBlock(0x00, Bytes(mac.begin() + 3, mac.end()))});
+    unsigned char list[120];
+    std::memset(list, 0xEE, sizeof list);
+    unsigned char count = 0x77;
+    const int r = Desfire_GetApplicationIDs(a(), 0, list, &count, &error, p());
+    const auto sent = field.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Hex(Bytes(sent[0].block.begin() + 2, sent[0].block.end())), "6A") << "plain: no CMAC sent";
+    EXPECT_EQ(Hex(Bytes(sent[1].block.begin() + 2, sent[1].block.end())), "AF");
+    if (spoiled) {
+      EXPECT_EQ(r, RESULT_INTEGRITY_ERROR);
+      EXPECT_EQ(count, 0x77);
+      EXPECT_EQ(list[0], 0xEE);
+      EXPECT_FALSE(SessionOf(p()).ev1());
+    } else {
+      EXPECT_EQ(r, RESULT_OK);
+      EXPECT_EQ(count, 18);
+      EXPECT_EQ(Hex(Bytes(list, list + 54)), Hex(aids));
+      EXPECT_EQ(list[54], 0xEE) << "no CMAC byte copied";
+      EXPECT_TRUE(SessionOf(p()).ev1());
+    }
+  }
+}
+
+TEST_F(Ev1Scripted, AnErrorStatusOrALostAnswerEndsTheSession) {
+  Script({CardBlock(0x9D, {})});
+  unsigned char settings = 0, count = 0;
+  EXPECT_EQ(Desfire_GetKeySettings(a(), 0, &settings, &count, &error, p()), 0x9D);
+  EXPECT_FALSE(SessionOf(p()).ev1());
+  // A status-0 answer too short to hold a CMAC is no sound answer.
+  SessionOf(p()).StartEv1(kAes, 0, kAes1.data(), 16);
+  Script({CardBlock(0x00, {0x0F, 0x01})});
+  EXPECT_EQ(Desfire_GetKeySettings(a(), 0, &settings, &count, &error, p()), RESULT_INTEGRITY_ERROR);
+  EXPECT_FALSE(SessionOf(p()).ev1());
 }
 
 }  // namespace
