@@ -224,6 +224,12 @@ TEST_F(Ev1, ThreeHundredBytesInEveryModeInFramesTheCardTakes) {
     EXPECT_EQ(back.size(), 60u);
     EXPECT_TRUE(CardInEv1Session());
   }
+  // The whole file into a buffer of 100: the card sends more, nothing is written at all.
+  Bytes small(128, 0xEE);
+  unsigned int n = 0xDEAD;
+  EXPECT_EQ(Desfire_ReadDataEx(a(), 0, 1, kPlain, 0, 0, small.data(), 100, &n, &error, p()), RESULT_BAD_RESPONSE);
+  EXPECT_EQ(Hex(small), Hex(Bytes(128, 0xEE)));
+  EXPECT_EQ(n, 0xDEADu);
 }
 
 TEST_F(Ev1, ValuesAndRecordsMacedAndEnciphered) {
