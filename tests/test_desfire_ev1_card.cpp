@@ -25,10 +25,12 @@ using vorlex::sim::Bytes;
 namespace card = vorlex::sim::desfire;
 using card::KeyType;
 
-const Bytes kAesKey = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6, 0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+const Bytes kAesKey = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6,
+                       0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
 const Bytes k3K3DesKey = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94, 0x71, 0xC4, 0x2F, 0x8A,
                           0x05, 0xDE, 0x63, 0xB9, 0x51, 0xE2, 0x9C, 0x07, 0xB3, 0x4A, 0xD8, 0x6F};
-const Bytes k2K3DesKey = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB, 0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
+const Bytes k2K3DesKey = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
+                          0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
 
 std::string Hex(const Bytes& b) { return vorlex::sim::ToHex(b); }
 
@@ -38,8 +40,11 @@ size_t BlockSize(KeyType t) { return t == KeyType::kAes ? 16 : 8; }
 
 // CBC from `iv`, which becomes the last cipher block.
 Bytes Cbc(KeyType t, const Bytes& key, Bytes& iv, const Bytes& in, bool encrypt) {
-  const EVP_CIPHER* c = t == KeyType::kAes ? EVP_aes_128_cbc() : t == KeyType::k3K3Des ? EVP_des_ede3_cbc() : EVP_des_ede_cbc();
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  const EVP_CIPHER* c = t == KeyType::kAes      ? EVP_aes_128_cbc()
+                        : t == KeyType::k3K3Des ? EVP_des_ede3_cbc()
+                                                : EVP_des_ede_cbc();
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
   Bytes out(in.size() + 16);
   int n = 0, tail = 0;
   EXPECT_EQ(EVP_CipherInit_ex(ctx.get(), c, nullptr, key.data(), iv.data(), encrypt ? 1 : 0), 1);
@@ -54,7 +59,8 @@ Bytes Cbc(KeyType t, const Bytes& key, Bytes& iv, const Bytes& in, bool encrypt)
 
 Bytes Shift(const Bytes& in) {
   Bytes out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<uint8_t>(in[i] << 1 | (i + 1 < in.size() ? in[i + 1] >> 7 : 0));
+  for (size_t i = 0; i < in.size(); ++i)
+    out[i] = static_cast<uint8_t>(in[i] << 1 | (i + 1 < in.size() ? in[i + 1] >> 7 : 0));
   if (in[0] & 0x80) out.back() ^= in.size() == 8 ? 0x1B : 0x87;
   return out;
 }
@@ -90,7 +96,8 @@ Bytes Cat(Bytes a, const Bytes& b) {
   return a;
 }
 Bytes Part(const Bytes& b, size_t from, size_t n) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + n));
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from),
+               b.begin() + static_cast<std::ptrdiff_t>(from + n));
 }
 Bytes RotateLeft(const Bytes& b) { return Cat(Part(b, 1, b.size() - 1), {b[0]}); }
 
@@ -130,7 +137,8 @@ class Host {
     session_ = Cat(Part(rnd_a, 0, 4), Part(rnd_b, 0, 4));
     if (type_ == KeyType::k2K3Des) session_ = Cat(session_, Cat(Part(rnd_a, 4, 4), Part(rnd_b, 4, 4)));
     if (type_ == KeyType::k3K3Des)
-      session_ = Cat(Cat(session_, Cat(Part(rnd_a, 6, 4), Part(rnd_b, 6, 4))), Cat(Part(rnd_a, 12, 4), Part(rnd_b, 12, 4)));
+      session_ = Cat(Cat(session_, Cat(Part(rnd_a, 6, 4), Part(rnd_b, 6, 4))),
+                     Cat(Part(rnd_a, 12, 4), Part(rnd_b, 12, 4)));
     if (type_ == KeyType::kAes) session_ = Cat(session_, Cat(Part(rnd_a, 12, 4), Part(rnd_b, 12, 4)));
     iv_.assign(BlockSize(type_), 0);
     return 0;
@@ -171,7 +179,8 @@ class Host {
     if (!old_key.empty()) plain = Cat(plain, Crc32(new_key));
     while (plain.size() % BlockSize(type_)) plain.push_back(0);
     const Bytes answer = Exchange(Cat({0xC4, key_no}, Cbc(type_, session_, iv_, plain, true)));
-    if (old_key.empty()) return Result{answer.empty() ? uint8_t{0xFF} : answer[0], Part(answer, 1, answer.size() - 1)};
+    if (old_key.empty())
+      return Result{answer.empty() ? uint8_t{0xFF} : answer[0], Part(answer, 1, answer.size() - 1)};
     return Receive(answer, false, 0);
   }
 
@@ -195,7 +204,8 @@ class Host {
       const Bytes plain = Cbc(type_, session_, iv_, data, false);
       r.data = Part(plain, 0, n);
       r.checked = Part(plain, n, 4) == Crc32(Cat(r.data, {0x00})) &&
-                  std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(n + 4), plain.end(), [](uint8_t b) { return b == 0; });
+                  std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(n + 4), plain.end(),
+                              [](uint8_t b) { return b == 0; });
     } else if (data.size() >= 8) {
       r.data = Part(data, 0, data.size() - 8);
       iv_ = Cmac(type_, session_, iv_, Cat(r.data, {0x00}));
@@ -260,7 +270,9 @@ TEST(DesfireEv1Card, AuthenticatesAndChainsTheCmacForEveryKeyType) {
     // three frames in both ways, MACed and enciphered.
     Result r = host.Command({0x45});
     EXPECT_TRUE(r.checked);
-    EXPECT_EQ(Hex(r.data), k.type == KeyType::kAes ? "0F 82" : k.type == KeyType::k3K3Des ? "0F 42" : "0F 02");
+    EXPECT_EQ(Hex(r.data), k.type == KeyType::kAes      ? "0F 82"
+                           : k.type == KeyType::k3K3Des ? "0F 42"
+                                                        : "0F 02");
     Bytes data(100);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
     r = host.Write({0x3D, 0x01, 0x10, 0x00, 0x00, 100, 0x00, 0x00}, data, card::Comm::kMaced);
@@ -269,7 +281,8 @@ TEST(DesfireEv1Card, AuthenticatesAndChainsTheCmacForEveryKeyType) {
     r = host.Command({0xBD, 0x01, 0x10, 0x00, 0x00, 100, 0x00, 0x00});
     EXPECT_TRUE(r.checked);
     EXPECT_EQ(Hex(r.data), Hex(data));
-    r = host.Write({0x3D, 0x02, 0x00, 0x00, 0x00, 20, 0x00, 0x00}, Part(data, 0, 20), card::Comm::kEnciphered);
+    r = host.Write({0x3D, 0x02, 0x00, 0x00, 0x00, 20, 0x00, 0x00}, Part(data, 0, 20),
+                   card::Comm::kEnciphered);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.checked);
     r = host.Command({0xBD, 0x02, 0x00, 0x00, 0x00, 20, 0x00, 0x00}, true, 20);
@@ -311,14 +324,27 @@ TEST(DesfireEv1Card, RefusalsEndTheSession) {
        },
        "1E"},
       {"an enciphered write whose CRC32 does not check",
-       [](Host& h) { return h.Exchange(Cat({0x3D, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00}, Bytes(16, 0x33))); },
+       [](Host& h) {
+         return h.Exchange(Cat({0x3D, 0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00}, Bytes(16, 0x33)));
+       },
        "1E"},
       {"an I-block over the card's 64-byte frame",
-       [](Host& h) { return h.Exchange(Cat({0x3D, 0x01, 0x00, 0x00, 0x00, 60, 0x00, 0x00}, Bytes(54, 0))); },
+       [](Host& h) {
+         return h.Exchange(Cat({0x3D, 0x01, 0x00, 0x00, 0x00, 60, 0x00, 0x00}, Bytes(54, 0)));
+       },
        "7E"},
-      {"a command of the wrong length, answered without a CMAC", [](Host& h) { return h.Exchange({0x64}); }, "7E"},
-      {"the three-key authentication on an AES application", [](Host& h) { return h.Exchange({0x1A, 0x00}); }, "AE"},
-      {"a key the application lacks", [](Host& h) { return h.Exchange({0x64, 0x05}); }, "40"},
+      {"a command of the wrong length, answered without a CMAC", [](Host& h) { return h.Exchange({0x64}); },
+       "7E"},
+      {"the three-key authentication on an AES application",
+       [](Host& h) {
+         return h.Exchange({0x1A, 0x00});
+       },
+       "AE"},
+      {"a key the application lacks",
+       [](Host& h) {
+         return h.Exchange({0x64, 0x05});
+       },
+       "40"},
       {"a continuation with nothing pending", [](Host& h) { return h.Exchange({0xAF}); }, "1C"},
   };
   for (const Case& k : cases) {

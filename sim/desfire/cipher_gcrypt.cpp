@@ -25,7 +25,8 @@ class Handle {
  public:
   Handle(int algorithm) {
     Initialise();
-    if (gcry_cipher_open(&h_, algorithm, GCRY_CIPHER_MODE_ECB, 0) != 0) throw std::runtime_error("libgcrypt: no cipher");
+    if (gcry_cipher_open(&h_, algorithm, GCRY_CIPHER_MODE_ECB, 0) != 0)
+      throw std::runtime_error("libgcrypt: no cipher");
     gcry_cipher_ctl(h_, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
   }
   ~Handle() { gcry_cipher_close(h_); }
@@ -38,7 +39,8 @@ class Handle {
 };
 
 void Check(gcry_error_t e) {
-  if (e != 0 && gcry_err_code(e) != GPG_ERR_WEAK_KEY) throw std::runtime_error(std::string("libgcrypt: ") + gcry_strerror(e));
+  if (e != 0 && gcry_err_code(e) != GPG_ERR_WEAK_KEY)
+    throw std::runtime_error(std::string("libgcrypt: ") + gcry_strerror(e));
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ void Ecb(Cipher cipher, const uint8_t* key, const uint8_t* in, uint8_t* out, siz
   Handle h(algorithm);
   Check(gcry_cipher_setkey(h.get(), k, key_size));
   Wipe(k, sizeof k);
-  Check(encrypt ? gcry_cipher_encrypt(h.get(), out, size, in, size) : gcry_cipher_decrypt(h.get(), out, size, in, size));
+  Check(encrypt ? gcry_cipher_encrypt(h.get(), out, size, in, size)
+                : gcry_cipher_decrypt(h.get(), out, size, in, size));
 }
 
 void RandomBytes(uint8_t* out, size_t size) {

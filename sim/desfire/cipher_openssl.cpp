@@ -16,7 +16,8 @@
 namespace vorlex::sim::desfire {
 namespace {
 
-void TripleDes(Cipher cipher, const uint8_t* key, const uint8_t* in, uint8_t* out, size_t size, bool encrypt) {
+void TripleDes(Cipher cipher, const uint8_t* key, const uint8_t* in, uint8_t* out, size_t size,
+               bool encrypt) {
   DES_cblock k[3];
   std::memcpy(k[0], key, 8);
   std::memcpy(k[1], key + 8, 8);
@@ -34,12 +35,14 @@ void TripleDes(Cipher cipher, const uint8_t* key, const uint8_t* in, uint8_t* ou
 }
 
 void Aes(const uint8_t* key, const uint8_t* in, uint8_t* out, size_t size, bool encrypt) {
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
   int n = 0, tail = 0;
-  const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
-                  EVP_CipherUpdate(ctx.get(), out, &n, in, static_cast<int>(size)) == 1 &&
-                  EVP_CipherFinal_ex(ctx.get(), out + n, &tail) == 1;
+  const bool ok =
+      ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+      EVP_CipherUpdate(ctx.get(), out, &n, in, static_cast<int>(size)) == 1 &&
+      EVP_CipherFinal_ex(ctx.get(), out + n, &tail) == 1;
   if (!ok) throw std::runtime_error("AES failed in libcrypto");
 }
 

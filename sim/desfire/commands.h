@@ -1,6 +1,7 @@
 // The DESFire card's native command codes and key settings bits, shared by its source files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorlex::sim::desfire {

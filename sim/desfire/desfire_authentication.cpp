@@ -22,7 +22,9 @@ Bytes RotateLeft(const Bytes& b) {
 
 // The EV1 session key from RndA and RndB (A0-3 B0-3, then per key type the parts below).
 Bytes SessionKey(KeyType type, const CardKey& key, const Bytes& a, const Bytes& b) {
-  auto take = [](Bytes& out, const Bytes& from, size_t at) { out.insert(out.end(), from.begin() + at, from.begin() + at + 4); };
+  auto take = [](Bytes& out, const Bytes& from, size_t at) {
+    out.insert(out.end(), from.begin() + at, from.begin() + at + 4);
+  };
   Bytes k;
   take(k, a, 0);
   take(k, b, 0);
@@ -127,7 +129,8 @@ Bytes DesfireCard::Ev1Proof(const Params& p) {
   Bytes iv = auth_iv_;
   Bytes plain = CbcDecrypt(cipher, key.bytes.data(), iv, p);
   const Bytes rnd_a(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n));
-  const bool match = std::equal(plain.begin() + static_cast<std::ptrdiff_t>(n), plain.end(), RotateLeft(rnd_b_).begin());
+  const bool match =
+      std::equal(plain.begin() + static_cast<std::ptrdiff_t>(n), plain.end(), RotateLeft(rnd_b_).begin());
   Wipe(plain.data(), plain.size());
   if (!match) {
     Deauthenticate();

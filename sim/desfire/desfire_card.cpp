@@ -320,7 +320,8 @@ Bytes DesfireCard::ChangeKeyEv1(const Params& p) {
     return true;
   };
   const bool ok = crc_at(body, crc) && (same || crc_at(body + 4, key_crc)) &&
-                  std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(need), plain.end(), [](uint8_t b) { return b == 0; });
+                  std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(need), plain.end(),
+                              [](uint8_t b) { return b == 0; });
   Wipe(plain.data(), plain.size());
   Wipe(signed_part.data(), signed_part.size());
   if (!ok) {
@@ -367,7 +368,8 @@ Bytes DesfireCard::CreateApplication(const Params& p) {
   }
   if (applications_.count(aid)) return Status(kDuplicateError);
   for (const auto& [other_aid, other] : applications_)
-    if ((app.iso_fid && other.iso_fid == app.iso_fid) || (!app.df_name.empty() && other.df_name == app.df_name))
+    if ((app.iso_fid && other.iso_fid == app.iso_fid) ||
+        (!app.df_name.empty() && other.df_name == app.df_name))
       return Status(kDuplicateError);
   if (applications_.size() == kMaxApplications) return Status(kCountError);
   if (TakeMemoryFault()) return Status(kMemoryError);

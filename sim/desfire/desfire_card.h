@@ -209,7 +209,8 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   // What the three share: a `length`-byte parameter block (number, communication, access, then the
   // kind's own fields, which `fill` sets, false when they are out of range; an ISO file ID after
   // the number in an application that takes them) and the checks around.
-  Bytes CreateFile(FileType type, const Params& p, size_t length, const std::function<bool(File&, const Params&)>& fill);
+  Bytes CreateFile(FileType type, const Params& p, size_t length,
+                   const std::function<bool(File&, const Params&)>& fill);
   Bytes DeleteFile(const Params& p);
 
   // Data, values, records, transactions.
@@ -263,7 +264,7 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   bool ev1_session_ = false;
   Cipher session_cipher_ = Cipher::kTdes2;
   Bytes session_key_;
-  Bytes iv_;                  // the EV1 chain's IV
+  Bytes iv_;                     // the EV1 chain's IV
   unsigned session_serial_ = 0;  // counts sessions started and ended
   // A started authentication: the command, the key number and RndB, awaiting the host's token.
   std::optional<uint8_t> auth_key_;

@@ -28,7 +28,8 @@ Bytes DesfireCard::GetCardUid(const Params& p) {
 Bytes DesfireCard::GetFreeMemory(const Params& p) {
   if (!p.empty()) return Status(kLengthError);
   const size_t free = kMemorySize - std::min(kMemorySize, UsedMemory());
-  return Answer({static_cast<uint8_t>(free), static_cast<uint8_t>(free >> 8), static_cast<uint8_t>(free >> 16)});
+  return Answer(
+      {static_cast<uint8_t>(free), static_cast<uint8_t>(free >> 8), static_cast<uint8_t>(free >> 16)});
 }
 
 Bytes DesfireCard::SetConfiguration(const Params& p) {
@@ -70,7 +71,8 @@ Bytes DesfireCard::GetIsoFileIds(const Params& p) {
   if (const uint8_t s = MasterKeyUnless(kFreeDirectory)) return Status(s);
   Bytes ids;
   for (const auto& [no, f] : current().files)
-    if (f.iso_fid) ids.insert(ids.end(), {static_cast<uint8_t>(*f.iso_fid), static_cast<uint8_t>(*f.iso_fid >> 8)});
+    if (f.iso_fid)
+      ids.insert(ids.end(), {static_cast<uint8_t>(*f.iso_fid), static_cast<uint8_t>(*f.iso_fid >> 8)});
   return Answer(std::move(ids));
 }
 

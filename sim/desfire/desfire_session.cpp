@@ -24,7 +24,9 @@ using namespace status;
 namespace {
 
 bool IsData(const File& f) { return f.type == FileType::kStdData || f.type == FileType::kBackupData; }
-bool IsRecord(const File& f) { return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord; }
+bool IsRecord(const File& f) {
+  return f.type == FileType::kLinearRecord || f.type == FileType::kCyclicRecord;
+}
 bool IsValue(const File& f) { return f.type == FileType::kValue; }
 
 size_t RoundUp(size_t n, size_t block) { return (n + block - 1) / block * block; }
@@ -159,7 +161,8 @@ Comm DesfireCard::FileComm(const Params& p, bool (*kind)(const File&), uint8_t r
   if (f == nullptr || !authenticated_) return Comm::kPlain;
   // Free access needs no session, and its data travel in the clear.
   const uint16_t a = f->access;
-  if (((rights & kReadRight) && (a >> 12 & 0xF) == 0xE) || ((rights & kWriteRight) && (a >> 8 & 0xF) == 0xE) ||
+  if (((rights & kReadRight) && (a >> 12 & 0xF) == 0xE) ||
+      ((rights & kWriteRight) && (a >> 8 & 0xF) == 0xE) ||
       ((rights & kReadWriteRight) && (a >> 4 & 0xF) == 0xE))
     return Comm::kPlain;
   return f->comm == 1 ? Comm::kMaced : f->comm == 3 ? Comm::kEnciphered : Comm::kPlain;
@@ -276,7 +279,8 @@ bool DesfireCard::TakeTamper(Tamper what) {
 
 Key DesfireCard::LegacyKey() const {
   Key key{};
-  std::copy(session_key_.begin(), session_key_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(16, session_key_.size())),
+  std::copy(session_key_.begin(),
+            session_key_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(16, session_key_.size())),
             key.begin());
   return key;
 }

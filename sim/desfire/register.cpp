@@ -29,7 +29,7 @@ constexpr const char* kDefaultPiccKey = "A3 5C 19 E7 4B 82 D6 0F 6E 21 F4 9A C7 
 constexpr const char* kDefaultUid = "04 5D 21 8A 3C 29 80";
 
 Bytes Hex(const json& value, const std::string& name, size_t size) {
-  const Bytes bytes = value.is_string() ? ParseHex(value.get<std::string>()) : Bytes{};
+  Bytes bytes = value.is_string() ? ParseHex(value.get<std::string>()) : Bytes{};
   if (bytes.size() != size)
     throw std::runtime_error("\"" + name + "\": expected " + std::to_string(size) + " hex bytes");
   return bytes;
@@ -49,7 +49,8 @@ int Optional(const json& object, const char* name, int fallback, int64_t min, in
 
 bool Flag(const json& object, const char* name) {
   if (!object.contains(name)) return false;
-  if (!object[name].is_boolean()) throw std::runtime_error(std::string("\"") + name + "\": expected true or false");
+  if (!object[name].is_boolean())
+    throw std::runtime_error(std::string("\"") + name + "\": expected true or false");
   return object[name].get<bool>();
 }
 
@@ -66,7 +67,8 @@ KeyType TypeOf(const json& object, const char* name, bool ev1) {
     type = KeyType::kAes;
   else
     throw std::runtime_error(std::string("\"") + name + "\": expected \"2k3des\", \"3k3des\" or \"aes\"");
-  if (type != KeyType::k2K3Des && !ev1) throw std::runtime_error(std::string("\"") + name + "\": needs \"ev1\": true");
+  if (type != KeyType::k2K3Des && !ev1)
+    throw std::runtime_error(std::string("\"") + name + "\": needs \"ev1\": true");
   return type;
 }
 
@@ -93,8 +95,9 @@ uint16_t IsoFid(const json& value, const std::string& name) {
 }
 
 File FileOf(const json& e) {
-  OnlyKeys(e, {"no", "type", "comm", "access", "iso_fid", "size", "data", "lower", "upper", "value",
-               "limited_credit_enabled", "record_size", "max_records", "records"},
+  OnlyKeys(e,
+           {"no", "type", "comm", "access", "iso_fid", "size", "data", "lower", "upper", "value",
+            "limited_credit_enabled", "record_size", "max_records", "records"},
            "file entry");
   File f;
   const std::string type = e.value("type", std::string("std"));
@@ -116,7 +119,8 @@ File FileOf(const json& e) {
   } else if (type == "linear" || type == "cyclic") {
     f.type = type == "linear" ? FileType::kLinearRecord : FileType::kCyclicRecord;
     f.record_size = static_cast<size_t>(Optional(e, "record_size", 16, 1, 4096));
-    f.max_records = static_cast<size_t>(Optional(e, "max_records", 4, f.type == FileType::kCyclicRecord ? 2 : 1, 4096));
+    f.max_records =
+        static_cast<size_t>(Optional(e, "max_records", 4, f.type == FileType::kCyclicRecord ? 2 : 1, 4096));
     const json records = e.value("records", json::array());
     const size_t keep = f.type == FileType::kCyclicRecord ? f.max_records - 1 : f.max_records;
     if (!records.is_array() || records.size() > keep)
@@ -136,10 +140,11 @@ File FileOf(const json& e) {
 }
 
 Application ApplicationOf(const json& a, bool ev1) {
-  if (!a.is_object() || !a.contains("aid") || !a.contains("keys") || !a["keys"].is_array() || a["keys"].empty() ||
-      a["keys"].size() > 14)
+  if (!a.is_object() || !a.contains("aid") || !a.contains("keys") || !a["keys"].is_array() ||
+      a["keys"].empty() || a["keys"].size() > 14)
     throw std::runtime_error("\"applications\": each needs an \"aid\" and 1 to 14 \"keys\"");
-  OnlyKeys(a, {"aid", "key_settings", "key_type", "keys", "iso_fid", "df_name", "files"}, "application entry");
+  OnlyKeys(a, {"aid", "key_settings", "key_type", "keys", "iso_fid", "df_name", "files"},
+           "application entry");
   Application app;
   const Bytes aid = Hex(a["aid"], "aid", 3);
   app.aid = {aid[0], aid[1], aid[2]};
@@ -162,7 +167,8 @@ Application ApplicationOf(const json& a, bool ev1) {
     if (!a["files"].is_array()) throw std::runtime_error("\"files\": expected an array");
     for (const json& e : a["files"]) {
       if (!e.is_object()) throw std::runtime_error("\"files\": expected objects");
-      const int no = e.contains("no") ? Integer(e["no"], "no", 15) : throw std::runtime_error("\"files\": each needs a \"no\"");
+      const int no = e.contains("no") ? Integer(e["no"], "no", 15)
+                                      : throw std::runtime_error("\"files\": each needs a \"no\"");
       if (app.files.count(static_cast<uint8_t>(no))) throw std::runtime_error("\"no\": given twice");
       File f = FileOf(e);
       if (f.iso_fid && !app.iso_file_ids) throw std::runtime_error("\"iso_fid\": the application has none");
@@ -173,8 +179,8 @@ Application ApplicationOf(const json& a, bool ev1) {
 }
 
 void AddDesfire(Reader& reader, const json& card) {
-  OnlyKeys(card, {"uid", "picc_key", "picc_key_settings", "picc_key_type", "format_waiting_time", "ev1", "fsci",
-                  "applications"});
+  OnlyKeys(card, {"uid", "picc_key", "picc_key_settings", "picc_key_type", "format_waiting_time", "ev1",
+                  "fsci", "applications"});
   const bool ev1 = Flag(card, "ev1");
   const Bytes uid = Hex(card.value("uid", json(kDefaultUid)), "uid", 7);
   const KeyType picc_type = TypeOf(card, "picc_key_type", ev1);
@@ -193,7 +199,8 @@ void AddDesfire(Reader& reader, const json& card) {
     model->set_format_waiting_time(Integer(card["format_waiting_time"], "format_waiting_time", 100));
   if (card.contains("applications")) {
     const json& apps = card["applications"];
-    if (!apps.is_array() || apps.size() > 28) throw std::runtime_error("\"applications\": expected at most 28");
+    if (!apps.is_array() || apps.size() > 28)
+      throw std::runtime_error("\"applications\": expected at most 28");
     for (const json& a : apps) {
       Application app = ApplicationOf(a, ev1);
       if (model->applications().count(app.aid)) throw std::runtime_error("\"aid\": 00 00 00 or given twice");
