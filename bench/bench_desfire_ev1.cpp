@@ -44,7 +44,8 @@ void BM_PacedAesAuthentication(benchmark::State& state) {
   vorlex::test::SerialReader reader(1, FieldWithEv1Card(), {.baud = 19200});
   unsigned char err = 0, ats[256];
   if (reader.Open() != RESULT_OK || ChangeTo14443A(&reader.adr, 1) != RESULT_OK ||
-      vorlex::test::ActivateTypeA(&reader.adr, 1, 0x52, &err) < 0 || Desfire_Rats(&reader.adr, 0, ats, &err, 1) != RESULT_OK) {
+      vorlex::test::ActivateTypeA(&reader.adr, 1, 0x52, &err) < 0 ||
+      Desfire_Rats(&reader.adr, 0, ats, &err, 1) != RESULT_OK) {
     state.SkipWithError("activation failed");
     return;
   }

@@ -28,13 +28,18 @@ namespace card = vorlex::sim::desfire;
 constexpr int k2K3Des = DESFIRE_KEY_2K3DES, k3K3Des = DESFIRE_KEY_3K3DES, kAes = DESFIRE_KEY_AES;
 constexpr int kPlain = 0, kMaced = 1, kEnciphered = 3;
 
-const Bytes kPiccAes = {0x6A, 0x0E, 0x91, 0x3C, 0xD2, 0x47, 0xB8, 0x15, 0xF3, 0x29, 0x8C, 0x60, 0x1D, 0xA4, 0x7B, 0xE5};
-const Bytes kAes1 = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6, 0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
-const Bytes kAes2 = {0x91, 0x5D, 0x3A, 0xE0, 0x47, 0xC2, 0x18, 0xB9, 0x6F, 0x04, 0xDD, 0x73, 0x2A, 0x85, 0xE6, 0x5B};
+const Bytes kPiccAes = {0x6A, 0x0E, 0x91, 0x3C, 0xD2, 0x47, 0xB8, 0x15,
+                        0xF3, 0x29, 0x8C, 0x60, 0x1D, 0xA4, 0x7B, 0xE5};
+const Bytes kAes1 = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6,
+                     0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+const Bytes kAes2 = {0x91, 0x5D, 0x3A, 0xE0, 0x47, 0xC2, 0x18, 0xB9,
+                     0x6F, 0x04, 0xDD, 0x73, 0x2A, 0x85, 0xE6, 0x5B};
 const Bytes k3K = {0x3C, 0x19, 0xA7, 0x52, 0xE8, 0x0D, 0x6B, 0x94, 0x71, 0xC4, 0x2F, 0x8A,
                    0x05, 0xDE, 0x63, 0xB9, 0x51, 0xE2, 0x9C, 0x07, 0xB3, 0x4A, 0xD8, 0x6F};
-const Bytes k2K = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB, 0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
-const Bytes kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB, 0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
+const Bytes k2K = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
+                   0x71, 0xC4, 0x2F, 0x8A, 0x05, 0xDE, 0x63, 0xB9};
+const Bytes kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
+                       0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB};
 
 unsigned char kAesApp[3] = {0xA1, 0xA2, 0xA3};
 unsigned char k3KApp[3] = {0xB1, 0xB2, 0xB3};
@@ -90,11 +95,15 @@ class Ev1 : public ::testing::Test {
     return type == kAes ? Desfire_AuthenticateAES(a(), 0, key_no, key.data(), &error, p())
                         : Desfire_AuthenticateISO(a(), 0, key_no, type, key.data(), &error, p());
   }
-  bool CardInEv1Session() { return field.WithCard([&] { return c->ev1_session(); }); }
-  std::string CardSessionKey() { return field.WithCard([&] { return Hex(c->session_key()); }); }
+  bool CardInEv1Session() {
+    return field.WithCard([&] { return c->ev1_session(); });
+  }
+  std::string CardSessionKey() {
+    return field.WithCard([&] { return Hex(c->session_key()); });
+  }
   int ChangeKey(int key_no, int type, Bytes new_key, int version, Bytes* old_key) {
-    return Desfire_ChangeKeyEx(a(), 0, key_no, type, new_key.data(), version, old_key ? old_key->data() : nullptr,
-                               &error, p());
+    return Desfire_ChangeKeyEx(a(), 0, key_no, type, new_key.data(), version,
+                               old_key ? old_key->data() : nullptr, &error, p());
   }
   int CreateDataFile(int no, int comm, size_t size) {
     // Read, write and read-write with key 1, change with key 0: never free, so the mode holds.
@@ -105,13 +114,14 @@ class Ev1 : public ::testing::Test {
   int Read(int no, int mode, unsigned offset, unsigned length, Bytes& out) {
     out.assign(1024, 0xEE);
     unsigned int n = 0xDEAD;
-    const int r = Desfire_ReadDataEx(a(), 0, no, mode, offset, length, out.data(), static_cast<unsigned>(out.size()),
-                                     &n, &error, p());
+    const int r = Desfire_ReadDataEx(a(), 0, no, mode, offset, length, out.data(),
+                                     static_cast<unsigned>(out.size()), &n, &error, p());
     if (r == RESULT_OK) out.resize(n);
     return r;
   }
   int Write(int no, int mode, unsigned offset, const Bytes& data) {
-    return Desfire_WriteDataEx(a(), 0, no, mode, offset, static_cast<unsigned>(data.size()), data.data(), &error, p());
+    return Desfire_WriteDataEx(a(), 0, no, mode, offset, static_cast<unsigned>(data.size()), data.data(),
+                               &error, p());
   }
 
   // The AES application: created at the card level under the AES card master key, with an ISO FID
@@ -120,7 +130,8 @@ class Ev1 : public ::testing::Test {
   void AesApplication() {
     ASSERT_EQ(Auth(kAes, 0, kPiccAes), RESULT_OK);
     unsigned char name[7] = {0xD2, 0x76, 0x00, 0x00, 0x85, 0x01, 0x01};
-    ASSERT_EQ(Desfire_CreateApplicationEx(a(), 0, kAesApp, 0x0F, 3, kAes, 0xE110, name, 7, &error, p()), RESULT_OK);
+    ASSERT_EQ(Desfire_CreateApplicationEx(a(), 0, kAesApp, 0x0F, 3, kAes, 0xE110, name, 7, &error, p()),
+              RESULT_OK);
     ASSERT_EQ(Select(kAesApp), RESULT_OK);
     Bytes zero(16, 0);
     ASSERT_EQ(Auth(kAes, 0, zero), RESULT_OK);
@@ -154,8 +165,7 @@ TEST(Ev1SessionKey, TakesThePiecesOfBothRandomNumbers) {
   } cases[] = {
       {"2K3DES", k2K3Des, false, "A0 A1 A2 A3 B0 B1 B2 B3 A4 A5 A6 A7 B4 B5 B6 B7"},
       {"single DES", k2K3Des, true, "A0 A1 A2 A3 B0 B1 B2 B3 A0 A1 A2 A3 B0 B1 B2 B3"},
-      {"3K3DES", k3K3Des, false,
-       "A0 A1 A2 A3 B0 B1 B2 B3 A6 A7 A8 A9 B6 B7 B8 B9 AC AD AE AF BC BD BE BF"},
+      {"3K3DES", k3K3Des, false, "A0 A1 A2 A3 B0 B1 B2 B3 A6 A7 A8 A9 B6 B7 B8 B9 AC AD AE AF BC BD BE BF"},
       {"AES", kAes, false, "A0 A1 A2 A3 B0 B1 B2 B3 AC AD AE AF BC BD BE BF"},
   };
   for (const Case& k : cases) {
@@ -227,7 +237,8 @@ TEST_F(Ev1, ThreeHundredBytesInEveryModeInFramesTheCardTakes) {
   // The whole file into a buffer of 100: the card sends more, nothing is written at all.
   Bytes small(128, 0xEE);
   unsigned int n = 0xDEAD;
-  EXPECT_EQ(Desfire_ReadDataEx(a(), 0, 1, kPlain, 0, 0, small.data(), 100, &n, &error, p()), RESULT_BAD_RESPONSE);
+  EXPECT_EQ(Desfire_ReadDataEx(a(), 0, 1, kPlain, 0, 0, small.data(), 100, &n, &error, p()),
+            RESULT_BAD_RESPONSE);
   EXPECT_EQ(Hex(small), Hex(Bytes(128, 0xEE)));
   EXPECT_EQ(n, 0xDEADu);
 }
@@ -240,9 +251,11 @@ TEST_F(Ev1, ValuesAndRecordsMacedAndEnciphered) {
     const int value_file = 4 + mode, record_file = 8 + mode;
     unsigned char lower[4] = {0, 0, 0, 0}, upper[4] = {0, 0, 0x27, 0x10}, value[4] = {0, 0, 0, 100};
     ASSERT_EQ(Auth(kAes, 0, kAes2), RESULT_OK);
-    ASSERT_EQ(Desfire_CreateValueFile(a(), 0, value_file, mode, ar, lower, upper, value, 1, &error, p()), RESULT_OK);
+    ASSERT_EQ(Desfire_CreateValueFile(a(), 0, value_file, mode, ar, lower, upper, value, 1, &error, p()),
+              RESULT_OK);
     unsigned char size[3] = {0, 0, 24}, count[3] = {0, 0, 5};
-    ASSERT_EQ(Desfire_CreateLinearRecordDataFile(a(), 0, record_file, mode, ar, size, count, &error, p()), RESULT_OK);
+    ASSERT_EQ(Desfire_CreateLinearRecordDataFile(a(), 0, record_file, mode, ar, size, count, &error, p()),
+              RESULT_OK);
     ASSERT_EQ(Auth(kAes, 1, kAes1), RESULT_OK);
 
     ASSERT_EQ(Desfire_CreditEx(a(), 0, value_file, mode, 250, &error, p()), RESULT_OK);
@@ -283,7 +296,10 @@ TEST_F(Ev1, TamperedAnswersWriteNothingAndEndTheSession) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ASSERT_EQ(Auth(kAes, 1, kAes1), RESULT_OK);
-    field.WithCard([&] { c->TamperNextAnswer(k.what); return 0; });
+    field.WithCard([&] {
+      c->TamperNextAnswer(k.what);
+      return 0;
+    });
     Bytes out(256, 0xEE);
     unsigned int n = 0xDEAD;
     error = 0x77;
@@ -294,12 +310,16 @@ TEST_F(Ev1, TamperedAnswersWriteNothingAndEndTheSession) {
     EXPECT_FALSE(SessionOf(p()).ev1());
     // Without a session only plain goes, and nothing is sent otherwise.
     field.Sent();
-    EXPECT_EQ(Desfire_ReadDataEx(a(), 0, k.file, kMaced, 0, 64, out.data(), 256, &n, &error, p()), RESULT_BAD_PARAM);
+    EXPECT_EQ(Desfire_ReadDataEx(a(), 0, k.file, kMaced, 0, 64, out.data(), 256, &n, &error, p()),
+              RESULT_BAD_PARAM);
     EXPECT_TRUE(field.Sent().empty());
   }
   // An existing command in the session: its answer's CMAC is checked before anything is copied.
   ASSERT_EQ(Auth(kAes, 1, kAes1), RESULT_OK);
-  field.WithCard([&] { c->TamperNextAnswer(card::Tamper::kMac); return 0; });
+  field.WithCard([&] {
+    c->TamperNextAnswer(card::Tamper::kMac);
+    return 0;
+  });
   unsigned char settings = 0x55, count = 0x55;
   EXPECT_EQ(Desfire_GetKeySettings(a(), 0, &settings, &count, &error, p()), RESULT_INTEGRITY_ERROR);
   EXPECT_EQ(settings, 0x55);
@@ -307,7 +327,10 @@ TEST_F(Ev1, TamperedAnswersWriteNothingAndEndTheSession) {
   EXPECT_FALSE(SessionOf(p()).ev1());
   // One over three frames: none of them is handed over.
   ASSERT_EQ(Auth(kAes, 1, kAes1), RESULT_OK);
-  field.WithCard([&] { c->TamperNextAnswer(card::Tamper::kMac); return 0; });
+  field.WithCard([&] {
+    c->TamperNextAnswer(card::Tamper::kMac);
+    return 0;
+  });
   unsigned char version[64];
   std::memset(version, 0x55, sizeof version);
   EXPECT_EQ(Desfire_GetVersion(a(), 0, version, &error, p()), RESULT_INTEGRITY_ERROR);
@@ -419,15 +442,18 @@ TEST_F(Ev1, DiversifiedKeysAuthenticate) {
   AesApplication();
   Bytes input = {0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, kAesApp[0], kAesApp[1], kAesApp[2], 'v', 'o', 'r'};
   Bytes master_aes = kAes1, aes(16), master_3k = k3K, three(24);
-  ASSERT_EQ(Desfire_DiversifyKey(kAes, master_aes.data(), input.data(), static_cast<int>(input.size()), aes.data()),
-            RESULT_OK);
+  ASSERT_EQ(
+      Desfire_DiversifyKey(kAes, master_aes.data(), input.data(), static_cast<int>(input.size()), aes.data()),
+      RESULT_OK);
   ASSERT_NE(Hex(aes), Hex(master_aes));
   ASSERT_EQ(Auth(kAes, 0, kAes2), RESULT_OK);
   Bytes zero(16, 0);
   ASSERT_EQ(ChangeKey(2, kAes, aes, 1, &zero), RESULT_OK);
   EXPECT_EQ(Auth(kAes, 2, aes), RESULT_OK);
   // Three-key Triple DES, the key in use changed to its diversified form.
-  ASSERT_EQ(Desfire_DiversifyKey(k3K3Des, master_3k.data(), input.data(), static_cast<int>(input.size()), three.data()), RESULT_OK);
+  ASSERT_EQ(Desfire_DiversifyKey(k3K3Des, master_3k.data(), input.data(), static_cast<int>(input.size()),
+                                 three.data()),
+            RESULT_OK);
   ASSERT_EQ(Select(k3KApp), RESULT_OK);
   ASSERT_EQ(Auth(k3K3Des, 0, k3K), RESULT_OK);
   ASSERT_EQ(ChangeKey(0, k3K3Des, three, 0, nullptr), RESULT_OK);
@@ -450,7 +476,10 @@ TEST_F(Ev1, LegacySessionModesOnTheSameCard) {
     ASSERT_EQ(Read(mode + 1, mode, 10, 100, back), RESULT_OK);
     EXPECT_EQ(Hex(back), Hex(data));
   }
-  field.WithCard([&] { c->TamperNextAnswer(card::Tamper::kMac); return 0; });
+  field.WithCard([&] {
+    c->TamperNextAnswer(card::Tamper::kMac);
+    return 0;
+  });
   Bytes back;
   EXPECT_EQ(Read(2, kMaced, 0, 16, back), RESULT_INTEGRITY_ERROR);
   EXPECT_EQ(Hex(Bytes(back.begin(), back.begin() + 4)), "EE EE EE EE");
@@ -466,14 +495,17 @@ TEST_F(Ev1, RefusedArgumentsSendNothing) {
     const char* name;
     int result;
   } cases[] = {
-      {"MACed without a session", Desfire_ReadDataEx(a(), 0, 1, kMaced, 0, 8, buf.data(), 64, &n, &error, p())},
+      {"MACed without a session",
+       Desfire_ReadDataEx(a(), 0, 1, kMaced, 0, 8, buf.data(), 64, &n, &error, p())},
       {"mode 2", Desfire_WriteDataEx(a(), 0, 1, 2, 0, 8, buf.data(), &error, p())},
-      {"length over the buffer", Desfire_ReadDataEx(a(), 0, 1, kPlain, 0, 65, buf.data(), 64, &n, &error, p())},
+      {"length over the buffer",
+       Desfire_ReadDataEx(a(), 0, 1, kPlain, 0, 65, buf.data(), 64, &n, &error, p())},
       {"offset over 24 bits", Desfire_WriteDataEx(a(), 0, 1, kPlain, 0x1000000, 1, buf.data(), &error, p())},
       {"enciphered value", Desfire_GetValueEx(a(), 0, 1, kEnciphered, &v, &error, p())},
       {"UID without EV1", Desfire_GetCardUID(a(), 0, buf.data(), &error, p())},
       {"key change without a session", ChangeKey(1, kAes, kAes1, 0, nullptr)},
-      {"DF name over 16", Desfire_CreateApplicationEx(a(), 0, kAesApp, 0x0F, 1, kAes, -1, buf.data(), 17, &error, p())},
+      {"DF name over 16",
+       Desfire_CreateApplicationEx(a(), 0, kAesApp, 0x0F, 1, kAes, -1, buf.data(), 17, &error, p())},
   };
   for (const Case& k : cases) EXPECT_EQ(k.result, RESULT_BAD_PARAM) << k.name;
   EXPECT_TRUE(field.Sent().empty());
@@ -506,8 +538,8 @@ class Ev1Scripted : public ::testing::Test {
     return Bytes(iv, iv + 16);
   }
 
-  ActivatedCard field{72, std::make_shared<card::DesfireCard>(Bytes{0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66},
-                                                              card::Key{})};
+  ActivatedCard field{
+      72, std::make_shared<card::DesfireCard>(Bytes{0x04, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, card::Key{})};
   vorlex::crypto::Aes128 aes{kAes1.data()};
   vorlex::crypto::Cmac cmac{aes};
   uint8_t iv[16] = {};

@@ -28,7 +28,8 @@ constexpr uint8_t kWithIsoFileIds = 0x20, kAppKeys3K3Des = 0x40, kAppKeysAes = 0
 
 }  // namespace
 
-int Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID, unsigned char* ErrorCode, int port) {
+int Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID, unsigned char* ErrorCode,
+                       int port) {
   if (ComAdr == nullptr || UID == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   // The card sends its real UID only enciphered, under an EV1 session.
@@ -37,7 +38,8 @@ int Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID, unsig
   return SecureRead(native, kGetCardUid, nullptr, 0, kCommEnciphered, kUidSize, UID, kUidSize, &n);
 }
 
-int Desfire_GetFreeMemory(unsigned char* ComAdr, int CID, unsigned int* Bytes, unsigned char* ErrorCode, int port) {
+int Desfire_GetFreeMemory(unsigned char* ComAdr, int CID, unsigned int* Bytes, unsigned char* ErrorCode,
+                          int port) {
   if (ComAdr == nullptr || Bytes == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   uint8_t size[kFreeMemorySize] = {};
@@ -83,7 +85,8 @@ int Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs, un
 
 int Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names, unsigned int NamesSize,
                        unsigned int* NamesLen, unsigned char* ErrorCode, int port) {
-  if (ComAdr == nullptr || NamesLen == nullptr || (Names == nullptr && NamesSize > 0)) return RESULT_BAD_PARAM;
+  if (ComAdr == nullptr || NamesLen == nullptr || (Names == nullptr && NamesSize > 0))
+    return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   size_t n = 0;
   const int r = ReadFramedRecords(native, kGetDfNames, Names, NamesSize, &n);
@@ -91,9 +94,9 @@ int Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names, uns
   return r;
 }
 
-int Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings, int KeyCount,
-                                int KeyType, int IsoFileId, unsigned char* DFName, int DFNameLen,
-                                unsigned char* ErrorCode, int port) {
+int Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings,
+                                int KeyCount, int KeyType, int IsoFileId, unsigned char* DFName,
+                                int DFNameLen, unsigned char* ErrorCode, int port) {
   if (ComAdr == nullptr || AID == nullptr || KeyCount < 0 || KeyCount > 14 || KeyType < kKey2K3Des ||
       KeyType > kKeyAes || IsoFileId < -1 || IsoFileId > 0xFFFF || DFNameLen < 0 ||
       static_cast<size_t>(DFNameLen) > kMaxDfName || (DFName == nullptr && DFNameLen > 0))
@@ -104,7 +107,9 @@ int Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* A
   n = 3;
   params[n++] = static_cast<uint8_t>(KeySettings & 0xFF);
   params[n++] = static_cast<uint8_t>(KeyCount | (IsoFileId >= 0 ? kWithIsoFileIds : 0) |
-                                     (KeyType == kKeyAes ? kAppKeysAes : KeyType == kKey3K3Des ? kAppKeys3K3Des : 0));
+                                     (KeyType == kKeyAes      ? kAppKeysAes
+                                      : KeyType == kKey3K3Des ? kAppKeys3K3Des
+                                                              : 0));
   if (IsoFileId >= 0) {
     params[n++] = static_cast<uint8_t>(IsoFileId);
     params[n++] = static_cast<uint8_t>(IsoFileId >> 8);

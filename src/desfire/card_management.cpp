@@ -27,14 +27,14 @@ enum Command : uint8_t {
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
 
-
 }  // namespace
 
 int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, unsigned char* ErrorCode,
                               int port) {
   Native native(ComAdr, CID, ErrorCode, port);
   unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
-  if (native.session().ev1()) return SendEnciphered(native, kChangeKeySettings, nullptr, 0, plain, 1, nullptr, 0, true);
+  if (native.session().ev1())
+    return SendEnciphered(native, kChangeKeySettings, nullptr, 0, plain, 1, nullptr, 0, true);
   GetCRC_A(plain, 1);
   SessionCryptogram(native.session().legacy_key, plain, 8, plain);
   return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));

@@ -8,7 +8,10 @@
 namespace vorlex::desfire {
 
 CardSession::CardSession() = default;
-CardSession::~CardSession() { End(); Wipe(legacy_key, sizeof legacy_key); }
+CardSession::~CardSession() {
+  End();
+  Wipe(legacy_key, sizeof legacy_key);
+}
 
 size_t CardSession::block_size() const { return key_type == kKeyAes ? 16 : 8; }
 
@@ -58,7 +61,8 @@ CardSession& SessionOf(int) {
 }
 
 size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {
-  static constexpr size_t kSizes[16] = {16, 24, 32, 40, 48, 64, 96, 128, 256, 256, 256, 256, 256, 256, 256, 256};
+  static constexpr size_t kSizes[16] = {16,  24,  32,  40,  48,  64,  96,  128,
+                                        256, 256, 256, 256, 256, 256, 256, 256};
   // TL counts itself; a format byte is there when TL is at least 2.
   if (ats == nullptr || available < 2 || ats[0] < 2) return kDefaultFrameSize;
   return kSizes[ats[1] & 0x0F];

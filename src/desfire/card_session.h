@@ -17,7 +17,8 @@ class Cmac;
 namespace vorlex::desfire {
 
 // Key types of the authentication and key-change exports.
-inline constexpr int kKey2K3Des = DESFIRE_KEY_2K3DES, kKey3K3Des = DESFIRE_KEY_3K3DES, kKeyAes = DESFIRE_KEY_AES;
+inline constexpr int kKey2K3Des = DESFIRE_KEY_2K3DES, kKey3K3Des = DESFIRE_KEY_3K3DES,
+                     kKeyAes = DESFIRE_KEY_AES;
 
 enum class SessionKind : uint8_t {
   kNone,    // no authentication holds: only plain communication

@@ -26,8 +26,9 @@ constexpr size_t kValueSize = 4;
 // FileNo, Offset(3), Length(3), least significant first.
 struct Where {
   Where(int FileNo, unsigned int Offset, unsigned int Length)
-      : bytes{static_cast<uint8_t>(FileNo & 0xFF), static_cast<uint8_t>(Offset), static_cast<uint8_t>(Offset >> 8),
-              static_cast<uint8_t>(Offset >> 16),  static_cast<uint8_t>(Length), static_cast<uint8_t>(Length >> 8),
+      : bytes{static_cast<uint8_t>(FileNo & 0xFF), static_cast<uint8_t>(Offset),
+              static_cast<uint8_t>(Offset >> 8),   static_cast<uint8_t>(Offset >> 16),
+              static_cast<uint8_t>(Length),        static_cast<uint8_t>(Length >> 8),
               static_cast<uint8_t>(Length >> 16)} {}
   uint8_t bytes[7];
 };
@@ -75,15 +76,15 @@ int ValueEx(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int Com
 int Desfire_ReadDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
                        unsigned int Length, unsigned char* Data, unsigned int DataSize, unsigned int* DataLen,
                        unsigned char* ErrorCode, int port) {
-  return ReadEx(kReadData, ComAdr, CID, FileNo, CommMode, Offset, Length, Data, DataSize, DataLen, ErrorCode, port,
-                true);
+  return ReadEx(kReadData, ComAdr, CID, FileNo, CommMode, Offset, Length, Data, DataSize, DataLen, ErrorCode,
+                port, true);
 }
 
 int Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
-                          unsigned int Length, unsigned char* Data, unsigned int DataSize, unsigned int* DataLen,
-                          unsigned char* ErrorCode, int port) {
-  return ReadEx(kReadRecords, ComAdr, CID, FileNo, CommMode, Offset, Length, Data, DataSize, DataLen, ErrorCode,
-                port, false);
+                          unsigned int Length, unsigned char* Data, unsigned int DataSize,
+                          unsigned int* DataLen, unsigned char* ErrorCode, int port) {
+  return ReadEx(kReadRecords, ComAdr, CID, FileNo, CommMode, Offset, Length, Data, DataSize, DataLen,
+                ErrorCode, port, false);
 }
 
 int Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
@@ -92,7 +93,8 @@ int Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode
 }
 
 int Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
-                          unsigned int Length, const unsigned char* Data, unsigned char* ErrorCode, int port) {
+                          unsigned int Length, const unsigned char* Data, unsigned char* ErrorCode,
+                          int port) {
   return WriteEx(kWriteRecord, ComAdr, CID, FileNo, CommMode, Offset, Length, Data, ErrorCode, port);
 }
 
@@ -112,13 +114,13 @@ int Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
   return r;
 }
 
-int Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value, unsigned char* ErrorCode,
-                     int port) {
+int Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
+                     unsigned char* ErrorCode, int port) {
   return ValueEx(kCredit, ComAdr, CID, FileNo, CommMode, Value, ErrorCode, port);
 }
 
-int Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value, unsigned char* ErrorCode,
-                    int port) {
+int Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
+                    unsigned char* ErrorCode, int port) {
   return ValueEx(kDebit, ComAdr, CID, FileNo, CommMode, Value, ErrorCode, port);
 }
 

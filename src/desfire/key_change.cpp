@@ -4,12 +4,12 @@
 // new key's own check value behind, so that the card can tell the caller knew the old one.
 #include <cstring>
 
+#include "crypto/crc32.h"
 #include "desfire/crc_a.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "desfire/session.h"
 #include "desfire/wipe.h"
-#include "crypto/crc32.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
@@ -82,7 +82,8 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   } k{};
   std::memcpy(k.key, NewKey, len);
   if (KeyType != kKeyAes && version >= 0) SetDesKeyVersion(k.key, version);
-  for (size_t i = 0; i < len; ++i) k.data[i] = same_key ? k.key[i] : static_cast<unsigned char>(k.key[i] ^ OldKey[i]);
+  for (size_t i = 0; i < len; ++i)
+    k.data[i] = same_key ? k.key[i] : static_cast<unsigned char>(k.key[i] ^ OldKey[i]);
   size_t n = len;
   if (KeyType == kKeyAes) k.data[n++] = static_cast<unsigned char>(version >= 0 ? version : 0);
   // The other-key form carries the new key's own CRC32 behind the cryptogram's.
@@ -114,7 +115,8 @@ int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* 
 
 int Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType, unsigned char* NewKey,
                         int KeyVersion, unsigned char* OldKey, unsigned char* ErrorCode, int port) {
-  if (ComAdr == nullptr || NewKey == nullptr || KeyType < kKey2K3Des || KeyType > kKeyAes) return RESULT_BAD_PARAM;
+  if (ComAdr == nullptr || NewKey == nullptr || KeyType < kKey2K3Des || KeyType > kKeyAes)
+    return RESULT_BAD_PARAM;
   if (KeyNo < 0 || KeyNo > 0x0D || KeyVersion < 0 || KeyVersion > 0xFF) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   const CardSession& s = native.session();

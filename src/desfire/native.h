@@ -64,7 +64,9 @@ class Params {
 class CardAnswer {
  public:
   CardAnswer() = default;
-  CardAnswer(const CardAnswer& other) : size_(other.size_) { std::memcpy(bytes_, other.bytes_, sizeof bytes_); }
+  CardAnswer(const CardAnswer& other) : size_(other.size_) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  }
   CardAnswer& operator=(const CardAnswer& other) {
     size_ = other.size_;
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);

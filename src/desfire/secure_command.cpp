@@ -80,8 +80,8 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
   return r;
 }
 
-int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
-               uint8_t* out, size_t out_size, size_t* out_n) {
+int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode,
+               long expected, uint8_t* out, size_t out_size, size_t* out_n) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
   if (s.ev1()) {

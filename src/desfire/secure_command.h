@@ -30,8 +30,8 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
 // RESULT_BAD_RESPONSE) go to out and their count to *out_n; nothing is written otherwise.
 // expected: the data length when the command fixes it, else -1 (the enciphered form is then
 // taken apart by its CRC and padding).
-int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
-               uint8_t* out, size_t out_size, size_t* out_n);
+int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode,
+               long expected, uint8_t* out, size_t out_size, size_t* out_n);
 
 // A plain command whose answer comes as one record per frame: on status 0 (and a sound CMAC in
 // an EV1 session) each record goes to out behind a byte holding its length. At most out_size bytes,

@@ -18,8 +18,8 @@ void PutLe32(uint32_t v, uint8_t* out) {
 }
 
 uint32_t GetLe32(const uint8_t* in) {
-  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-         static_cast<uint32_t>(in[3]) << 24;
+  return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+         static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
 size_t PaddedSize(size_t n, size_t block) { return (n + block - 1) / block * block; }
@@ -33,8 +33,8 @@ bool ZeroFrom(const uint8_t* data, size_t from, size_t to) {
 // The data length of a deciphered answer: the longest (or the expected) n whose check value
 // `fits(n)` holds, with only zero padding (less than a block) after it and the check value.
 template <class Fits>
-bool FindPlainLength(const uint8_t* plain, size_t total, size_t check, size_t block, long expected, Fits&& fits,
-                     size_t* plain_n) {
+bool FindPlainLength(const uint8_t* plain, size_t total, size_t check, size_t block, long expected,
+                     Fits&& fits, size_t* plain_n) {
   if (total < check) return false;
   const size_t longest = total - check;
   const size_t shortest = longest >= block - 1 ? longest - (block - 1) : 0;
@@ -82,9 +82,12 @@ bool Ev1DecipherAnswer(CardSession& s, uint8_t* data, size_t n, long expected, s
   if (n == 0 || n % block != 0) return false;
   crypto::CbcDecrypt(*s.cipher, s.iv, data, data, n);
   const uint8_t status = kStatusOk;
-  return FindPlainLength(data, n, kCrc32Size, block, expected, [&](size_t m) {
-    return crypto::DesfireCrc32(&status, 1, crypto::DesfireCrc32(data, m)) == GetLe32(data + m);
-  }, plain_n);
+  return FindPlainLength(
+      data, n, kCrc32Size, block, expected,
+      [&](size_t m) {
+        return crypto::DesfireCrc32(&status, 1, crypto::DesfireCrc32(data, m)) == GetLe32(data + m);
+      },
+      plain_n);
 }
 
 void LegacyMac(const uint8_t* key, const uint8_t* data, size_t n, uint8_t* mac4) {
@@ -111,10 +114,13 @@ size_t LegacyEncipher(const uint8_t* key, const uint8_t* data, size_t n, uint8_t
 bool LegacyDecipher(const uint8_t* key, uint8_t* data, size_t n, long expected, size_t* plain_n) {
   if (n == 0 || n % 8 != 0) return false;
   crypto::DesCbc(key, data, n, data, /*chaining=*/false, /*forward=*/false);
-  return FindPlainLength(data, n, kCrc16Size, 8, expected, [&](size_t m) {
-    const uint16_t crc = CrcA(data, m);
-    return data[m] == static_cast<uint8_t>(crc) && data[m + 1] == static_cast<uint8_t>(crc >> 8);
-  }, plain_n);
+  return FindPlainLength(
+      data, n, kCrc16Size, 8, expected,
+      [&](size_t m) {
+        const uint16_t crc = CrcA(data, m);
+        return data[m] == static_cast<uint8_t>(crc) && data[m + 1] == static_cast<uint8_t>(crc >> 8);
+      },
+      plain_n);
 }
 
 }  // namespace vorlex::desfire
