@@ -18,7 +18,6 @@
 namespace {
 
 using vorlex::desfire::SessionOf;
-using vorlex::link::Buffers;
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
@@ -48,6 +47,8 @@ const card::Key kSingle = {0x8E, 0x34, 0xD1, 0x5A, 0x27, 0xF9, 0x60, 0xCB,
 
 class DesfireBlocks : public ::testing::Test {
  protected:
+  // The connection's frames and sessions inside the library.
+  vorlex::link::Context& Buffers() { return field.r.Buffers(); }
   void SetUp() override { ASSERT_EQ(field.Activate(), 0x20); }
 
   void StartProtocol() {

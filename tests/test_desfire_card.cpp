@@ -16,7 +16,6 @@
 namespace {
 
 using vorlex::desfire::SessionOf;
-using vorlex::link::Buffers;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
@@ -61,6 +60,8 @@ std::shared_ptr<card::DesfireCard> MakeCard() {
 
 class DesfireCardTest : public ::testing::Test {
  protected:
+  // The connection's frames and sessions inside the library.
+  vorlex::link::Context& Buffers() { return field.r.Buffers(); }
   void SetUp() override {
     ASSERT_EQ(field.Activate(), 0x20);
     unsigned char answer[256];

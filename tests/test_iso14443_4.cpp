@@ -12,7 +12,6 @@
 
 namespace {
 
-using vorlex::link::Buffers;
 using vorlex::sim::Bytes;
 using vorlex::sim::Fault;
 using vorlex::sim::iso14443_4::ProcessorCard;
@@ -24,6 +23,8 @@ using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsi
 
 class ProcessorCardTest : public ::testing::Test {
  protected:
+  // The connection's frames and sessions inside the library.
+  vorlex::link::Context& Buffers() { return field.r.Buffers(); }
   void SetUp() override {
     ASSERT_EQ(field.Activate(), 0x20);
     Buffers().CardCid = 0;  // as at load, whatever an earlier test in this process left

@@ -321,3 +321,18 @@ TEST_F(Iso14443A, TransparentRespLenFollowsTheAnswer) {
 }
 
 }  // namespace
+
+// A key goes out in its frame and nowhere else stays behind: the library's frame buffer holds none
+// of its bytes once the command is done.
+TEST_F(Iso14443A, KeysDoNotStayInTheFrameBuffer) {
+  unsigned char key[6] = {0xA7, 0x3C, 0x91, 0x5E, 0xD2, 0x48}, err = 0;
+  const auto holds_key = [&] {
+    const auto& tx = r.Buffers().TxFrame;
+    return std::search(std::begin(tx), std::end(tx), std::begin(key), std::end(key)) != std::end(tx);
+  };
+  ISO14443ALoadKey(&adr, 0x60, 1, key, &err, kCom);
+  EXPECT_FALSE(holds_key()) << "load key";
+  EXPECT_NE(Sent().find("A7 3C 91 5E D2 48"), std::string::npos) << "the key did go out";
+  ISO14443AAuthKey(&adr, 0x60, 4, key, &err, kCom);
+  EXPECT_FALSE(holds_key()) << "authenticate with a key";
+}

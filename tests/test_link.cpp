@@ -71,7 +71,7 @@ TEST(Open, ProbeLearnsTheReadersAddressAndScanTime) {
   ASSERT_EQ(OpenComPort(1, &adr, &handle), RESULT_OK);
   EXPECT_EQ(adr, 0x05);
   EXPECT_EQ(handle, 1);
-  EXPECT_EQ(vorlex::link::Buffers().ScanTime, 0x0A);
+  EXPECT_EQ(r.Buffers().ScanTime, 0x0A);
   // The probe went to the broadcast address.
   auto requests = r.TakeRequests();
   ASSERT_FALSE(requests.empty());
@@ -165,13 +165,13 @@ TEST_F(Receive, FailedAnswersWriteNothing) {
       {"truncated", {Fault::Kind::Truncate, {}, 0, 0, 7}, RESULT_COMM_ERROR},
   };
   for (const Case& c : cases) {
-    const uint8_t stored = vorlex::link::Buffers().ScanTime;
+    const uint8_t stored = r.Buffers().ScanTime;
     r.server().InjectFault(c.fault);
     Info info;
     EXPECT_EQ(info.Get(r.port()), c.result) << c.what;
     EXPECT_TRUE(info.Untouched()) << c.what;
     EXPECT_EQ(info.adr, 0x00) << c.what;
-    EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored) << c.what;
+    EXPECT_EQ(r.Buffers().ScanTime, stored) << c.what;
   }
   // A reader status other than 0 writes nothing either, nor does an answer too short to hold the
   // fields (which would hand out CRC or stale bytes, and a stale scan time).
@@ -185,14 +185,14 @@ TEST_F(Receive, FailedAnswersWriteNothing) {
       {"status 0, no payload", {0x00, {}}, RESULT_BAD_RESPONSE},
   };
   for (const auto& c : answers) {
-    const uint8_t stored = vorlex::link::Buffers().ScanTime;
+    const uint8_t stored = r.Buffers().ScanTime;
     r.server().ScriptAnswer({c.answer});
     Info info;
     info.adr = r.adr;
     EXPECT_EQ(info.Get(r.port()), c.result) << c.what;
     EXPECT_TRUE(info.Untouched()) << c.what;
     EXPECT_EQ(info.adr, r.adr) << c.what;
-    EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored) << c.what;
+    EXPECT_EQ(r.Buffers().ScanTime, stored) << c.what;
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(Receive, NullPointersAreRefusedWithNothingSent) {
   EXPECT_EQ(SendDataToPort(nullptr, 6, r.port()), RESULT_BAD_PARAM);
   int count = -1;
   EXPECT_EQ(GetDataFromPort(nullptr, &count, r.port()), RESULT_BAD_PARAM);
-  EXPECT_EQ(GetDataFromPort(vorlex::link::Buffers().RxFrame, nullptr, r.port()), RESULT_BAD_PARAM);
+  EXPECT_EQ(GetDataFromPort(r.Buffers().RxFrame, nullptr, r.port()), RESULT_BAD_PARAM);
   EXPECT_TRUE(r.TakeRequests().empty());
   EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_OK) << "the line is unharmed";
 }
@@ -231,21 +231,22 @@ TEST_F(Receive, FrameCompletesOnlyWithLengthByteAboveThree) {
   EXPECT_LT(took, 4.0);
 }
 
-TEST_F(Receive, SilentReaderGivesUpAfterAboutTwoSeconds) {
+// A silent reader is given up at the overall limit of 1.5 s: no read runs past it.
+TEST_F(Receive, SilentReaderGivesUpAtTheOverallLimit) {
   r.server().InjectFault({Fault::Kind::NoAnswer});
   unsigned char adr = 0;
   const double took = SecondsOf([&] { EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_COMM_ERROR); });
-  EXPECT_GT(took, 1.8);
-  EXPECT_LT(took, 3.5);
+  EXPECT_GT(took, 1.45);
+  EXPECT_LT(took, 1.9);
 }
 
 TEST_F(Receive, InventoryTimeLimitFollowsScanTime) {
   // While an inventory runs, an incomplete answer is waited for ScanTime x 100 ms, not 1500 ms.
-  auto& f = vorlex::link::Buffers();
+  auto& f = r.Buffers();
   unsigned char request[8] = {0x05, 0x00, 0x00, 0x02};
   GetCRC(request, 4);
   auto incomplete = [&](int scan_time, bool inventory) {
-    std::lock_guard lock(vorlex::link::LibraryLock());
+    std::lock_guard lock(f.lock);
     f.ScanTime = static_cast<uint8_t>(scan_time);
     f.InventoryInProgress = inventory ? 1 : 0;
     r.server().InjectFault({Fault::Kind::Truncate, {}, 0, 0, 3});
@@ -288,3 +289,19 @@ TEST_F(Receive, LineIsRawBothWays) {
 }
 
 }  // namespace
+
+// A close that the system reports as failed still empties the entry: the descriptor is released
+// either way, and a stale entry could later reach an unrelated, reused one.
+TEST(SerialClose, AFailedCloseStillEmptiesTheEntry) {
+  SerialReader r(6);
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  auto& ports = vorlex::link::Ports();
+  const vorlex::platform::Handle device = ports.Serial(r.port());
+  ports.SetSerial(r.port(), 100000);  // a descriptor no one holds: its close fails
+  EXPECT_EQ(CloseSpecComPort(r.port()), RESULT_COMM_ERROR);
+  EXPECT_EQ(ports.Serial(r.port()), vorlex::platform::kNoDevice);
+  EXPECT_EQ(ports.open[r.port()].load(), 0);
+  unsigned char adr = 0;
+  EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_NO_PORT);
+  vorlex::platform::SerialClose(device);
+}

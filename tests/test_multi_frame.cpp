@@ -174,12 +174,12 @@ TEST_P(MultiFrame, MoreFramesThatNeverComeFailAtTheOverallLimit) {
   // What came stays: counted by the caller's count on a serial port, by RxLen on TCP.
   EXPECT_EQ(count, tcp() ? 0 : static_cast<int>(more.size()));
   if (tcp()) {
-    EXPECT_EQ(vorlex::link::Buffers().RxLen, static_cast<int>(more.size()));
+    EXPECT_EQ((*vorlex::link::FindContext(peer_->port())).RxLen, static_cast<int>(more.size()));
     EXPECT_GT(seconds, 0.95);
     EXPECT_LT(seconds, 2.6);
   } else {
     EXPECT_GT(seconds, 9.9);
-    EXPECT_LT(seconds, 12.5);
+    EXPECT_LT(seconds, 10.6) << "no read runs past the overall limit";
   }
 }
 
@@ -201,7 +201,7 @@ TEST_P(MultiFrame, ASequenceLongerThanTheAnswerBufferFailsAtItsEnd) {
   EXPECT_EQ(buf[8001], 0xEE);
   if (tcp()) {
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(vorlex::link::Buffers().RxLen, 8000);
+    EXPECT_EQ((*vorlex::link::FindContext(peer_->port())).RxLen, 8000);
   } else {
     EXPECT_EQ(count, 8000);
   }

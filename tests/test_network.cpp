@@ -80,7 +80,7 @@ TEST(NetOpen, ProbesAndLearnsTheReadersAddress) {
   ASSERT_EQ(r.Open(), RESULT_OK);
   EXPECT_EQ(r.adr, 0x07);
   EXPECT_EQ(r.handle, r.port());
-  EXPECT_EQ(vorlex::link::Buffers().ScanTime, 12);
+  EXPECT_EQ(r.Buffers().ScanTime, 12);
   // The probe went to the broadcast address; later commands use the address learnt.
   auto requests = r.TakeRequests();
   ASSERT_EQ(requests.size(), 1u);
@@ -226,17 +226,27 @@ TEST(NetSend, AFrameOverTheStagingBufferIsRefused) {
   EXPECT_EQ(r.TakeRequests().size(), 1u);
 }
 
-TEST(NetSend, FailsWhileTheBusyFlagIsHeld) {
+TEST(NetSend, WaitsForAKeepaliveButNotForEver) {
   TcpReader r;
   ASSERT_EQ(r.Open(), RESULT_OK);
   r.TakeRequests();
   auto& ports = vorlex::link::Ports();
-  // As a keepalive does while it writes: the command's send step must fail, not wait.
+  // As a keepalive does while it writes: the command waits for the flag instead of failing at once.
   ASSERT_FALSE(ports.busy[r.port()].test_and_set());
+  std::thread keepalive([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ports.busy[r.port()].clear();
+  });
+  EXPECT_EQ(Info(r.adr, r.port()), RESULT_OK);
+  keepalive.join();
+
+  // A flag that is never given back fails the command after the wait, with nothing sent.
+  ASSERT_FALSE(ports.busy[r.port()].test_and_set());
+  r.TakeRequests();
   ports.idle[r.port()].store(5);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(Info(r.adr, r.port()), RESULT_COMM_ERROR);
-  EXPECT_LT(Since(t0), 2.0);
+  EXPECT_LT(Since(t0), 4.0);
   EXPECT_TRUE(ports.busy[r.port()].test_and_set()) << "the holder keeps the flag";
   EXPECT_GE(ports.idle[r.port()].load(), 5) << "the failed send does not count as a send";
   EXPECT_TRUE(r.TakeRequests().empty());
@@ -358,3 +368,22 @@ TEST(Keepalive, TheEndsOfTheRangeOpenAnd65535GetsNone) {
 }
 
 }  // namespace
+
+// A reader that answers after the command has given up: its late answer must never be taken for
+// the next command's, on this connection or any later command.
+TEST(NetSend, ALateAnswerIsDiscardedBeforeTheNextRequest) {
+  TcpReader r;
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  const auto info = [](uint8_t word) { return vorlex::sim::Answer{0x00, {word, word, 0, 0, 0, 0, 0, 10}}; };
+  r.server().InjectFault({Fault::Kind::Delay, {}, 0, 1700});
+  r.server().ScriptAnswer({info(0x11)});
+  r.server().ScriptAnswer({info(0x22)});
+  r.server().ScriptAnswer({info(0x33)});
+  unsigned char adr = r.adr, w1[2], b, w2[2], scan;
+  EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_COMM_ERROR);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the late answer is in by now
+  for (uint8_t expected : {0x22, 0x33}) {
+    ASSERT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_OK);
+    EXPECT_EQ(w1[0], expected) << "each answer belongs to its own request";
+  }
+}

@@ -49,7 +49,7 @@ TEST_F(ReaderControl, EveryCommandSendsItsFrame) {
     EXPECT_EQ(Sent(), Hex(c.frame)) << c.name;
   }
   EXPECT_EQ(adr, r.adr) << "WriteComAdr leaves the caller's address as it was";
-  EXPECT_EQ(vorlex::link::Buffers().ScanTime, 0x14);
+  EXPECT_EQ(r.Buffers().ScanTime, 0x14);
   EXPECT_EQ(OpenRf(&new_adr, 8), RESULT_OK) << "the reader answers at its new address";
   // Twice in a row is sent twice.
   EXPECT_EQ(ChangeTo14443A(&new_adr, 8), RESULT_OK);
@@ -67,7 +67,7 @@ TEST_F(ReaderControl, ModeSwitchToAddressZeroIsTheKnownFrame) {
 
 TEST_F(ReaderControl, ScanTimeIsKeptOnAnyStatusButNotOnAFailedAnswer) {
   unsigned char adr = r.adr, scan = 10;
-  auto& f = vorlex::link::Buffers();
+  auto& f = r.Buffers();
   r.server().ScriptAnswer({Answer{0x0F, {}}});
   EXPECT_EQ(WriteInventoryScanTime(&adr, &scan, 8), 0x0F);
   EXPECT_EQ(f.ScanTime, 10);
@@ -95,12 +95,12 @@ TEST_F(ReaderControl, NullPointersAreRefusedWithNothingSent) {
       {"WriteInventoryScanTime, ComAdr", [&] { return WriteInventoryScanTime(nullptr, &value, 8); }},
       {"WriteInventoryScanTime, ScanTime", [&] { return WriteInventoryScanTime(&adr, nullptr, 8); }},
   };
-  const uint8_t stored = vorlex::link::Buffers().ScanTime;
+  const uint8_t stored = r.Buffers().ScanTime;
   for (const auto& c : cases) {
     EXPECT_EQ(c.call(), RESULT_BAD_PARAM) << c.name;
     EXPECT_EQ(Sent(), "(0 frames)") << c.name;
   }
-  EXPECT_EQ(vorlex::link::Buffers().ScanTime, stored);
+  EXPECT_EQ(r.Buffers().ScanTime, stored);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ _C_TYPES = {
     "int*": ctypes.POINTER(ctypes.c_int),
     "unsigned char*": ctypes.POINTER(ctypes.c_ubyte),
     "const char*": ctypes.c_char_p,
+    "char*": ctypes.c_char_p,
 }
 
 

@@ -40,6 +40,28 @@ class Iso15693Test(EmulatorTestCase):
         self.assertEqual(self.tags.read_block(None, 6).data, b"sel.")
         self.assertEqual(self.tags.read_block(SMALL, 6).data, b"sel.")
 
+    def test_several_blocks_locks_afi_dsfid_and_the_air_channel(self):
+        self.tags.write_block(LARGE, 4, b"8 bytes!")
+        self.assertEqual([b.data for b in self.tags.read_blocks(LARGE, 4, 1)], [b"8 bytes!"])  # 8-byte blocks
+        self.assertEqual(b"".join(b.data for b in self.tags.read_blocks(SMALL, 0, 2)), b"VORLEX-1")
+        self.tags.write_afi(SMALL, 0x42)
+        self.tags.write_dsfid(SMALL, 0x24)
+        info = self.tags.system_information(SMALL)
+        self.assertEqual((info.afi, info.dsfid), (0x42, 0x24))
+        self.tags.lock_block(SMALL, 9)
+        self.tags.lock_afi(SMALL)
+        for what, call in (("block", lambda: self.tags.write_block(SMALL, 9, bytes(4))),
+                           ("AFI", lambda: self.tags.write_afi(SMALL, 1))):
+            with self.subTest(what), self.assertRaisesResult(TAG_ERROR, error_code=0x12):
+                call()
+        self.tags.stay_quiet(LARGE)
+        self.assertEqual([t.uid for t in self.tags.inventory()], [SMALL])
+        self.tags.select(SMALL)
+        self.tags.reset_to_ready()
+        # The air channel: read single block 0 of the small tag, addressed (flags 0x20).
+        answer = self.tags.transparent(bytes([0x20, 0x20]) + SMALL + b"\x00", 5)
+        self.assertEqual(answer, b"\x00VORL")
+
     def test_refusals_carry_the_tag_error_code(self):
         cases = [
             ("locked block", 0x12, lambda: self.tags.write_block(LARGE, 0, b"12345678")),

@@ -64,6 +64,21 @@ class MifareTest(EmulatorTestCase):
         self.a.init_value(6, -2 ** 31)
         self.assertEqual(self.a.read_value(6), -2 ** 31)
 
+    def test_stored_keys_value_operation_and_the_reader_memory(self):
+        card = self.activate_1k()
+        self.a.load_key(1, SECTOR_1_KEY_A, vorlex.KEY_A)
+        self.a.authenticate_stored(4)
+        self.a.value_operation(0xC1, 5, 7, 6)  # 100 + 7 into block 6
+        self.assertEqual(self.a.read_value(6), 107)
+        self.a.restore(5)
+        self.a.transfer(6)
+        self.assertEqual(self.a.read_value(6), 100)
+        self.a.check_write(card.uid, 4, self.a.read_block(4))
+        with self.assertRaisesResult(CARD_ERROR, error_code=0x09):
+            self.a.check_write(card.uid, 4, bytes(16))
+        self.a.write_e2(10, b"e2 data")
+        self.assertEqual(self.a.read_e2(10, 7), b"e2 data")
+
     def test_card_errors_carry_the_code(self):
         self.activate_1k()
         self.a.authenticate(4, SECTOR_1_KEY_A)

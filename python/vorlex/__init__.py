@@ -15,11 +15,21 @@ Every failed call raises VorlexError, whose code is the library's result (RESULT
 library's own codes; any other value is the reader's or the card's status).
 """
 
+from . import _native
 from . import errors as _errors
-from .errors import *  # RESULT_CODES, VorlexError, result_name and the RESULT_... constants
+from .errors import *  # RESULT_CODES, Result, Family, VorlexError, result_name, ... and the RESULT_... constants
 from .iso14443a import KEY_A, KEY_B, TypeACard
+from .icode_uid import Iso18000Tag
+from .iso14443_4 import ApduResponse
+from .iso14443b import Attrib, TypeBCard
 from .iso15693 import Block, SystemInformation, Tag
 from .reader import Mode, Reader, ReaderInfo
 
 __all__ = ["Reader", "ReaderInfo", "Mode", "Tag", "Block", "SystemInformation", "TypeACard",
-           "KEY_A", "KEY_B"] + _errors.__all__
+           "KEY_A", "KEY_B", "version", "ApduResponse", "TypeBCard", "Attrib", "Iso18000Tag"] + _errors.__all__
+
+
+def version() -> str:
+    """The version of the library loaded, "1.0.0" (GetLibraryVersion)."""
+    text: bytes = _native.function("GetLibraryVersion")()
+    return text.decode("ascii")

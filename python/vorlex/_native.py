@@ -8,6 +8,10 @@ package needs no library.
 import ctypes
 import os
 import threading
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
+# What the binding takes as bytes: bytes, bytearray, memoryview, or a sequence of ints 0-255.
+BytesLike = Union[bytes, bytearray, memoryview, Sequence[int]]
 
 _INT = ctypes.c_int
 _U8P = ctypes.POINTER(ctypes.c_ubyte)
@@ -15,7 +19,12 @@ _INTP = ctypes.POINTER(ctypes.c_int)
 _STR = ctypes.c_char_p
 
 # name: (restype, argtypes), each exactly as declared in vorlex.h (the tests compare them).
-PROTOTYPES = {
+PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    # Version, texts, and why an open failed.
+    "GetLibraryVersion": (_STR, []),
+    "GetResultText": (_STR, [_INT]),
+    "GetStatusText": (_STR, [_INT, _INT]),
+    "GetLastSystemError": (_INT, [_INT, _STR, _INT]),
     # Connections and reader information.
     "OpenComPort": (_INT, [_INT, _U8P, _INTP]),
     "CloseSpecComPort": (_INT, [_INT]),
@@ -71,13 +80,103 @@ PROTOTYPES = {
     "Desfire_Authenticate": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
     "Desfire_SelectApplication": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
     "Desfire_ReadData": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    # The rest of the header, for the family modules.
+    "AutoOpenComPort": (_INT, [_INTP, _U8P, _INTP]),
+    "CloseComPort": (_INT, []),
+    "WriteComAdr": (_INT, [_U8P, _U8P, _INT]),
+    "StayQuiet": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "ResetToReady": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ReadMultipleBlock": (_INT, [_U8P, _U8P, _U8P, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "LockBlock": (_INT, [_U8P, _U8P, _U8P, _INT, _U8P, _INT]),
+    "WriteAFI": (_INT, [_U8P, _U8P, _U8P, _INT, _U8P, _INT]),
+    "LockAFI": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "WriteDSFID": (_INT, [_U8P, _U8P, _U8P, _INT, _U8P, _INT]),
+    "LockDSFID": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO15693TransparentCmd": (_INT, [_U8P, _INT, _INT, _INT, _INT, _U8P, _U8P, _INT]),
+    "ICODE_UID_Inventory": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "ICODE_UID_Write": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
+    "ICODE_UID_Destroy": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "Inventory18000": (_INT, [_U8P, _INT, _U8P, _INTP, _INTP, _INT]),
+    "ISO14443AAnticoll": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ASelect": (_INT, [_U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443AAnticoll2": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AULAnticoll": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ATransparentCmd": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443AAuthentication": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
+    "ISO14443AAuthentication2": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _INT]),
+    "ISO14443AULWrite": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ACheckWrite": (_INT, [_U8P, _U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443ARestore": (_INT, [_U8P, _INT, _U8P, _INT]),
+    "ISO14443AValue": (_INT, [_U8P, _INT, _INT, _INTP, _INT, _U8P, _INT]),
+    "ISO14443ALoadKey": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AReadE2": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443AWriteE2": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "ISO14443BRequest": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443BAnticoll": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443BSelect": (_INT, [_U8P, _U8P, _INT, _INT, _INT, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "ISO14443BHalt": (_INT, [_U8P, _U8P, _U8P, _INT]),
+    "ISO14443BTransparentCmd": (_INT, [_U8P, _INT, _INT, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "SRI512_4K_Completion": (_INT, [_U8P, _INT]),
+    "SRI512_4K_ResetToInventory": (_INT, [_U8P, _INT]),
+    "Des": (_INT, [_U8P, _INT, _U8P, _INT, _U8P, _INT, _INT]),
+    "SetRATS28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "SetPPS28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "GetChallenge28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Select28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "ExternalAuthenticate28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "InternalAuthenticate28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "ReadRecord28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Writekey28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Erase28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "CreateFile28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "ReadBinaryFile28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "UpdateBinary28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "UpdateRecord28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "AppendRecord28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Verifypin28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "SendWTX28": (_INT, [_U8P, _U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_Pps": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_ChangeKeySettings": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
+    "Desfire_GetKeySettings": (_INT, [_U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_ChangeKey": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_GetKeyVersion": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_CreateApplication": (_INT, [_U8P, _INT, _U8P, _INT, _INT, _U8P, _INT]),
+    "Desfire_DeleteApplication": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_GetApplicationIDs": (_INT, [_U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_FormatPICC": (_INT, [_U8P, _INT, _U8P, _INT]),
+    "Desfire_GetVersion": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_GetFileIDs": (_INT, [_U8P, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_GetFileSettings": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_ChangeFileSettings": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_CreateStdDataFile": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_CreateBackupDataFile": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_CreateValueFile": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT, _U8P, _INT]),
+    "Desfire_CreateLinearRecordDataFile": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_CreateCyclicRecordDataFile": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_DeleteFile": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
+    "Desfire_ReadRecord": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_WriteData": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_WriteRecord": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_GetValue": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _U8P, _INT]),
+    "Desfire_Credit": (_INT, [_U8P, _INT, _INT, _INTP, _U8P, _INT]),
+    "Desfire_Debit": (_INT, [_U8P, _INT, _INT, _INTP, _U8P, _INT]),
+    "Desfire_LitmitedCredit": (_INT, [_U8P, _INT, _INT, _INTP, _U8P, _INT]),
+    "Desfire_ClearRecordFile": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
+    "Desfire_CommitTransaction": (_INT, [_U8P, _INT, _U8P, _INT]),
+    "Desfire_AbortTransaction": (_INT, [_U8P, _INT, _U8P, _INT]),
 }
 
 _lock = threading.Lock()
-_library = None
+_library: Optional[ctypes.CDLL] = None
 
 
-def library():
+def _bundled_or_system() -> str:
+    """The library the wheel carries beside this module, else the one of this ABI the loader finds."""
+    bundled = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libvorlex.so")
+    return bundled if os.path.exists(bundled) else "libvorlex.so.1"
+
+
+def library() -> ctypes.CDLL:
     """Returns the loaded library with every prototype of PROTOTYPES applied.
 
     Raises:
@@ -86,7 +185,7 @@ def library():
     global _library
     with _lock:
         if _library is None:
-            path = os.environ.get("VORLEX_LIBRARY") or "libvorlex.so"
+            path = os.environ.get("VORLEX_LIBRARY") or _bundled_or_system()
             try:
                 lib = ctypes.CDLL(path)
             except OSError as e:
@@ -103,7 +202,7 @@ def library():
         return _library
 
 
-def function(name):
+def function(name: str) -> Any:
     """Returns the library function `name`, which must be one of PROTOTYPES (OSError as library())."""
     if name not in PROTOTYPES:
         raise KeyError("no prototype for %s" % name)
@@ -113,12 +212,12 @@ def function(name):
 # Buffers. The library writes into caller-owned arrays; every array is allocated at the size the
 # header's contract names for the function, whatever the caller asked for.
 
-def out_buffer(size):
+def out_buffer(size: int) -> "ctypes.Array[ctypes.c_ubyte]":
     """A zeroed unsigned char array of `size` bytes for the library to write into."""
     return (ctypes.c_ubyte * size)()
 
 
-def in_buffer(data, sizes, what):
+def in_buffer(data: BytesLike, sizes: Union[int, Tuple[int, ...]], what: str) -> "ctypes.Array[ctypes.c_ubyte]":
     """Copies `data` into an unsigned char array for the library to read.
 
     Args:
@@ -143,7 +242,7 @@ def in_buffer(data, sizes, what):
     return (ctypes.c_ubyte * len(raw)).from_buffer_copy(raw)
 
 
-def check_range(value, low, high, what):
+def check_range(value: int, low: int, high: int, what: str) -> int:
     """Returns `value` when it is an int in low..high.
 
     Raises:
@@ -153,10 +252,10 @@ def check_range(value, low, high, what):
     if not isinstance(value, int) or isinstance(value, bool):
         raise TypeError("%s must be an int, not %s" % (what, type(value).__name__))
     if not low <= value <= high:
-        raise ValueError("%s must be %d-%d, not %d" % (what, low, high, value))
+        raise ValueError("%s must be %d\u2013%d, not %d" % (what, low, high, value))
     return value
 
 
-def check_byte(value, what):
+def check_byte(value: int, what: str) -> int:
     """check_range(value, 0, 255, what)."""
     return check_range(value, 0, 255, what)

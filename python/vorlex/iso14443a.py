@@ -5,10 +5,14 @@ card activated last, after authenticate() for the sector of the block.
 """
 
 import ctypes
-from typing import NamedTuple
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional
 
-from ._native import check_byte, check_range, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .errors import RESULT_BAD_RESPONSE, VorlexError
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
 CARD_ERROR = 0x10
@@ -32,6 +36,12 @@ class TypeACard(NamedTuple):
     atqa: bytes
     sak: int
 
+    @property
+    def is_mifare_classic(self) -> bool:
+        """True for a Mifare Classic (SAK 0x08 1K, 0x18 4K, 0x09 Mini): the card the Mifare
+        commands need; any other card answers them with error code 0x08."""
+        return self.sak in (0x08, 0x18, 0x09)
+
 
 class Iso14443A:
     """The ISO14443A and Mifare commands of one Reader (its attribute iso14443a).
@@ -41,16 +51,16 @@ class Iso14443A:
     raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
 
-    def _run(self, name, *args):
+    def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
         error_code = ctypes.c_ubyte(0)
         self._reader._run(name, *args, ctypes.byref(error_code), error_status=CARD_ERROR,
-                          error_code=error_code)
+                          error_code=error_code, family=Family.ISO14443A)
 
-    def activate(self, wake=False):
+    def activate(self, wake: bool = False) -> TypeACard:
         """Activates one card: request, then anticollision and select level by level while the
         SAK says the UID goes on.
 
@@ -78,7 +88,7 @@ class Iso14443A:
             uid += bytes(part[1:])
         raise VorlexError(RESULT_BAD_RESPONSE, function=_LEVELS[-1][1])
 
-    def halt(self):
+    def halt(self) -> None:
         """Halts the selected card; from then on it answers only activate(wake=True).
 
         Raises:
@@ -86,7 +96,7 @@ class Iso14443A:
         """
         self._run("ISO14443AHalt")
 
-    def authenticate(self, block, key, key_type=KEY_A):
+    def authenticate(self, block: int, key: BytesLike, key_type: int = KEY_A) -> None:
         """Authenticates the sector of `block` with a key given here (the reader's key store is
         not used).
 
@@ -104,7 +114,7 @@ class Iso14443A:
             raise ValueError("key_type must be KEY_A or KEY_B, not %r" % (key_type,))
         self._run("ISO14443AAuthKey", key_type, check_byte(block, "block"), in_buffer(key, 6, "key"))
 
-    def read_block(self, block):
+    def read_block(self, block: int) -> bytes:
         """Reads a block of the selected card.
 
         Args:
@@ -121,7 +131,7 @@ class Iso14443A:
         self._run("ISO14443ARead", check_byte(block, "block"), data)
         return bytes(data)
 
-    def write_block(self, block, data):
+    def write_block(self, block: int, data: BytesLike) -> None:
         """Writes a block of the selected card.
 
         Args:
@@ -134,7 +144,7 @@ class Iso14443A:
         """
         self._run("ISO14443AWrite", check_byte(block, "block"), in_buffer(data, 16, "data"))
 
-    def read_value(self, block):
+    def read_value(self, block: int) -> int:
         """Reads the value of a value block.
 
         Args:
@@ -151,7 +161,7 @@ class Iso14443A:
         self._run("ISO14443AReadValue", check_byte(block, "block"), ctypes.byref(value))
         return value.value
 
-    def init_value(self, block, value):
+    def init_value(self, block: int, value: int) -> None:
         """Formats a block as a value block.
 
         Args:
@@ -164,7 +174,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443AInitValue", block, value)
 
-    def increment(self, block, amount):
+    def increment(self, block: int, amount: int) -> None:
         """Adds to a value block's value, into the card's transfer buffer: the block changes only
         at transfer().
 
@@ -178,7 +188,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443AIncrement", block, amount)
 
-    def decrement(self, block, amount):
+    def decrement(self, block: int, amount: int) -> None:
         """Subtracts from a value block's value, into the card's transfer buffer: the block
         changes only at transfer().
 
@@ -192,7 +202,7 @@ class Iso14443A:
         """
         self._value_command("ISO14443ADecrement", block, amount)
 
-    def transfer(self, block):
+    def transfer(self, block: int) -> None:
         """Writes the card's transfer buffer into a value block.
 
         Args:
@@ -204,6 +214,73 @@ class Iso14443A:
         """
         self._run("ISO14443ATransfer", check_byte(block, "block"))
 
-    def _value_command(self, name, block, value):
+    def authenticate_stored(self, block: int, key_type: int = KEY_A, slot: Optional[int] = None) -> None:
+        """Authenticates the sector of `block` with a key the reader holds (load_key()): the
+        sector's key of that type, or the key in store slot `slot` (0-31)."""
+        _check_key_type(key_type)
+        if slot is None:
+            self._run("ISO14443AAuthentication", key_type, check_byte(block, "block"))
+        else:
+            self._run("ISO14443AAuthentication2", key_type, check_range(slot, 0, 31, "slot"), check_byte(block, "block"))
+
+    def load_key(self, sector: int, key: BytesLike, key_type: int = KEY_A) -> None:
+        """Stores a 6-byte key in the reader for a sector (0-15): slot 2 x sector for key A,
+        2 x sector + 1 for key B. The library keeps no copy."""
+        _check_key_type(key_type)
+        self._run("ISO14443ALoadKey", key_type, check_range(sector, 0, 15, "sector"), in_buffer(key, 6, "key"))
+
+    def restore(self, block: int) -> None:
+        """Copies a value block's value into the card's transfer buffer (then transfer())."""
+        self._run("ISO14443ARestore", check_byte(block, "block"))
+
+    def value_operation(self, operation: int, source: int, amount: int, destination: int) -> None:
+        """INCREMENT (0xC1), DECREMENT (0xC0) or RESTORE (0xC2) of `source`, transferred to
+        `destination`, in one command."""
+        if operation not in (0xC0, 0xC1, 0xC2):
+            raise ValueError("operation must be 0xC1 (increment), 0xC0 (decrement) or 0xC2 (restore), not %r"
+                             % (operation,))
+        operand = ctypes.c_int(check_range(amount, *_INT32, "amount"))
+        self._run("ISO14443AValue", operation, check_byte(source, "source"), ctypes.byref(operand),
+                  check_byte(destination, "destination"))
+
+    def check_write(self, uid: BytesLike, block: int, data: BytesLike, key_type: int = KEY_A) -> None:
+        """Has the reader authenticate (stored key), read `block` and compare it with `data`
+        (16 bytes); uid: the 4 bytes of the level-1 anticollision. A difference is error code 0x09."""
+        _check_key_type(key_type)
+        self._run("ISO14443ACheckWrite", in_buffer(uid, 4, "uid"), key_type, check_byte(block, "block"),
+                  in_buffer(data, 16, "data"))
+
+    def ultralight_activate(self) -> bytes:
+        """Activates the ready Ultralight with the lowest UID in one command; returns its 7-byte UID."""
+        uid = out_buffer(7)
+        self._run("ISO14443AULAnticoll", 0, uid)
+        return bytes(uid)
+
+    def ultralight_write(self, page: int, data: BytesLike) -> None:
+        """Writes 4 bytes to an Ultralight page."""
+        self._run("ISO14443AULWrite", check_byte(page, "page"), in_buffer(data, 4, "data"))
+
+    def read_e2(self, address: int, count: int) -> bytes:
+        """Reads `count` (0-251) bytes of the reader's E2 memory from `address` (0-255)."""
+        data = out_buffer(max(1, check_range(count, 0, 251, "count")))
+        self._run("ISO14443AReadE2", check_byte(address, "address"), count, data)
+        return bytes(data[:count])
+
+    def write_e2(self, address: int, data: BytesLike) -> None:
+        """Writes up to 248 bytes into the reader's E2 memory from `address` (0-255)."""
+        if isinstance(data, (int, str)):
+            raise TypeError("data must be bytes-like, not %s" % type(data).__name__)
+        raw = bytes(data)
+        if len(raw) > 248:
+            raise ValueError("data must be 0\u2013248 bytes, not %d" % len(raw))
+        self._run("ISO14443AWriteE2", check_byte(address, "address"), len(raw),
+                  in_buffer(raw, len(raw), "data") if raw else None)
+
+    def _value_command(self, name: str, block: int, value: int) -> None:
         operand = ctypes.c_int(check_range(value, *_INT32, "value"))
         self._run(name, check_byte(block, "block"), ctypes.byref(operand))
+
+
+def _check_key_type(key_type: int) -> None:
+    if key_type not in (KEY_A, KEY_B):
+        raise ValueError("key_type must be KEY_A or KEY_B, not %r" % (key_type,))

@@ -7,9 +7,13 @@ selected tag: see select()).
 """
 
 import ctypes
-from typing import NamedTuple, Optional
+from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional
 
-from ._native import check_byte, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the reader hands on a tag's refusal; the tag's code comes with it.
 TAG_ERROR = 0x0F
@@ -18,11 +22,26 @@ _RECORD_SIZE = 9  # DSFID, then the 8 UID bytes
 _MAX_RECORDS = 27
 
 
+def uid_text(uid: bytes) -> str:
+    """A UID as other RFID tools show it: most significant byte first ("E0 07 ..."); the bytes
+    the binding hands out and takes stay in wire order (least significant first)."""
+    return bytes(reversed(uid)).hex(" ").upper()
+
+
 class Tag(NamedTuple):
-    """One tag an inventory found: its DSFID (int) and its UID (8 bytes)."""
+    """One tag an inventory found: its DSFID (int) and its UID (8 bytes, wire order: pass it
+    back as it is). str(tag) and uid_text show the UID most significant byte first."""
 
     dsfid: int
     uid: bytes
+
+    @property
+    def uid_text(self) -> str:
+        """The UID most significant byte first, "E0 07 ..."."""
+        return uid_text(self.uid)
+
+    def __str__(self) -> str:
+        return "Tag(uid=%s, dsfid=0x%02X)" % (self.uid_text, self.dsfid)
 
 
 class Block(NamedTuple):
@@ -32,7 +51,7 @@ class Block(NamedTuple):
     security_status: int
 
     @property
-    def locked(self):
+    def locked(self) -> bool:
         """True when the block is locked for good (bit 0 of the security status)."""
         return bool(self.security_status & 0x01)
 
@@ -55,8 +74,13 @@ class SystemInformation(NamedTuple):
     block_size: Optional[int]
     ic_reference: Optional[int]
 
+    @property
+    def uid_text(self) -> str:
+        """The UID most significant byte first, "E0 07 ..."."""
+        return uid_text(self.uid)
 
-def _uid_buffer(uid):
+
+def _uid_buffer(uid: Optional[BytesLike]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
     return None if uid is None else in_buffer(uid, 8, "uid")
 
 
@@ -68,16 +92,17 @@ class Iso15693:
     came). Arguments of the wrong type or length raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
+        self._block_sizes: Dict[bytes, int] = {}
 
-    def _run(self, name, *args):
+    def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
         error_code = ctypes.c_ubyte(0)
         self._reader._run(name, *args, ctypes.byref(error_code), error_status=TAG_ERROR,
-                          error_code=error_code)
+                          error_code=error_code, family=Family.ISO15693)
 
-    def inventory(self, afi=None):
+    def inventory(self, afi: Optional[int] = None) -> List[Tag]:
         """Runs an inventory of the tags in the field, waiting up to the reader's scan time.
 
         Args:
@@ -101,7 +126,7 @@ class Iso15693:
             tags.append(Tag(record[0], record[1:]))
         return tags
 
-    def select(self, uid):
+    def select(self, uid: BytesLike) -> None:
         """Selects the tag with this UID; commands with uid=None then go to it.
 
         Args:
@@ -113,13 +138,14 @@ class Iso15693:
         """
         self._run("Select", in_buffer(uid, 8, "uid"))
 
-    def read_block(self, uid, block, block_size=4):
+    def read_block(self, uid: Optional[BytesLike], block: int, block_size: Optional[int] = None) -> Block:
         """Reads one block with its security status.
 
         Args:
             uid: the tag's 8-byte UID, or None for the selected tag.
             block: the block number, 0-255.
-            block_size: the tag's block size, 4 or 8 bytes.
+            block_size: the tag's block size, 4 or 8 bytes; None: the block size its system
+                information reports (asked once per UID; 4 when the tag reports none).
 
         Returns:
             Block.
@@ -128,13 +154,30 @@ class Iso15693:
             VorlexError: as the class says (the emulator: 0x0F with code 0x10 beyond the memory).
             TypeError, ValueError: a bad uid, block or block_size; nothing sent.
         """
-        state = ctypes.c_ubyte(_state(block_size, uid))
+        size = block_size if block_size is not None else self.block_size(uid)
+        state = ctypes.c_ubyte(_state(size, uid))
         security, data = ctypes.c_ubyte(0), out_buffer(8)
         self._run("ReadSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
                   ctypes.byref(security), data)
-        return Block(bytes(data[:block_size]), security.value)
+        return Block(bytes(data[:size]), security.value)
 
-    def write_block(self, uid, block, data):
+    def block_size(self, uid: Optional[BytesLike]) -> int:
+        """The tag's block size from its system information: 4 or 8 (4 when it reports none or
+        another size). Kept per UID; asked again for the selected tag (uid None).
+
+        Raises:
+            VorlexError: as the class says.
+        """
+        key = None if uid is None else bytes(uid)
+        if key is not None and key in self._block_sizes:
+            return self._block_sizes[key]
+        reported = self.system_information(uid).block_size
+        size = reported if reported in (4, 8) else 4
+        if key is not None:
+            self._block_sizes[key] = size
+        return size
+
+    def write_block(self, uid: Optional[BytesLike], block: int, data: BytesLike) -> None:
         """Writes one block.
 
         Args:
@@ -151,7 +194,7 @@ class Iso15693:
         self._run("WriteSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
                   buffer)
 
-    def system_information(self, uid=None):
+    def system_information(self, uid: Optional[BytesLike] = None) -> SystemInformation:
         """Reads a tag's system information.
 
         Args:
@@ -180,8 +223,69 @@ class Iso15693:
             ic_reference.value if f & 0x08 else None)
 
 
-def _state(block_size, uid):
+    def stay_quiet(self, uid: BytesLike) -> None:
+        """Sends the tag with this UID to the quiet state: it no longer answers inventories."""
+        self._run("StayQuiet", in_buffer(uid, 8, "uid"))
+
+    def reset_to_ready(self, uid: Optional[BytesLike] = None) -> None:
+        """Returns the tag (or the selected one, uid None) to the ready state."""
+        self._run("ResetToReady", ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1)), _uid_buffer(uid))
+
+    def read_blocks(self, uid: Optional[BytesLike], first: int, count: int,
+                    block_size: Optional[int] = None) -> List[Block]:
+        """Reads `count` blocks from `first` on in one command (at most 50 blocks of 4 bytes or
+        27 of 8), each with its security status."""
+        size = block_size if block_size is not None else self.block_size(uid)
+        check_range(count, 0, 50 if size == 4 else 27, "count")
+        state = ctypes.c_ubyte(_state(size, uid))
+        security, data = out_buffer(max(count, 1)), out_buffer(max(count, 1) * size)
+        self._run("ReadMultipleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(first, "first"), count,
+                  security, data)
+        return [Block(bytes(data[i * size:(i + 1) * size]), security[i]) for i in range(count)]
+
+    def lock_block(self, uid: Optional[BytesLike], block: int) -> None:
+        """Locks a block for good."""
+        self._run("LockBlock", _lock_state(uid), _uid_buffer(uid), check_byte(block, "block"))
+
+    def write_afi(self, uid: Optional[BytesLike], afi: int) -> None:
+        """Writes the tag's AFI (0-255)."""
+        self._run("WriteAFI", _lock_state(uid), _uid_buffer(uid), check_byte(afi, "afi"))
+
+    def lock_afi(self, uid: Optional[BytesLike]) -> None:
+        """Locks the tag's AFI for good."""
+        self._run("LockAFI", _lock_state(uid), _uid_buffer(uid))
+
+    def write_dsfid(self, uid: Optional[BytesLike], dsfid: int) -> None:
+        """Writes the tag's DSFID (0-255)."""
+        self._run("WriteDSFID", _lock_state(uid), _uid_buffer(uid), check_byte(dsfid, "dsfid"))
+
+    def lock_dsfid(self, uid: Optional[BytesLike]) -> None:
+        """Locks the tag's DSFID for good."""
+        self._run("LockDSFID", _lock_state(uid), _uid_buffer(uid))
+
+    def transparent(self, request: BytesLike, response_length: int) -> bytes:
+        """Hands an air request (flags, command, UID when addressed, parameters; 0-246 bytes) to
+        the tags as it is and returns the first `response_length` (0-255) bytes of the answer
+        (flags byte first)."""
+        if isinstance(request, (int, str)):
+            raise TypeError("request must be bytes-like, not %s" % type(request).__name__)
+        raw = bytes(request)
+        if len(raw) > 246:
+            raise ValueError("request must be 0\u2013246 bytes, not %d" % len(raw))
+        response = out_buffer(max(1, check_byte(response_length, "response_length")))
+        self._reader._run("ISO15693TransparentCmd", 0, 0, len(raw), response_length,
+                          in_buffer(raw, len(raw), "request") if raw else None, response)
+        return bytes(response[:response_length])
+
+def _state(block_size: int, uid: Optional[BytesLike]) -> int:
     """The State byte of a block read or write: 0 / 4 for 4- / 8-byte blocks, +1 without a UID."""
     if block_size not in (4, 8):
         raise ValueError("block_size must be 4 or 8, not %r" % (block_size,))
     return (0 if block_size == 4 else 4) | (0 if uid is not None else 1)
+
+
+def _lock_state(uid: Optional[BytesLike]) -> "ctypes._CArgObject":
+    """The State of the lock and write-AFI/DSFID commands: 0 with the UID, 1 without (to the
+    selected tag)."""
+    return ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1))
+

@@ -2,13 +2,16 @@
 
 import ctypes
 import enum
-from typing import NamedTuple
+from typing import Any, NamedTuple, Optional
 
 from . import _native
 from ._native import check_byte
 from .desfire import Desfire
 from .errors import RESULT_NO_PORT, RESULT_OK, VorlexError
+from .icode_uid import IcodeUid
+from .iso14443_4 import Iso14443_4
 from .iso14443a import Iso14443A
+from .iso14443b import Iso14443B
 from .iso15693 import Iso15693
 from .sri import Sri
 
@@ -58,7 +61,8 @@ class Reader:
 
     Open one with Reader.open_serial() or Reader.open_tcp() and close it with close(), or use it as
     a context manager, which closes it on leaving. Card commands are grouped by family in the
-    attributes iso15693, iso14443a, sri and desfire; switch the reader to the family's mode first
+    attributes iso15693, icode_uid (also the ISO18000-3 mode 3 inventory), iso14443a, iso14443_4,
+    iso14443b, sri and desfire; switch the reader to the family's mode first
     (set_mode).
 
     Every method raises VorlexError when the library returns a nonzero result, and VorlexError with
@@ -66,18 +70,21 @@ class Reader:
     process-wide, so a Reader may be shared between threads.
     """
 
-    def __init__(self, port, address, close_function):
+    def __init__(self, port: int, address: int, close_function: str) -> None:
         """Wraps a connection the library has already opened; use open_serial or open_tcp instead."""
-        self._port = port
+        self._port: Optional[int] = port
         self._address = ctypes.c_ubyte(address)
         self._close_function = close_function
         self.iso15693 = Iso15693(self)
         self.iso14443a = Iso14443A(self)
+        self.iso14443b = Iso14443B(self)
+        self.iso14443_4 = Iso14443_4(self)
+        self.icode_uid = IcodeUid(self)
         self.sri = Sri(self)
         self.desfire = Desfire(self)
 
     @classmethod
-    def open_serial(cls, com):
+    def open_serial(cls, com: int) -> "Reader":
         """Opens serial port COM<com> and probes the reader on it.
 
         On POSIX the device is the path in the environment variable VORLEX_COM<com> when it is set
@@ -95,13 +102,14 @@ class Reader:
         """
         address = ctypes.c_ubyte(0)
         handle = ctypes.c_int(-1)
-        result = _native.function("OpenComPort")(com, ctypes.byref(address), ctypes.byref(handle))
+        result = _native.function("OpenComPort")(com, ctypes.byref(address),
+                                                  ctypes.byref(handle))
         if result != RESULT_OK:
-            raise VorlexError(result, function="OpenComPort")
+            raise _open_error(result, "OpenComPort", com)
         return cls(com, address.value, "CloseSpecComPort")
 
     @classmethod
-    def open_tcp(cls, ip, port):
+    def open_tcp(cls, ip: str, port: int) -> "Reader":
         """Connects to a networked reader and probes it.
 
         Args:
@@ -123,25 +131,25 @@ class Reader:
         result = _native.function("OpenNetPort")(port, ip.encode("ascii"), ctypes.byref(address),
                                                   ctypes.byref(handle))
         if result != RESULT_OK:
-            raise VorlexError(result, function="OpenNetPort")
+            raise _open_error(result, "OpenNetPort", port)
         return cls(port, address.value, "CloseNetPort")
 
     @property
-    def port(self):
+    def port(self) -> Optional[int]:
         """The connection's port index, or None once closed."""
         return self._port
 
     @property
-    def address(self):
+    def address(self) -> int:
         """The reader's bus address, as it last answered."""
         return self._address.value
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
         """True once close() has succeeded."""
         return self._port is None
 
-    def close(self):
+    def close(self) -> None:
         """Closes the connection. Closing a closed Reader does nothing.
 
         Raises:
@@ -154,18 +162,19 @@ class Reader:
             raise VorlexError(result, function=self._close_function)
         self._port = None
 
-    def __enter__(self):
+    def __enter__(self) -> "Reader":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.close()
-        return False
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         state = "closed" if self._port is None else "port %d, address 0x%02X" % (self._port, self.address)
         return "<vorlex.Reader %s>" % state
 
-    def _run(self, name, *args, error_status=None, error_code=None):
+    def _run(self, name: str, *args: Any, error_status: Optional[int] = None,
+             error_code: Optional[ctypes.c_ubyte] = None, family: Optional[int] = None,
+             status_family: Optional[int] = None) -> None:
         """Runs library function `name` as fn(&address, *args, port).
 
         Args:
@@ -173,6 +182,7 @@ class Reader:
             args: the arguments between the address and the port index.
             error_status: the family's error status, for which error_code holds the card's code.
             error_code: the c_ubyte passed as the function's ErrorCode, or None.
+            family: the Family whose code error_code holds.
 
         Raises:
             VorlexError: the connection is closed (RESULT_NO_PORT, nothing sent) or the result is
@@ -183,9 +193,10 @@ class Reader:
         result = _native.function(name)(ctypes.byref(self._address), *args, self._port)
         if result != RESULT_OK:
             code = error_code.value if error_code is not None and result == error_status else None
-            raise VorlexError(result, function=name, error_code=code)
+            raise VorlexError(result, function=name, error_code=code,
+                              family=family if code is not None else None, status_family=status_family)
 
-    def info(self):
+    def info(self) -> ReaderInfo:
         """Reads the reader information; the library also keeps the scan time it reports.
 
         Returns:
@@ -201,7 +212,7 @@ class Reader:
         return ReaderInfo(self.address, word1[0] | word1[1] << 8, reader_type.value,
                           word2[0] | word2[1] << 8, scan_time.value)
 
-    def rf_on(self):
+    def rf_on(self) -> None:
         """Switches the RF field on.
 
         Raises:
@@ -209,7 +220,7 @@ class Reader:
         """
         self._run("OpenRf")
 
-    def rf_off(self):
+    def rf_off(self) -> None:
         """Switches the RF field off; the cards lose their session state.
 
         Raises:
@@ -217,7 +228,7 @@ class Reader:
         """
         self._run("CloseRf")
 
-    def set_mode(self, mode):
+    def set_mode(self, mode: int) -> None:
         """Switches the reader to a protocol mode; the field restarts.
 
         Args:
@@ -229,7 +240,7 @@ class Reader:
         """
         self._run(_MODE_FUNCTIONS[Mode(mode)])
 
-    def set_led(self, param1, param2, param3):
+    def set_led(self, param1: int, param2: int, param3: int) -> None:
         """Sets the LED pattern; the three bytes (0-255 each) go to the reader as they are.
 
         Raises:
@@ -238,7 +249,7 @@ class Reader:
         """
         self._pattern("SetLED", param1, param2, param3)
 
-    def set_beep(self, param1, param2, param3):
+    def set_beep(self, param1: int, param2: int, param3: int) -> None:
         """Sets the beeper pattern; the three bytes (0-255 each) go to the reader as they are.
 
         Raises:
@@ -247,12 +258,12 @@ class Reader:
         """
         self._pattern("SetBeep", param1, param2, param3)
 
-    def _pattern(self, name, param1, param2, param3):
+    def _pattern(self, name: str, param1: int, param2: int, param3: int) -> None:
         """Sends a three-byte LED or beeper pattern, each byte checked to be an int 0-255."""
         self._run(name, check_byte(param1, "param1"), check_byte(param2, "param2"),
                   check_byte(param3, "param3"))
 
-    def set_scan_time(self, scan_time):
+    def set_scan_time(self, scan_time: int) -> None:
         """Sets the inventory scan time; the library waits that long for an inventory's answer.
 
         Args:
@@ -264,3 +275,11 @@ class Reader:
         """
         value = ctypes.c_ubyte(check_byte(scan_time, "scan_time"))
         self._run("WriteInventoryScanTime", ctypes.byref(value))
+
+
+def _open_error(result: int, function: str, port: int) -> VorlexError:
+    """The error of a failed open, with the library's reason for it (GetLastSystemError)."""
+    text = ctypes.create_string_buffer(256)
+    system_error = _native.function("GetLastSystemError")(port, text, len(text))
+    reason = text.value.decode("utf-8", "replace") or None
+    return VorlexError(result, function=function, reason=reason, system_error=system_error)

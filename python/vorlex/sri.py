@@ -6,9 +6,14 @@ then read and written block by block (4 bytes each).
 """
 
 import ctypes
+from typing import TYPE_CHECKING, Any, List
 
-from ._native import check_byte, check_range, in_buffer, out_buffer
+from .errors import Family
+from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .errors import VorlexError
+
+if TYPE_CHECKING:
+    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
 CARD_ERROR = 0x11
@@ -22,16 +27,16 @@ class Sri:
     Arguments of the wrong type or range raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader):
+    def __init__(self, reader: "Reader") -> None:
         self._reader = reader
 
-    def _chip_id_command(self, name, *args):
+    def _chip_id_command(self, name: str, *args: Any) -> int:
         chip_id, error_code = ctypes.c_ubyte(0), ctypes.c_ubyte(0)
         self._reader._run(name, *args, ctypes.byref(chip_id), ctypes.byref(error_code),
-                          error_status=CARD_ERROR, error_code=error_code)
+                          error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
         return chip_id.value
 
-    def initiate(self):
+    def initiate(self) -> int:
         """Initiate: the cards in the field enter the anticollision with new chip IDs.
 
         Returns:
@@ -42,7 +47,7 @@ class Sri:
         """
         return self._chip_id_command("SRI512_4K_Initiate")
 
-    def pcall16(self):
+    def pcall16(self) -> int:
         """The 16-slot call: the cards draw new chip IDs, whose low 4 bits are their slot.
 
         Returns:
@@ -54,7 +59,7 @@ class Sri:
         """
         return self._chip_id_command("SRI512_4K_PCall16")
 
-    def slot_marker(self, slot):
+    def slot_marker(self, slot: int) -> int:
         """The slot marker for a slot after pcall16().
 
         Args:
@@ -69,7 +74,7 @@ class Sri:
         """
         return self._chip_id_command("SRI512_4K_SlotMarker", check_range(slot, 0, 15, "slot"))
 
-    def anticollision(self):
+    def anticollision(self) -> List[int]:
         """Finds the chip IDs of the cards in the field: initiate, then one round of the 16-slot
         call and the slot markers 1-15.
 
@@ -97,7 +102,7 @@ class Sri:
                     raise
         return chip_ids
 
-    def select(self, chip_id):
+    def select(self, chip_id: int) -> int:
         """Selects the card with this chip ID; another selected card is deselected.
 
         Args:
@@ -113,10 +118,10 @@ class Sri:
         chip = ctypes.c_ubyte(check_byte(chip_id, "chip_id"))
         error_code = ctypes.c_ubyte(0)
         self._reader._run("SRI512_4K_Select", ctypes.byref(chip), ctypes.byref(error_code),
-                          error_status=CARD_ERROR, error_code=error_code)
+                          error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
         return chip.value
 
-    def read_block(self, block):
+    def read_block(self, block: int) -> bytes:
         """Reads a block of the selected card.
 
         Args:
@@ -131,10 +136,10 @@ class Sri:
         """
         data, error_code = out_buffer(4), ctypes.c_ubyte(0)
         self._reader._run("SRI512_4K_ReadBlock", check_byte(block, "block"), data,
-                          ctypes.byref(error_code), error_status=CARD_ERROR, error_code=error_code)
+                          ctypes.byref(error_code), error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
         return bytes(data)
 
-    def write_block(self, block, data):
+    def write_block(self, block: int, data: BytesLike) -> None:
         """Writes a block of the selected card.
 
         Args:
@@ -148,7 +153,7 @@ class Sri:
         """
         self._reader._run("SRI512_4K_WriteBlock", check_byte(block, "block"), in_buffer(data, 4, "data"))
 
-    def uid(self):
+    def uid(self) -> bytes:
         """Reads the selected card's UID.
 
         Returns:
@@ -159,5 +164,13 @@ class Sri:
         """
         uid, error_code = out_buffer(8), ctypes.c_ubyte(0)
         self._reader._run("SRI512_4K_GetUID", uid, ctypes.byref(error_code), error_status=CARD_ERROR,
-                          error_code=error_code)
+                          error_code=error_code, family=Family.SRI)
         return bytes(uid)
+
+    def completion(self) -> None:
+        """Deactivates the selected card until the field is reset."""
+        self._reader._run("SRI512_4K_Completion")
+
+    def reset_to_inventory(self) -> None:
+        """Sends the selected card back to the anticollision, keeping its chip ID."""
+        self._reader._run("SRI512_4K_ResetToInventory")

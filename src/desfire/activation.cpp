@@ -29,7 +29,7 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
   // Frame size index 5: the card sends frames of at most 64 bytes.
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
   SessionOf(port).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251));
   return r;
@@ -40,8 +40,8 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
   unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11,
                             static_cast<unsigned char>(PPS1 & 0xFF)};
-  LockGuard guard(LibraryLock());
-  ResetAfterPps();
+  PortGuard guard(port);
+  ResetAfterPps(*guard);
   SessionOf(port).End();
   return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

@@ -1,5 +1,8 @@
 #include "desfire/card_session.h"
 
+#include <map>
+#include <mutex>
+
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
 #include "crypto/triple_des.h"
@@ -55,9 +58,16 @@ void CardSession::Activated(size_t card_frame_size) {
   frame_size = card_frame_size;
 }
 
-CardSession& SessionOf(int) {
-  static CardSession session;
-  return session;
+CardSession& SessionOf(int port) {
+  // One session per port index, made on first use. The map's nodes never move, so the reference
+  // stays good; the session itself is guarded by the connection's lock, which the caller holds.
+  // The table's own mutex is taken last and held only for the lookup.
+  static std::mutex table_lock;
+  static std::map<int, std::unique_ptr<CardSession>> table;
+  std::lock_guard<std::mutex> hold(table_lock);
+  std::unique_ptr<CardSession>& session = table[port];
+  if (!session) session = std::make_unique<CardSession>();
+  return *session;
 }
 
 size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {

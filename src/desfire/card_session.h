@@ -1,6 +1,6 @@
 // What the library knows of the card's security state on one connection: the kind of session the
 // last authentication opened, its keys and chaining vector, which application is selected and the
-// frame size the card accepts. Reached only through SessionOf; guarded by LibraryLock.
+// frame size the card accepts. Reached only through SessionOf; guarded by the connection's lock.
 #pragma once
 
 #include <cstddef>
@@ -83,7 +83,7 @@ struct CardSession {
   void Activated(size_t card_frame_size);
 };
 
-// The session of the connection on port `port`. The caller holds LibraryLock.
+// The session of the connection on port `port`. The caller holds the connection's lock.
 CardSession& SessionOf(int port);
 
 // The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS

@@ -17,7 +17,7 @@ constexpr uint8_t kWaitingTimeRequest = 0x01;
 constexpr uint8_t kWaitingTimeAnswer[2] = {0xFA, 0x01};
 constexpr uint8_t kWaitingTimePreset = 11;
 // A card may ask for more time again and again while it works; one that never stops would hold
-// LibraryLock for ever.
+// the connection for ever.
 constexpr int kMaxWaitingTimeAnswers = 200;
 // What a card's frame holds besides the native bytes: control byte, CID and the two CRC bytes.
 constexpr size_t kFrameOverhead = 4;
@@ -25,7 +25,7 @@ constexpr size_t kFrameOverhead = 4;
 }  // namespace
 
 Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port)
-    : guard_(link::LibraryLock()),
+    : guard_(port),
       ComAdr_(ComAdr),
       CID_(static_cast<uint8_t>(CID & 0xFF)),
       ErrorCode_(ErrorCode),
@@ -42,7 +42,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
     return false;
   }
   unsigned char block[kBlockSize] = {};
-  block[0] = NextIBlock();
+  block[0] = NextIBlock(*guard_);
   block[1] = CID_;
   block[2] = command;
   std::memcpy(block + 3, params.data(), params.size());
@@ -70,7 +70,7 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset) {
   if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
   // The answer block is the reply frame's payload; with none, the channel leaves the preset in
   // resp_len, so the count comes from the frame itself (still in RxFrame under the lock).
-  const int payload = link::Buffers().RxLen - 5;
+  const int payload = guard_->RxLen - 5;
   answer_.size_ = payload > 0 ? static_cast<size_t>(payload) : 0;
   if (answer_.size_ < 3 || answer_.size_ > kBlockSize) return Fail(RESULT_BAD_RESPONSE, 0);
   result_ = answer_.status();

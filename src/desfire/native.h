@@ -89,8 +89,8 @@ class CardAnswer {
   size_t size_ = 0;
 };
 
-// One DESFire command in progress. Holds LibraryLock from construction to destruction, so that the
-// blocks of a multi-exchange command go out as one unit and BlockPcb is advanced under the lock.
+// One DESFire command in progress. Holds its connection's lock from construction to destruction, so
+// that the blocks of a multi-exchange command go out as one unit and BlockPcb is advanced under it.
 class Native {
  public:
   Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port);
@@ -111,6 +111,8 @@ class Native {
   bool AnswerWaitingTime();
 
   const CardAnswer& answer() const { return answer_; }
+  // The connection the command runs on (its card session), locked while the command lives.
+  link::Context& context() const { return *guard_; }
   // The failure of the last exchange, or the card's status of the last answer.
   int result() const { return result_; }
   // True after an exchange that failed (result() is then not a card status).
@@ -252,7 +254,7 @@ class Native {
     return false;
   }
 
-  link::LockGuard guard_;
+  link::PortGuard guard_;
   unsigned char* ComAdr_;
   uint8_t CID_;
   unsigned char* ErrorCode_;

@@ -42,10 +42,10 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
              uint8_t preset) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n > kMaxApdu || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   unsigned char block[kBlockSize] = {};
-  block[0] = numbering == Numbering::kNext ? NextIBlock() : ForceBlockZero();
-  block[1] = Buffers().CardCid;
+  block[0] = numbering == Numbering::kNext ? NextIBlock(*guard) : ForceBlockZero(*guard);
+  block[1] = guard->CardCid;
   if (n > 0) std::memcpy(block + 2, Data, n);
   *RespLen = preset;
   return Send(ComAdr, block, n + 2, Response, RespLen, ErrorCode, port);
@@ -77,8 +77,8 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   // The CID is the low nibble of the parameter byte: without it there is no RATS.
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
-  Buffers().CardCid = Data[1] & 0x0F;
+  PortGuard guard(port);
+  guard->CardCid = Data[1] & 0x0F;
   *RespLen = kActivationAnswer;
   const int r = SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
   // A DESFire card in the field drops its session; its ATS gives the frame size it accepts.
@@ -90,8 +90,8 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
 int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
              unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
-  ResetAfterPps();
+  PortGuard guard(port);
+  ResetAfterPps(*guard);
   vorlex::desfire::SessionOf(port).End();
   *RespLen = kActivationAnswer;
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
@@ -155,13 +155,12 @@ int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigne
 
 int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
               unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
 unsigned char CheckWTX28(unsigned char* Response, int RespLen) {
   if (Response == nullptr) return 0;
-  LockGuard guard(LibraryLock());
   // An S(WTX) block, with or without CID, as the whole answer.
   return (Response[0] == 0xFA || Response[0] == 0xF2) && (RespLen & 0xFF) == 3 ? 1 : 0;
 }

@@ -13,10 +13,13 @@ bool SendsAfi(uint8_t state) { return state == 1 || state == 3 || state == 7; }
 // The receive step takes its limit from ScanTime while this is alive; cleared on every path.
 class InventoryInProgress {
  public:
-  InventoryInProgress() { Buffers().InventoryInProgress = 1; }
-  ~InventoryInProgress() { Buffers().InventoryInProgress = 0; }
+  explicit InventoryInProgress(Context& c) : c_(c) { c_.InventoryInProgress = 1; }
+  ~InventoryInProgress() { c_.InventoryInProgress = 0; }
   InventoryInProgress(const InventoryInProgress&) = delete;
   InventoryInProgress& operator=(const InventoryInProgress&) = delete;
+
+ private:
+  Context& c_;
 };
 
 }  // namespace
@@ -29,12 +32,12 @@ int Inventory(unsigned char* ComAdr, unsigned char* State, unsigned char* AFI, u
   Request request(kInventoryCommand, *State);
   if (with_afi) request.Byte(*AFI);
 
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   Reply reply;
   int result;
   {
-    InventoryInProgress scanning;
-    result = ExchangeCommand(ComAdr, request, port, &reply);
+    InventoryInProgress scanning(*guard);
+    result = ExchangeCommand(*guard, ComAdr, request, port, &reply);
   }
   if (result != RESULT_OK) return result;
   // The records are handed over whatever the status says.

@@ -12,8 +12,8 @@ int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* Dat
                    int port) {
   if (ComAdr == nullptr || Data == nullptr || DataLen == nullptr || CardNum == nullptr)
     return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
-  Frames& f = Buffers();
+  PortGuard guard(port);
+  Context& f = *guard;
   // The multi-frame receive runs with its own limits, those of no inventory in progress.
   f.InventoryInProgress = 0;
   std::memset(f.RxFrame, 0, kInventory18000Limit);

@@ -1,11 +1,12 @@
-// The shape every reader command shares: build a request, run the exchange under LibraryLock, test
-// the CRC, then apply the family's status rule (0 -> copy out; family error status -> ErrorCode;
+// The shape every reader command shares: build a request, run the exchange under the connection's
+// lock, test the CRC, then apply the family's status rule (0 -> copy out; family error status -> ErrorCode;
 // anything else -> passed through). Each export is a few lines on top of this.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "desfire/wipe.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -18,6 +19,18 @@ class Request {
   static constexpr size_t kMaxData = kTxFrameSize - 6;
 
   Request(int command, int state) : command_(Low8(command)), state_(Low8(state)) {}
+  // A copy of a secret request is secret too, and wiped as it goes.
+  ~Request() {
+    if (secret_) desfire::Wipe(data_, sizeof data_);
+  }
+  Request(const Request&) = default;
+  Request& operator=(const Request&) = default;
+
+  // The request carries a key: its bytes are wiped here and in TxFrame once the command is done.
+  Request& Secret() {
+    secret_ = true;
+    return *this;
+  }
 
   Request& Byte(int value) {
     if (size_ < kMaxData)
@@ -42,6 +55,7 @@ class Request {
   const unsigned char* data() const { return data_; }
   size_t size() const { return size_; }
   bool fits() const { return !overflow_; }
+  bool secret() const { return secret_; }
 
   static uint8_t Low8(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -50,6 +64,7 @@ class Request {
   unsigned char data_[kMaxData] = {};
   size_t size_ = 0;
   bool overflow_ = false;
+  bool secret_ = false;
 };
 
 // The answer frame as it lies in RxFrame. Positions are the frame's own: 0 length, 1 address,
@@ -57,6 +72,7 @@ class Request {
 struct Reply {
   const unsigned char* frame = nullptr;
   int length = 0;  // RxLen: the whole frame with its CRC bytes
+  Context* context = nullptr;  // the connection it came on, locked while the command runs
 
   uint8_t status() const { return frame[2]; }
   const unsigned char* at(int position) const { return frame + position; }
@@ -65,11 +81,12 @@ struct Reply {
   int payload_size() const { return length > 5 ? length - 5 : 0; }
 };
 
-// Fills TxFrame, sends it, receives into RxFrame and tests the CRC. The caller holds LibraryLock.
-// Returns RESULT_OK with *reply set, or the receive step's result, RESULT_CRC_ERROR,
-// RESULT_BAD_RESPONSE for an answer too short to hold a status (possible on TCP only), or
-// RESULT_BAD_PARAM when the request does not fit a frame or ComAdr is null (nothing sent).
-int ExchangeCommand(const unsigned char* ComAdr, const Request& request, int port, Reply* reply);
+// Fills the connection's TxFrame, sends it, receives into its RxFrame and tests the CRC. The caller
+// holds the context's lock. Returns RESULT_OK with *reply set, or the receive step's result,
+// RESULT_CRC_ERROR, RESULT_BAD_RESPONSE for an answer too short to hold a status (possible on TCP
+// only), or RESULT_BAD_PARAM when the request does not fit a frame or ComAdr is null (nothing sent).
+int ExchangeCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port,
+                    Reply* reply);
 
 // What a family makes of a status other than 0: equal to `error_status`, the card's code (reply
 // byte 3) goes to *ErrorCode.
@@ -86,9 +103,9 @@ inline StatusRule FamilyError(uint8_t code, unsigned char* ErrorCode) { return {
 // The whole command: lock, exchange, status rule; on status 0 `on_ok(reply)` copies the answer out.
 template <class OnOk>
 int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule, OnOk&& on_ok) {
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   Reply reply;
-  if (const int r = ExchangeCommand(ComAdr, request, port, &reply); r != RESULT_OK) return r;
+  if (const int r = ExchangeCommand(*guard, ComAdr, request, port, &reply); r != RESULT_OK) return r;
   const uint8_t status = reply.status();
   if (status == 0) {
     on_ok(reply);

@@ -1,29 +1,32 @@
 #include <cstring>
 
+#include "desfire/wipe.h"
 #include "link/command.h"
 #include "link/port_io.h"
 
 namespace vorlex::link {
 
-int ExchangeCommand(const unsigned char* ComAdr, const Request& request, int port, Reply* reply) {
+int ExchangeCommand(Context& c, const unsigned char* ComAdr, const Request& request, int port, Reply* reply) {
   if (ComAdr == nullptr || !request.fits()) return RESULT_BAD_PARAM;
-  Frames& f = Buffers();
   const int len = 5 + static_cast<int>(request.size());
-  f.TxFrame[0] = static_cast<unsigned char>(len);
-  f.TxFrame[1] = *ComAdr;
-  f.TxFrame[2] = request.command();
-  f.TxFrame[3] = request.state();
-  if (request.size() > 0) std::memcpy(f.TxFrame + 4, request.data(), request.size());
-  GetCRC(f.TxFrame, len - 1);
+  c.TxFrame[0] = static_cast<unsigned char>(len);
+  c.TxFrame[1] = *ComAdr;
+  c.TxFrame[2] = request.command();
+  c.TxFrame[3] = request.state();
+  if (request.size() > 0) std::memcpy(c.TxFrame + 4, request.data(), request.size());
+  GetCRC(c.TxFrame, len - 1);
   // A failed send shows up as a receive time-out; a port without a device as RESULT_NO_PORT there.
-  SendDataToPort(f.TxFrame, static_cast<unsigned int>(len + 1), port);
-  if (const int r = GetDataFromPort(f.RxFrame, &f.RxLen, port); r != RESULT_OK) return r;
-  if (CheckCRC(f.RxFrame, f.RxLen) != RESULT_OK) return RESULT_CRC_ERROR;
+  SendDataToPort(c.TxFrame, static_cast<unsigned int>(len + 1), port);
+  // A key has no business staying in the frame buffer once it is on its way.
+  if (request.secret()) desfire::Wipe(c.TxFrame, sizeof c.TxFrame);
+  if (const int r = GetDataFromPort(c.RxFrame, &c.RxLen, port); r != RESULT_OK) return r;
+  if (CheckCRC(c.RxFrame, c.RxLen) != RESULT_OK) return RESULT_CRC_ERROR;
   // A network answer of fewer than five bytes can pass the CRC test, yet has no status byte of its
   // own: its "status" would be a CRC byte.
-  if (f.RxLen < 5) return RESULT_BAD_RESPONSE;
-  reply->frame = f.RxFrame;
-  reply->length = f.RxLen;
+  if (c.RxLen < 5) return RESULT_BAD_RESPONSE;
+  reply->frame = c.RxFrame;
+  reply->length = c.RxLen;
+  reply->context = &c;
   return RESULT_OK;
 }
 

@@ -27,9 +27,8 @@ bool FrameSequenceComplete(const unsigned char* bytes, int count) {
 namespace {
 
 // Network side: L is 1000 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
-uint32_t SequenceLimitMs() {
-  const Frames& f = Buffers();
-  return f.InventoryInProgress ? static_cast<uint32_t>(f.ScanTime) * 100u : 1000u;
+uint32_t SequenceLimitMs(const Context& context) {
+  return context.InventoryInProgress ? static_cast<uint32_t>(context.ScanTime) * 100u : 1000u;
 }
 
 }  // namespace
@@ -45,7 +44,9 @@ int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port) {
     return SerialReceive(buf, count, port, {1000, 10000}, complete);
   }
   if (IsNetPort(port)) {
-    return NetReceiveUntil(buf, count, port, {1500, SequenceLimitMs(), 3000}, complete);
+    const ContextRef context = FindContext(port);
+    if (context == nullptr) return RESULT_COMM_ERROR;  // no connection made on this index
+    return NetReceiveUntil(*context, buf, count, port, {1500, SequenceLimitMs(*context), 3000}, complete);
   }
   return RESULT_NO_PORT;
 }

@@ -1,7 +1,7 @@
 // TCP connections to networked readers: connect, probe, close, and the network side of the send and
 // receive steps. Frames travel unchanged; TCP adds no framing of its own.
 //
-// Who may touch a socket: the entry of an index is written under LibraryLock (OpenNet inside
+// Who may touch a socket: the entry of an index is written under its context's lock (OpenNet inside
 // OpenNetPort, CloseNetPort). Writers on a socket (the send step, a keepalive) hold the index's busy
 // flag; closing takes that flag too, so a keepalive never sends on a descriptor that has been
 // closed and perhaps handed out again for something else.
@@ -12,6 +12,7 @@
 #include "link/connection.h"
 #include "link/port_io.h"
 #include "link/state.h"
+#include "link/system_error.h"
 #include "link/trace.h"
 #include "platform/platform.h"
 #include "vorlex.h"
@@ -27,6 +28,8 @@ constexpr int kReadyWaitMs = 1000;
 constexpr int kSendAttempts = 3;
 constexpr int kDrainMs = 1000;  // how long a close waits for a peer that neither sends nor closes
 constexpr int kBusyWaitMs = 3000;
+// A keepalive holds the socket for one write of two bytes, waiting at most 1 s for room.
+constexpr int kSendBusyWaitMs = 1500;
 
 // Ends the connection of an index: shut down our sending side, read and discard what the peer
 // still sends for at most drain_ms (until it closes), then close. Always closes.
@@ -77,15 +80,34 @@ bool TakeBusy(int port, int wait_ms) {
   return true;
 }
 
+namespace {
+
+// Bytes that wait before a request is sent belong to no answer of it (a late answer to a command
+// that gave up, a reader's unasked chatter): read and dropped, so that they are never taken for
+// the answer to come.
+void DiscardWaiting(vorlex::platform::Handle sock, int port) {
+  unsigned char scrap[512];
+  for (;;) {
+    const long n = os::SocketReceive(sock, scrap, sizeof scrap);
+    if (n <= 0) return;  // nothing (more) waiting, or the connection is gone: the send will tell
+    TraceIfOn(port, "D;", scrap, static_cast<int>(n));
+  }
+}
+
+}  // namespace
+
 int NetSend(const unsigned char* buf, unsigned int count, int port) {
   if (count > kStagingSize) return RESULT_BAD_PARAM;
   PortTable& t = Ports();
-  if (t.busy[port].test_and_set(std::memory_order_acquire)) return RESULT_COMM_ERROR;
+  // A keepalive holds the flag only briefly: wait for it rather than fail the command.
+  if (!TakeBusy(port, kSendBusyWaitMs))
+    return Failed(port, RESULT_COMM_ERROR, 0, "the connection stayed busy with a keepalive");
   t.idle[port].store(0, std::memory_order_relaxed);
   unsigned char staging[kStagingSize];
   if (count > 0) std::memcpy(staging, buf, count);
   int result = RESULT_COMM_ERROR;
   const vorlex::platform::Handle sock = t.Socket(port);
+  if (sock != os::kNoSocket) DiscardWaiting(sock, port);
   if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {
     long sent = 0;
     for (int attempt = 0; attempt < kSendAttempts && sent <= 0; ++attempt) {
@@ -97,47 +119,47 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
       result = RESULT_OK;
     }
   }
+  if (result != RESULT_OK) NoteSystemError(port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");
   t.busy[port].clear(std::memory_order_release);
   return result;
 }
 
-int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
+int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLimits limits,
                     platform::FunctionRef<bool(const unsigned char*, int)> complete) {
-  Frames& f = Buffers();
   *count = 0;
   const uint32_t start = os::TickMs();
   f.RxLen = 0;
   const vorlex::platform::Handle sock = Ports().Socket(port);
-  if (sock == os::kNoSocket) return RESULT_COMM_ERROR;
+  if (sock == os::kNoSocket) return Failed(port, RESULT_COMM_ERROR, 0, "no connection on this port index");
   for (;;) {
     const os::Wait w = os::SocketWaitReadable(sock, kReadyWaitMs);
-    if (w == os::Wait::kError) return RESULT_COMM_ERROR;
+    if (w == os::Wait::kError) return Failed(port, RESULT_COMM_ERROR, 0, "the connection failed");
     if (w == os::Wait::kReady) {
       const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
-      if (room == 0) return RESULT_COMM_ERROR;  // more than the answer buffer holds
+      if (room == 0) return Failed(port, RESULT_COMM_ERROR, 0, "the answer overflowed the 8000-byte buffer");
       unsigned char* chunk = f.RxFrame + f.RxLen;
       const long n = os::SocketReceive(sock, chunk, room < limits.chunk ? room : limits.chunk);
       // Waiting longer cannot help once the peer has closed or reset the connection.
-      if (n == 0 || n == -1) return RESULT_COMM_ERROR;
+      if (n == 0 || n == -1) return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0, n < 0 ? "the connection failed" : "the reader closed the connection");
       if (n > 0) {
         TraceIfOn(port, "R;", chunk, static_cast<int>(n));
         f.RxLen += static_cast<int>(n);
         if (complete(f.RxFrame, f.RxLen)) {
           if (buf != f.RxFrame) std::memmove(buf, f.RxFrame, static_cast<size_t>(f.RxLen));
           *count = f.RxLen;
-          return RESULT_OK;
+          return Succeeded(port);
         }
       }
     }
     const uint32_t elapsed = os::TickMs() - start;
-    if (elapsed > limits.nothing_ms && f.RxLen == 0) return RESULT_COMM_ERROR;
-    if (elapsed > limits.overall_ms) return RESULT_COMM_ERROR;
+    if (elapsed > limits.nothing_ms && f.RxLen == 0) return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
+    if (elapsed > limits.overall_ms) return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
   }
 }
 
-int NetReceive(unsigned char* buf, int* count, int port) {
+int NetReceive(Context& context, unsigned char* buf, int* count, int port) {
   // Unlike the serial side, any length byte is taken as it is once that many bytes plus one are in.
-  return NetReceiveUntil(buf, count, port, {500, ReceiveLimitMs(), 300},
+  return NetReceiveUntil(context, buf, count, port, {500, ReceiveLimitMs(&context), 300},
                          [](const unsigned char* b, int n) { return FrameComplete(b, n); });
 }
 
@@ -167,6 +189,7 @@ int OpenNet(int port, const char* IPAddr) {
   os::SocketsStart();
   const vorlex::platform::Handle sock = os::SocketCreate();
   if (sock == os::kNoSocket) {
+    NoteSystemError(port, os::LastSystemError(), "no socket could be made");
     os::SocketsStop();
     return RESULT_COMM_ERROR;
   }
@@ -176,11 +199,13 @@ int OpenNet(int port, const char* IPAddr) {
   // is given its 1 s (a refusal during it ends the wait).
   const bool connected =
       os::SocketStartConnect(sock, IPAddr, port, &error) && os::SocketWaitConnected(sock, kConnectWaitMs, &error);
-  if (connected) {
+  // The connection's frames and sessions live from here to its close.
+  if (connected && MakeContext(port) != nullptr) {
     t.idle[port].store(0);
     t.busy[port].clear();
     if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
   }
+  NoteSystemError(port, error, connected ? "the keepalive thread could not be started" : error != 0 ? "the connection could not be made" : "not connected within 1 s, or the address does not resolve");
   os::SocketSetBlocking(sock, true);
   ReleaseSocket(port, 0);  // never used: nothing to wait for
   os::SocketsStop();
@@ -189,36 +214,45 @@ int OpenNet(int port, const char* IPAddr) {
 
 int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle) {
   if (IPAddr == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
   if (!IsNetPort(port)) return RESULT_NO_PORT;
+  // Opens of one index run one at a time; other connections go on meanwhile.
+  const ContextRef context = MakeContext(port);
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
+  // Whatever fails from here leaves the index without a connection, and so without a context.
+  const auto fail = [&] {
+    if (Ports().Socket(port) == os::kNoSocket) DropContext(port);
+    *PortHandle = -1;
+    return RESULT_COMM_ERROR;
+  };
   bool connected = false;
   for (int attempt = 0; attempt < 5 && !connected; ++attempt) {
     // A connection made by OpenNet alone is taken over rather than made a second time.
     const int r = OpenNet(port, IPAddr);
     connected = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
-  if (!connected) {
-    *PortHandle = -1;
-    return RESULT_COMM_ERROR;
-  }
+  if (!connected) return fail();
   if (!ProbeReader(port, ComAdr, PortHandle)) {
     CloseConnection(port);  // nothing else would ever close it
-    *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    fail();
+    return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");
   }
   Ports().open[port].store(1);
   // A probe slower than a keepalive pass may have let the thread end, finding nothing open.
   StartKeepaliveThread();
   TraceProbe(port);
-  return RESULT_OK;
+  return Succeeded(port);
 }
 
 int CloseNetPort(int port) {
   if (!IsNetPort(port)) return RESULT_NO_PORT;
-  LockGuard guard(LibraryLock());
+  const ContextRef context = FindContext(port);
+  if (context == nullptr) return RESULT_OK;  // never connected
+  // Waits for a command in flight on this connection, and for nothing else.
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
   if (Ports().open[port].load() == 0) return RESULT_OK;
   Ports().open[port].store(0);  // keepalive passes skip it from here on
   CloseConnection(port);
+  DropContext(port);
   return RESULT_OK;
 }

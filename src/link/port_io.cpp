@@ -6,9 +6,9 @@
 
 namespace vorlex::link {
 
-uint32_t ReceiveLimitMs() {
-  const Frames& f = Buffers();
-  return f.InventoryInProgress ? static_cast<uint32_t>(f.ScanTime) * 100u : 1500u;
+uint32_t ReceiveLimitMs(const Context* context) {
+  if (context != nullptr && context->InventoryInProgress) return static_cast<uint32_t>(context->ScanTime) * 100u;
+  return 1500u;
 }
 
 }  // namespace vorlex::link
@@ -25,11 +25,16 @@ int GetDataFromPort(unsigned char* buf, int* count, int port) {
   using namespace vorlex::link;
   if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
   *count = 0;
+  const ContextRef context = FindContext(port);
   if (IsSerialPort(port)) {
     // Complete when exactly the length byte plus one bytes are in, and the frame can hold a status.
-    return SerialReceive(buf, count, port, {500, ReceiveLimitMs()},
+    return SerialReceive(buf, count, port, {500, ReceiveLimitMs(context.get())},
                          [](const unsigned char* b, int n) { return n > 0 && b[0] + 1 == n && b[0] > 3; });
   }
-  if (IsNetPort(port)) return NetReceive(buf, count, port);
+  if (IsNetPort(port)) {
+    // Only an open (or OpenNet-made) connection has a socket, and so a context to assemble in.
+    if (context == nullptr) return RESULT_COMM_ERROR;
+    return NetReceive(*context, buf, count, port);
+  }
   return RESULT_NO_PORT;
 }

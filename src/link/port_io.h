@@ -9,8 +9,11 @@
 
 namespace vorlex::link {
 
-// Overall receive limit: 1500 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
-uint32_t ReceiveLimitMs();
+struct Context;
+
+// Overall receive limit: 1500 ms, or ScanTime x 100 ms while an ISO15693 inventory runs on the
+// connection (a connection without a context runs none).
+uint32_t ReceiveLimitMs(const Context* context);
 
 // Serial side (port 1-255).
 int SerialSend(const unsigned char* buf, unsigned int count, int port);
@@ -27,18 +30,18 @@ int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
 // Network side (port 1024-65535).
 int NetSend(const unsigned char* buf, unsigned int count, int port);
 // One answer frame: chunks of 300, nothing after 500 ms, overall ReceiveLimitMs().
-int NetReceive(unsigned char* buf, int* count, int port);
+int NetReceive(Context& context, unsigned char* buf, int* count, int port);
 
 struct NetLimits {
   uint32_t nothing_ms;  // fail when nothing has come after this long
   uint32_t overall_ms;  // fail when the answer is not complete after this long
   size_t chunk;         // bytes asked of one receive
 };
-// Assembles what arrives in RxFrame (RxLen counts it) until `complete(RxFrame, RxLen)` holds, then
-// copies it to buf and sets *count; on failure *count stays 0 and RxFrame/RxLen hold what came.
-// Never writes past kRxFrameSize bytes: an answer that would is RESULT_COMM_ERROR. A peer that
-// closed or reset the connection fails at once.
-int NetReceiveUntil(unsigned char* buf, int* count, int port, NetLimits limits,
+// Assembles what arrives in the connection's RxFrame (RxLen counts it) until `complete(RxFrame,
+// RxLen)` holds, then copies it to buf and sets *count; on failure *count stays 0 and RxFrame/RxLen
+// hold what came. Never writes past kRxFrameSize bytes: an answer that would is RESULT_COMM_ERROR.
+// A peer that closed or reset the connection fails at once.
+int NetReceiveUntil(Context& context, unsigned char* buf, int* count, int port, NetLimits limits,
                     platform::FunctionRef<bool(const unsigned char*, int)> complete);
 
 // Writes a trace line when the index's trace flag is set.

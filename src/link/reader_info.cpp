@@ -22,6 +22,6 @@ int GetReaderInformation(unsigned char* ComAdr, unsigned char* InfoWord1, unsign
     *InfoByte = r.byte(7);
     std::memcpy(InfoWord2, r.at(8), 2);
     *ScanTime = r.byte(10);
-    Buffers().ScanTime = r.byte(10);
+    r.context->ScanTime = r.byte(10);
   });
 }

@@ -1,6 +1,7 @@
 // Opening, probing and closing serial connections.
 #include "link/connection.h"
 #include "link/state.h"
+#include "link/system_error.h"
 #include "link/trace.h"
 #include "platform/platform.h"
 #include "vorlex.h"
@@ -21,9 +22,25 @@ bool ProbeReader(int port, unsigned char* ComAdr, int* PortHandle) {
 
 namespace {
 
-void CloseSerial(int port) {
-  platform::SerialClose(Ports().Serial(port));
+// Closes the device of an index and empties its entry, even when the close itself fails: the
+// descriptor is gone either way, and a stale entry could later reach an unrelated, reused one.
+// False when the close failed.
+bool CloseSerial(int port) {
+  const platform::Handle device = Ports().Serial(port);
+  if (device == platform::kNoDevice) return true;
   Ports().SetSerial(port, platform::kNoDevice);
+  Ports().open[port].store(0);
+  return platform::SerialClose(device);
+}
+
+// Closes the serial connection of an index under its context's lock, then forgets the context.
+int CloseSerialConnection(int port) {
+  const ContextRef context = FindContext(port);
+  if (context == nullptr) return RESULT_OK;  // nothing was ever opened here
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  const bool closed = CloseSerial(port);
+  DropContext(port);
+  return closed ? RESULT_OK : RESULT_COMM_ERROR;
 }
 
 }  // namespace
@@ -39,43 +56,51 @@ int OpenCom(int port) {
   int error = 0;
   switch (vorlex::platform::SerialOpen(port, &device, &error)) {
     case vorlex::platform::OpenResult::kOk:
+      // The connection's frames and sessions live from here to its close.
+      MakeContext(port);
       Ports().SetSerial(port, device);
-      return RESULT_OK;
+      return Succeeded(port);
     case vorlex::platform::OpenResult::kNoDevice:
-      return RESULT_NO_PORT;
+      return Failed(port, RESULT_NO_PORT, error, error != 0 ? "the serial device could not be opened" : "no serial device is named for this port index");
     case vorlex::platform::OpenResult::kBadSettings:
-      return RESULT_COMM_ERROR;
+      return Failed(port, RESULT_COMM_ERROR, error, "the serial line settings could not be applied");
   }
   return RESULT_COMM_ERROR;
 }
 
 int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
   if (ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
   if (port >= 0 && port < kPortCount && Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
+  if (!IsSerialPort(port)) {
+    *PortHandle = -1;
+    return RESULT_COMM_ERROR;  // as five failed opens would end
+  }
+  // Opens of one index run one at a time; other connections go on meanwhile.
+  const ContextRef context = MakeContext(port);
+  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
     // A device configured by OpenCom alone is taken over rather than opened a second time.
     const int r = OpenCom(port);
     opened = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
-  if (!opened) {
-    *PortHandle = -1;
-    return RESULT_COMM_ERROR;
-  }
-  if (!ProbeReader(port, ComAdr, PortHandle)) {
+  // A failed open keeps the reason OpenCom recorded.
+  const bool probed = opened && ProbeReader(port, ComAdr, PortHandle);
+  if (!probed) {
     CloseSerial(port);
+    DropContext(port);
     *PortHandle = -1;
-    return RESULT_COMM_ERROR;
+    return opened ? Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe") : RESULT_COMM_ERROR;
   }
   Ports().open[port].store(1);
   TraceProbe(port);
-  return RESULT_OK;
+  return Succeeded(port);
 }
 
 int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {
   if (ComPort == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
+  // Each probe holds only the index it tries: other connections are never kept waiting.
   int result = RESULT_COMM_ERROR;
   for (int n = 1; n <= 12; ++n) {
     result = OpenComPort(n, ComAdr, PortHandle);
@@ -92,24 +117,10 @@ int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {
 
 int CloseSpecComPort(int port) {
   if (!IsSerialPort(port)) return RESULT_NO_PORT;
-  LockGuard guard(LibraryLock());
-  const vorlex::platform::Handle device = Ports().Serial(port);
-  if (device == vorlex::platform::kNoDevice) return RESULT_OK;
-  if (!vorlex::platform::SerialClose(device)) return RESULT_COMM_ERROR;
-  Ports().SetSerial(port, vorlex::platform::kNoDevice);
-  Ports().open[port].store(0);
-  return RESULT_OK;
+  return CloseSerialConnection(port);
 }
 
 int CloseComPort() {
-  LockGuard guard(LibraryLock());
-  for (int port = kSerialFirst; port <= kSerialLast; ++port) {
-    const vorlex::platform::Handle device = Ports().Serial(port);
-    if (device == vorlex::platform::kNoDevice) continue;
-    if (vorlex::platform::SerialClose(device)) {
-      Ports().SetSerial(port, vorlex::platform::kNoDevice);
-      Ports().open[port].store(0);
-    }
-  }
+  for (int port = kSerialFirst; port <= kSerialLast; ++port) CloseSerialConnection(port);
   return RESULT_OK;
 }

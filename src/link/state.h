@@ -1,10 +1,21 @@
-// The library's process-wide state: the port table, the frame buffers and the few scalars.
-// Reached through State(); nothing else in the library keeps state of its own.
+// The library's state: the port table (what the keepalive may see of a connection) and one context per
+// connection (its frames, time limits and card sessions, behind its own lock).
+//
+// Locks, in the order they may be taken (a thread holding one may take only those below it):
+//   1. a context's `lock` — held by a command from its first step to its return, and by the open and
+//      close functions of that index; re-entrant, since commands call commands;
+//   2. the keepalive thread's mutex (keepalive.cpp) — taken by OpenNet to make sure the thread runs;
+//   3. the context table's mutex (state.cpp) — taken only to create or drop a context, never held
+//      across an exchange or a wait;
+//   4. the trace log's mutex (trace.cpp) — held while one line is appended.
+// Busy flags are not locks one waits on while holding another: a send step holds its index's flag
+// for one write, the keepalive for one keepalive.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -19,48 +30,78 @@ inline constexpr size_t kRxFrameSize = 8000;
 
 inline bool IsSerialPort(int port) { return port >= kSerialFirst && port <= kSerialLast; }
 inline bool IsNetPort(int port) { return port >= kNetFirst && port <= kNetLast; }
+inline bool IsPort(int port) { return IsSerialPort(port) || IsNetPort(port); }
 
 // One entry per port index. Kept as separate columns, all zero at load, so that the table costs
 // no resident memory until an index is used.
 struct PortTable {
-  // 1 once opened and probed. Written under LibraryLock; read by the keepalive threads.
+  // 1 once opened and probed. Written under the index's context lock; read by the keepalive.
   std::atomic<int> open[kPortCount];
-  // 1 when every frame on the connection goes to the trace log. Guarded by LibraryLock.
-  int trace[kPortCount];
-  // Serial device + 1 (0 = empty), for indices 1-255. Guarded by LibraryLock.
-  platform::Handle serial_plus_one[kSerialLast + 1];
-  // Socket + 1 (0 = empty). Written under LibraryLock; read by the keepalive threads.
+  // 1 when every frame on the connection goes to the trace log. Written at open, under the index's
+  // context lock; read by the send and receive steps.
+  std::atomic<int> trace[kPortCount];
+  // Serial device + 1 (0 = empty), for indices 1-255. Written under the index's context lock.
+  std::atomic<platform::Handle> serial_plus_one[kSerialLast + 1];
+  // Socket + 1 (0 = empty). Written under the index's context lock; read by the keepalive.
   std::atomic<platform::Handle> socket_plus_one[kPortCount];
   // Held by the send step or a keepalive while it writes to the socket.
   std::atomic_flag busy[kPortCount];
   // Keepalive ticks since the last send; a lost increment is harmless.
   std::atomic<int> idle[kPortCount];
 
-  platform::Handle Serial(int port) const { return serial_plus_one[port] - 1; }
-  void SetSerial(int port, platform::Handle device) { serial_plus_one[port] = device + 1; }
+  platform::Handle Serial(int port) const { return serial_plus_one[port].load(std::memory_order_acquire) - 1; }
+  void SetSerial(int port, platform::Handle device) {
+    serial_plus_one[port].store(device + 1, std::memory_order_release);
+  }
   platform::Handle Socket(int port) const { return socket_plus_one[port].load(std::memory_order_acquire) - 1; }
   void SetSocket(int port, platform::Handle sock) { socket_plus_one[port].store(sock + 1, std::memory_order_release); }
 };
 
-// Everything below is guarded by LibraryLock.
-struct Frames {
-  unsigned char TxFrame[kTxFrameSize];
+PortTable& Ports();
+
+// What one connection owns. Everything but `lock` is guarded by `lock`.
+struct Context {
+  Context() = default;
+  // Wipes the session keys and the last frames, which may carry keys and card data.
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  std::recursive_mutex lock;
+  unsigned char TxFrame[kTxFrameSize] = {};
   // Two bytes behind the largest answer: the CRC test writes its result there.
-  unsigned char RxFrame[kRxFrameSize + 2];
-  int RxLen;
-  uint8_t ScanTime;
-  int InventoryInProgress;
-  uint8_t BlockPcb;  // ISO14443-4 I-block control byte, 0x0A or 0x0B
-  uint8_t CardCid;   // card identifier of the ISO14443-4 senders
-  uint8_t SessionKey[16];
+  unsigned char RxFrame[kRxFrameSize + 2] = {};
+  int RxLen = 0;
+  uint8_t ScanTime = 0;
+  int InventoryInProgress = 0;
+  uint8_t BlockPcb = 0x0B;  // ISO14443-4 I-block control byte, 0x0A or 0x0B
+  uint8_t CardCid = 0;      // card identifier of the ISO14443-4 senders
+  uint8_t SessionKey[16] = {};
 };
 
-PortTable& Ports();
-Frames& Buffers();
+using ContextRef = std::shared_ptr<Context>;
 
-// The one process-wide re-entrant lock. Every exported command holds it from its first step to its return.
-std::recursive_mutex& LibraryLock();
+// The context of an index that has one (made by an open), else null. Lock-free.
+ContextRef FindContext(int port);
+// The context of a valid index, made when it has none yet.
+ContextRef MakeContext(int port);
+// Forgets the index's context; whoever still holds it keeps it until they let go.
+void DropContext(int port);
+// Drops every context (at unload).
+void DropAllContexts();
 
-using LockGuard = std::lock_guard<std::recursive_mutex>;
+// A command's hold on its connection: the index's context (or, for an index that has none, a
+// fresh one seen by no one else, so that the command fails in its send step as it always has),
+// locked until the guard goes.
+class PortGuard {
+ public:
+  explicit PortGuard(int port);
+  Context& operator*() const { return *context_; }
+  Context* operator->() const { return context_.get(); }
+
+ private:
+  ContextRef context_;
+  std::unique_lock<std::recursive_mutex> hold_;
+};
 
 }  // namespace vorlex::link

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "link/port_io.h"
 #include "link/state.h"
 
 namespace vorlex::link {
+
+namespace {
+
+// Lines of several connections go to the same file: each is appended whole.
+constinit std::mutex g_trace_lock;
+
+}  // namespace
 
 void TraceProbe(int port) { Ports().trace[port] = platform::FileReadable(kTraceProbeFile) ? 1 : 0; }
 
@@ -54,6 +62,7 @@ void WriteTraceLine(int count, const char* tag, const unsigned char* bytes) {
   // One reading of the clock names the file and stamps the line, so both agree at a minute's turn.
   const platform::LocalTime now = platform::Now();
   const std::string line = TraceLine(now, tag, bytes, count);
+  std::lock_guard<std::mutex> guard(g_trace_lock);
   platform::FileAppend(TraceFileName(now).c_str(), line.data(), line.size());
 }
 

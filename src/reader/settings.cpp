@@ -16,13 +16,13 @@ int WriteComAdr(unsigned char* ComAdr, unsigned char* NewComAdr, int port) {
 
 int WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int port) {
   if (ComAdr == nullptr || ScanTime == nullptr) return RESULT_BAD_PARAM;
-  LockGuard guard(LibraryLock());
+  PortGuard guard(port);
   Reply reply;
-  if (const int r = ExchangeCommand(ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply);
+  if (const int r = ExchangeCommand(*guard, ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply);
       r != RESULT_OK)
     return r;
   // The reader has seen the new time once its answer is intact, whatever status it reports.
-  Buffers().ScanTime = *ScanTime;
+  guard->ScanTime = *ScanTime;
   return reply.status();
 }
 

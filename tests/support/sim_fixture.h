@@ -10,6 +10,7 @@
 #include "core/frame.h"
 #include "core/reader.h"
 #include "core/server.h"
+#include "link/state.h"
 
 namespace vorlex::test {
 
@@ -26,6 +27,8 @@ class SerialReader {
   sim::Server& server() { return *server_; }
   sim::Reader& reader() { return server_->reader(); }
   int port() const { return com_; }
+  // The connection's frames and sessions inside the library (while it is open).
+  link::Context& Buffers() const { return *link::FindContext(com_); }
 
   unsigned char adr = 0xFF;  // the address the reader reported at Open()
   int handle = -1;           // the port handle Open() reported

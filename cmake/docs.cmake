@@ -1,0 +1,18 @@
+# `docs`: the HTML reference of include/vorlex.h in <build>/docs/html, failing on any Doxygen warning
+# (an undocumented export or argument among them). The result-code table is made from the header's
+# one list, so that the page cannot drift from it.
+find_package(Doxygen QUIET)
+if(NOT DOXYGEN_FOUND)
+  return()
+endif()
+set(VORLEX_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
+configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${VORLEX_DOCS_DIR}/Doxyfile @ONLY)
+add_custom_command(OUTPUT ${VORLEX_DOCS_DIR}/html/index.html
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${PROJECT_SOURCE_DIR}/include/vorlex.h -DOUT=${VORLEX_DOCS_DIR}/results.md
+          -P ${PROJECT_SOURCE_DIR}/cmake/result_table.cmake
+  COMMAND ${DOXYGEN_EXECUTABLE} ${VORLEX_DOCS_DIR}/Doxyfile
+  DEPENDS ${PROJECT_SOURCE_DIR}/include/vorlex.h ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in
+          ${PROJECT_SOURCE_DIR}/cmake/result_table.cmake
+  WORKING_DIRECTORY ${VORLEX_DOCS_DIR}
+  COMMENT "HTML reference of vorlex.h")
+add_custom_target(docs DEPENDS ${VORLEX_DOCS_DIR}/html/index.html)
