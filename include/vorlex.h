@@ -1737,7 +1737,8 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  *  - RESULT_BAD_PARAM: a null pointer the command needs, or a length the block cannot carry;
  *    nothing sent, nothing written.
  * Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode
- * may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data.
+ * may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data
+ * (outside an EV1 session; inside one, see \ref desfire_ev1).
  * \{
  */
 
@@ -2225,5 +2226,263 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
                                                  int port);
 
 /** \} */
+
+/* ---------------------------------------------------------------------------------------------- */
+/* DESFire EV1                                                                                      */
+/* ---------------------------------------------------------------------------------------------- */
+
+/**
+ * \defgroup desfire_ev1 DESFire EV1
+ *
+ * AES and three-key Triple DES authentication, secure messaging, file data of any length in every
+ * communication mode, key changes of every type, and the card commands that came with EV1. The
+ * conventions of the DESFire commands above hold (ComAdr first, CID second, ErrorCode second to
+ * last, the port index last; one lock held across all the exchanges of a command).
+ *
+ * Sessions. The connection keeps the card's session (what the card has authenticated):
+ *  - none: only plain communication;
+ *  - legacy, after Desfire_Authenticate (0x0A): MACed data carry the 4-byte DES CBC MAC,
+ *    enciphered data CRC_A under the legacy cipher;
+ *  - EV1, after Desfire_AuthenticateISO (0x1A) or Desfire_AuthenticateAES (0xAA): every native
+ *    command, the DESFire commands above included, runs through the CMAC chain. The CMAC of the
+ *    command (command byte, parameters, data) becomes the chained vector (sent only in MACed mode);
+ *    a status-0 answer carries the first 8 bytes of the CMAC over its data (all frames joined) and
+ *    the status, which the library checks and removes before the command's own handling. Enciphered
+ *    data carry CRC32 and go CBC under the session key from the chained vector.
+ * A session ends where the card ends it: another application selected (Desfire_SelectApplication),
+ * Desfire_Rats, Desfire_Pps, SetRATS28, SetPPS28, an authentication started (it then lives only if
+ * it succeeds), a card status other than 0x00 and 0xAF, a change of the key in use, an exchange that
+ * failed (the chained vector is then unknown), and an integrity failure.
+ *
+ * Inside an EV1 session the DESFire commands above differ thus:
+ *  - every command is MACed into the chain and its status-0 answer must carry the card's CMAC:
+ *    on a mismatch it returns RESULT_INTEGRITY_ERROR, writes nothing and ends the session;
+ *  - answers of several frames (Desfire_GetVersion, Desfire_GetApplicationIDs, Desfire_ReadData,
+ *    Desfire_ReadRecord) are handed over only once the last frame brought status 0 and the CMAC
+ *    checked: an answer that ends in another status, or in more frames than the command follows,
+ *    writes nothing;
+ *  - Desfire_SelectApplication, Desfire_Authenticate and the EV1 authentications go in the clear
+ *    (the card drops the session first);
+ *  - Desfire_ChangeKeySettings and Desfire_ChangeFileSettings encipher the EV1 way: data, CRC32 over
+ *    command, parameters and data, zero padding, CBC under the session key from the chained vector
+ *    (a card takes Desfire_ChangeFileSettings in the clear when the file's change right is free:
+ *    change such a file outside the session);
+ *  - Desfire_ChangeKey changes the key to one of the session's type (two-key Triple DES or AES,
+ *    version 0; RESULT_BAD_PARAM in a three-key session) as Desfire_ChangeKeyEx does: the key in use
+ *    is sent itself (OldKey may then be null), any other key XORed with OldKey.
+ * Outside an EV1 session they behave as described above, byte for byte.
+ *
+ * Key types: DESFIRE_KEY_2K3DES 0 (16 key bytes; equal halves mean single DES), DESFIRE_KEY_3K3DES
+ * 1 (24 bytes), DESFIRE_KEY_AES 2 (16 bytes). Communication modes (CommMode, the values of a file's
+ * communication settings): 0 plain, 1 MACed, 3 enciphered; outside any session only 0. A card
+ * sends and takes in the clear the data of an access right that is free (0xE): give 0 then.
+ *
+ * Frames: the commands of this section never send a block larger than the frame size the card
+ * announced in its ATS (at Desfire_Rats or SetRATS28; 32 bytes when it announced none). Longer data
+ * go in continuation frames (0xAF); answers are followed over as many 0xAF frames as the card sends.
+ * The authentication blocks are not split (the AES and three-key token block is 35 bytes: a card
+ * needs a frame size of 40 or more for them).
+ *
+ * Results, besides those of the DESFire commands above (the card's status; a failed exchange as it
+ * came; RESULT_BAD_RESPONSE for an answer block that cannot be used):
+ *  - RESULT_INTEGRITY_ERROR (0x33): an answer's CMAC, MAC, CRC or padding did not check; nothing was
+ *    written and the session ended;
+ *  - RESULT_BAD_PARAM: an argument out of its range or a null pointer the call needs, or a mode the
+ *    session cannot give; nothing was sent and nothing written.
+ * ErrorCode receives the error byte of a failed exchange (0x10; 0 for the other failures), the
+ * card's status where an authentication says so, and 0 with RESULT_INTEGRITY_ERROR and
+ * RESULT_BAD_RESPONSE; it is not written on RESULT_BAD_PARAM; it may be null. Out-parameters are
+ * written only on RESULT_OK.
+ * @{
+ */
+
+/**
+ * Authenticates with key KeyNo of the selected application (or of the card) by the ISO method
+ * (0x1A), with CBC and the vector carried across the exchange, and opens an EV1 session.
+ * \param KeyNo     the key number (0-13).
+ * \param KeyType   DESFIRE_KEY_2K3DES (8-byte random numbers) or DESFIRE_KEY_3K3DES (16-byte),
+ *                  else RESULT_BAD_PARAM.
+ * \param Key       in: 16 or 24 key bytes by KeyType.
+ * \return RESULT_OK (ErrorCode 0, the EV1 session opened with the session key RndA0-3 RndB0-3
+ *         RndA4-7 RndB4-7, single DES when the key's halves are equal, or for three keys RndA0-3
+ *         RndB0-3 RndA6-9 RndB6-9 RndA12-15 RndB12-15); the card's status, also in ErrorCode, when
+ *         it refused to start or refused the host's token; RESULT_AUTH_ERROR (0xAE, also in
+ *         ErrorCode) when the card's proof does not match or no random number could be had;
+ *         RESULT_BAD_RESPONSE when the challenge or the proof is short; the failures of an
+ *         exchange. Every result but RESULT_OK leaves no session.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
+                                                            unsigned char* Key, unsigned char* ErrorCode, int port);
+
+/**
+ * Authenticates with AES key KeyNo (0xAA), 16-byte random numbers, and opens an EV1 session with
+ * the session key RndA0-3 RndB0-3 RndA12-15 RndB12-15.
+ * \param Key  in: 16 key bytes.
+ * \return as Desfire_AuthenticateISO.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
+                                                            unsigned char* ErrorCode, int port);
+
+/**
+ * Reads from data file FileNo (0xBD) in communication mode CommMode, following every frame.
+ * \param CommMode  the file's mode: 0, 1 or 3 (see above).
+ * \param Offset    the first byte, at most 0xFFFFFF.
+ * \param Length    the count of bytes, 0 for the whole file from Offset; at most DataSize.
+ * \param Data      out: on RESULT_OK the data, never more than DataSize bytes.
+ * \param DataSize  the room in Data; a card sending more gives RESULT_BAD_RESPONSE.
+ * \param DataLen   out: on RESULT_OK the count of bytes in Data.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
+ *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                       unsigned int Offset, unsigned int Length, unsigned char* Data,
+                                                       unsigned int DataSize, unsigned int* DataLen,
+                                                       unsigned char* ErrorCode, int port);
+
+/**
+ * Reads records of record file FileNo (0xBB) as Desfire_ReadDataEx does; Offset and Length count
+ * records (Offset 0 the newest; Length 0 all of them; Data gets them oldest first, as the card
+ * sends them), and Length is not held against DataSize.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                          unsigned int Offset, unsigned int Length,
+                                                          unsigned char* Data, unsigned int DataSize,
+                                                          unsigned int* DataLen, unsigned char* ErrorCode, int port);
+
+/**
+ * Writes Length bytes to data file FileNo (0x3D) in communication mode CommMode, in as many frames
+ * as the card's frame size needs.
+ * \param Offset  the first byte, at most 0xFFFFFF.
+ * \param Length  the count of bytes in Data, at most 0xFFFFFF.
+ * \param Data    in: Length bytes; never written; may be null when Length is 0.
+ * \return RESULT_OK; the card's status (backup files last after Desfire_CommitTransaction);
+ *         RESULT_INTEGRITY_ERROR (the answer's CMAC); RESULT_BAD_PARAM; the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                        unsigned int Offset, unsigned int Length,
+                                                        const unsigned char* Data, unsigned char* ErrorCode, int port);
+
+/** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does. */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                          unsigned int Offset, unsigned int Length,
+                                                          const unsigned char* Data, unsigned char* ErrorCode,
+                                                          int port);
+
+/**
+ * Reads the value of value file FileNo (0x6C) in communication mode CommMode.
+ * \param Value  out: on RESULT_OK the value.
+ * \return as Desfire_ReadDataEx; RESULT_BAD_RESPONSE when the answer holds other than 4 bytes.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                       int* Value, unsigned char* ErrorCode, int port);
+
+/**
+ * Credits value file FileNo by Value (0x0C) in communication mode CommMode; pending until
+ * Desfire_CommitTransaction. Desfire_DebitEx (0xDC) and Desfire_LimitedCreditEx (0x1C) likewise.
+ * \param Value  the amount, sent as 4 bytes, least significant first.
+ * \return as Desfire_WriteDataEx.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
+                                                     unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
+                                                    unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                            int Value, unsigned char* ErrorCode, int port);
+
+/**
+ * Changes key KeyNo of the selected application, or the card master key at the card level
+ * (0xC4), to NewKey of type KeyType. In an EV1 session the key in use is sent itself, E(NewKey ||
+ * [AES: KeyVersion] || CRC32(0xC4, key number, NewKey, [version])), and any other key as E((NewKey
+ * XOR OldKey) || [version] || CRC32(0xC4, key number, XOR, [version]) || CRC32(NewKey)), both
+ * zero-padded and CBC enciphered under the session key. At the card level the key number carries
+ * the new type (0x40 three-key Triple DES, 0x80 AES). In a legacy session only two-key Triple DES
+ * keys, in the legacy form (CRC_A under the legacy cipher). Changing the key in use ends the session.
+ * \param KeyNo       0-13, else RESULT_BAD_PARAM.
+ * \param KeyType     DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES or DESFIRE_KEY_AES.
+ * \param NewKey      in: 16, 24 or 16 bytes by KeyType.
+ * \param KeyVersion  0-255: the AES key's version byte; for the DES kinds written into the low
+ *                    (parity) bits of the key's bytes 0-7 and 8-15, most significant first.
+ * \param OldKey      in: the key's present value, as many bytes as NewKey; NULL for the key in use.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also without a
+ *         session, with a type a legacy session cannot change, or OldKey NULL for another key);
+ *         the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
+                                                        unsigned char* NewKey, int KeyVersion, unsigned char* OldKey,
+                                                        unsigned char* ErrorCode, int port);
+
+/**
+ * Reads the card's real UID (0x51), which the card sends enciphered; needs an EV1 session.
+ * \param UID  out: on RESULT_OK the 7 bytes.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 session);
+ *         the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID,
+                                                       unsigned char* ErrorCode, int port);
+
+/**
+ * Reads the free memory of the card (0x6E).
+ * \param Bytes  out: on RESULT_OK the count of free bytes.
+ * \return as Desfire_GetValueEx (RESULT_BAD_RESPONSE when the answer holds other than 3 bytes).
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr, int CID, unsigned int* Bytes,
+                                                          unsigned char* ErrorCode, int port);
+
+/**
+ * Sets a configuration of the card (0x5C), sent enciphered (data || CRC32 the EV1 way in an EV1
+ * session, data || CRC_A under the legacy cipher in a legacy one); needs the card master key's
+ * session at the card level.
+ * \param Option   0x00: Data 1 byte (bit 0 formatting disabled, bit 1 random UID); 0x01: the
+ *                 default key and its version; 0x02: the ATS.
+ * \param Data     in: DataLen bytes, 0-64.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no session,
+ *         DataLen out of range); the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option,
+                                                             unsigned char* Data, int DataLen,
+                                                             unsigned char* ErrorCode, int port);
+
+/**
+ * Lists the ISO file identifiers of the selected application's files (0x61), over every frame.
+ * \param IDs      out: on RESULT_OK the identifiers, 2 bytes each, least significant first as the
+ *                 card sends them; at most IDsSize bytes (more gives RESULT_BAD_RESPONSE).
+ * \param IDsLen   out: on RESULT_OK the count of bytes in IDs.
+ * \return as Desfire_ReadDataEx.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs,
+                                                          unsigned int IDsSize, unsigned int* IDsLen,
+                                                          unsigned char* ErrorCode, int port);
+
+/**
+ * Lists the applications that have a DF name (0x6D): the card sends one record per frame, AID (3
+ * bytes), ISO file identifier (2, least significant first), DF name (1-16).
+ * \param Names     out: on RESULT_OK the records joined, each preceded by one byte holding its
+ *                  length (the names differ in length); at most NamesSize bytes (more gives
+ *                  RESULT_BAD_RESPONSE).
+ * \param NamesLen  out: on RESULT_OK the count of bytes in Names.
+ * \return as Desfire_ReadDataEx.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names,
+                                                       unsigned int NamesSize, unsigned int* NamesLen,
+                                                       unsigned char* ErrorCode, int port);
+
+/**
+ * Creates application AID (0xCA) whose KeyCount keys are all of type KeyType, with an ISO file
+ * identifier and a DF name if given.
+ * \param AID          in: 3 bytes, sent in the caller's order.
+ * \param KeySettings  the key settings byte.
+ * \param KeyCount     1-14 (0-14 accepted; the card judges).
+ * \param KeyType      DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES or DESFIRE_KEY_AES.
+ * \param IsoFileId    0-0xFFFF, sent least significant first, or -1 for none.
+ * \param DFName       in: DFNameLen bytes (0-16); may be null when DFNameLen is 0.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
+ *         an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID,
+                                                                int KeySettings, int KeyCount, int KeyType,
+                                                                int IsoFileId, unsigned char* DFName, int DFNameLen,
+                                                                unsigned char* ErrorCode, int port);
+
+/** @} */
 
 #endif /* VORLEX_H */

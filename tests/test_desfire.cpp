@@ -11,11 +11,13 @@
 #include "activated_card.h"
 #include "desfire/cipher.h"
 #include "desfire/crc_a.h"
+#include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "link/state.h"
 
 namespace {
 
+using vorlex::desfire::SessionOf;
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
@@ -207,7 +209,7 @@ TEST_F(DesfireBlocks, SessionCryptogramsRecoverToTheirPlainBlocks) {
        Hex(Bytes(16, 0)) + " 37 49 " + crc_new + " 00 00 00 00"},
   };
   for (const card::Key& session : {kTwoKey, kSingle}) {
-    std::memcpy(Buffers().SessionKey, session.data(), 16);
+    std::memcpy(SessionOf(port()).legacy_key, session.data(), 16);
     for (const Case& c : cases) {
       Script({CardBlock(0x00)});
       EXPECT_EQ(c.call(), RESULT_OK) << c.name;
@@ -396,7 +398,7 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
   for (const card::Key& key : {kTwoKey, kSingle}) {
     unsigned char k[16], session[16];
     std::memcpy(k, key.data(), 16);
-    std::memcpy(session, Buffers().SessionKey, 16);
+    std::memcpy(session, SessionOf(port()).legacy_key, 16);
     const card::Block challenge = card::Encipher(key, rnd_b.data());
     Buffers().BlockPcb = 0x0B;
     // A waiting-time request first, then the challenge, then a proof that cannot match.
@@ -405,7 +407,7 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
     error = 0;
     EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_AUTH_ERROR);
     EXPECT_EQ(error, 0xAE);
-    EXPECT_EQ(0, std::memcmp(session, Buffers().SessionKey, 16)) << "the session key stays";
+    EXPECT_EQ(0, std::memcmp(session, SessionOf(port()).legacy_key, 16)) << "the session key stays";
 
     const auto sent = field.Sent();
     ASSERT_EQ(sent.size(), 3u);
@@ -448,12 +450,12 @@ TEST_F(DesfireBlocks, AuthenticationNeedsAWholeProof) {
   for (Case& c : cases) {
     unsigned char k[16], session[16];
     std::memcpy(k, kTwoKey.data(), 16);
-    std::memcpy(session, Buffers().SessionKey, 16);
+    std::memcpy(session, SessionOf(port()).legacy_key, 16);
     Buffers().BlockPcb = 0x0B;
     field.Sent();
     Script(c.answers);
     EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_BAD_RESPONSE) << c.what;
-    EXPECT_EQ(0, std::memcmp(session, Buffers().SessionKey, 16)) << c.what;
+    EXPECT_EQ(0, std::memcmp(session, SessionOf(port()).legacy_key, 16)) << c.what;
     EXPECT_EQ(field.Sent().size(), c.blocks_sent) << c.what;
   }
 }

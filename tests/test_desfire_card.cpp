@@ -9,11 +9,13 @@
 
 #include "activated_card.h"
 #include "core/deck.h"
+#include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "link/state.h"
 
 namespace {
 
+using vorlex::desfire::SessionOf;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
@@ -86,7 +88,7 @@ class DesfireCardTest : public ::testing::Test {
   std::string CardSessionKey() {
     return field.WithCard([&] { return Hex(Bytes(c->session_key().begin(), c->session_key().end())); });
   }
-  std::string LibrarySessionKey() { return Hex(Bytes(Buffers().SessionKey, Buffers().SessionKey + 16)); }
+  std::string LibrarySessionKey() { return Hex(Bytes(SessionOf(p()).legacy_key, SessionOf(p()).legacy_key + 16)); }
 
   std::shared_ptr<card::DesfireCard> c = MakeCard();
   ActivatedCard field{61, c};
@@ -110,7 +112,7 @@ TEST_F(DesfireCardTest, AuthenticatesWithDesTwoKeyTripleDesAndTheZeroKey) {
     EXPECT_EQ(Auth(k.key_no, k.key), RESULT_OK) << k.name;
     EXPECT_EQ(error, 0) << k.name;
     EXPECT_EQ(LibrarySessionKey(), CardSessionKey()) << k.name;
-    const bool halves_equal = std::memcmp(Buffers().SessionKey, Buffers().SessionKey + 8, 8) == 0;
+    const bool halves_equal = std::memcmp(SessionOf(p()).legacy_key, SessionOf(p()).legacy_key + 8, 8) == 0;
     EXPECT_EQ(halves_equal, k.single) << k.name;
   }
   ASSERT_EQ(Select(kPiccLevel), RESULT_OK);
@@ -164,7 +166,7 @@ TEST_F(DesfireCardTest, KeySettingsAndKeysChangedAsTheCardAccepts) {
 
   // A cryptogram under a session key the card does not hold fails its CRC_A check there.
   ASSERT_EQ(Auth(0, kTwoKey), RESULT_OK);
-  Buffers().SessionKey[3] ^= 0x10;
+  SessionOf(p()).legacy_key[3] ^= 0x10;
   EXPECT_EQ(Desfire_ChangeKeySettings(a(), 0, 0x0F, &error, p()), 0x1E);
 
   // The PICC master key.

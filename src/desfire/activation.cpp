@@ -1,10 +1,14 @@
-// Bringing a DESFire card into its ISO14443-4 protocol: the RATS and the PPS.
+// Bringing a DESFire card into its ISO14443-4 protocol: the RATS and the PPS. Either ends the
+// card's session; the RATS also selects the card level, and its answer tells the frame size the
+// card accepts.
+#include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
 #include "link/state.h"
 #include "vorlex.h"
 
 using namespace vorlex::link;
 using namespace vorlex::iso14443_4;
+using vorlex::desfire::SessionOf;
 
 namespace {
 
@@ -26,7 +30,9 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
   // Frame size index 5: the card sends frames of at most 64 bytes.
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
   PortGuard guard(port);
-  return SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
+  const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
+  SessionOf(port).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251));
+  return r;
 }
 
 int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response, unsigned char* ErrorCode,
@@ -36,5 +42,6 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
                             static_cast<unsigned char>(PPS1 & 0xFF)};
   PortGuard guard(port);
   ResetAfterPps(*guard);
+  SessionOf(port).End();
   return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

@@ -43,6 +43,8 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
                          unsigned char* ErrorCode, int port) {
   if (ComAdr == nullptr || Key == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
+  // The card drops whatever session it held as soon as an authentication starts.
+  native.session().End();
   Secrets s;
   // Before anything goes out: without a random number there is no authentication to start.
   if (!vorlex::platform::SecureRandom(s.rnd_a, sizeof s.rnd_a)) {
@@ -88,12 +90,14 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
     return RESULT_AUTH_ERROR;
   }
   // Halves of RndA and RndB; a single-DES key gives a session key with equal halves.
-  unsigned char* session = native.context().SessionKey;
+  unsigned char session[16];
   const bool single = std::memcmp(Key, Key + 8, 8) == 0;
   std::memcpy(session, s.rnd_a, 4);
   std::memcpy(session + 4, s.rnd_b, 4);
   std::memcpy(session + 8, single ? s.rnd_a : s.rnd_a + 4, 4);
   std::memcpy(session + 12, single ? s.rnd_b : s.rnd_b + 4, 4);
+  native.session().StartLegacy(static_cast<uint8_t>(KeyNo & 0xFF), session);
+  Wipe(session);
   native.ReportError(0);
   return RESULT_OK;
 }

@@ -3,6 +3,7 @@
 
 #include "desfire/crc_a.h"
 #include "desfire/native.h"
+#include "desfire/secure_command.h"
 #include "desfire/session.h"
 #include "desfire/wipe.h"
 #include "vorlex.h"
@@ -14,7 +15,6 @@ namespace {
 enum Command : uint8_t {
   kChangeKeySettings = 0x54,
   kGetKeySettings = 0x45,
-  kChangeKey = 0xC4,
   kGetKeyVersion = 0x64,
   kCreateApplication = 0xCA,
   kDeleteApplication = 0xDA,
@@ -24,17 +24,8 @@ enum Command : uint8_t {
   kGetVersion = 0x60,
 };
 
-// Key numbers whose new key goes to the card as it is; any other key number sends it XORed with the old.
-bool PlainKeyForm(int KeyNo) { return (KeyNo & 0xFF) == 0x00 || (KeyNo & 0xFF) == 0x0E; }
-
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
-
-int AidCommand(uint8_t command, unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
-               int port) {
-  if (AID == nullptr) return RESULT_BAD_PARAM;
-  return Native(ComAdr, CID, ErrorCode, port).Run(command, Params().Bytes(AID, 3));
-}
 
 }  // namespace
 
@@ -42,8 +33,10 @@ int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, u
                               int port) {
   Native native(ComAdr, CID, ErrorCode, port);
   unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
+  if (native.session().ev1())
+    return SendEnciphered(native, kChangeKeySettings, nullptr, 0, plain, 1, nullptr, 0, true);
   GetCRC_A(plain, 1);
-  SessionCryptogram(native.context(), plain, 8, plain);
+  SessionCryptogram(native.session().legacy_key, plain, 8, plain);
   return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));
 }
 
@@ -54,29 +47,6 @@ int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySet
     *KeySettings = a.data()[0];
     *KeyCount = a.data()[1];
   });
-}
-
-int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey, unsigned char* NewKey,
-                      unsigned char* ErrorCode, int port) {
-  if (NewKey == nullptr || (!PlainKeyForm(KeyNo) && OldKey == nullptr)) return RESULT_BAD_PARAM;
-  Native native(ComAdr, CID, ErrorCode, port);
-  // The new key (or its difference from the old one) with its check values, zero-padded to 24 bytes.
-  unsigned char plain[24] = {};
-  unsigned char new_key[18] = {};
-  std::memcpy(new_key, NewKey, 16);
-  if (PlainKeyForm(KeyNo)) {
-    std::memcpy(plain, new_key, 16);
-    GetCRC_A(plain, 16);
-  } else {
-    for (int i = 0; i < 16; ++i) plain[i] = static_cast<unsigned char>(OldKey[i] ^ new_key[i]);
-    GetCRC_A(plain, 16);
-    GetCRC_A(new_key, 16);
-    plain[18] = new_key[16];
-    plain[19] = new_key[17];
-  }
-  Wipe(new_key);
-  SessionCryptogram(native.context(), plain, 24, plain);
-  return native.Run(kChangeKey, Params().Byte(KeyNo).Bytes(plain, 24));
 }
 
 int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* KeyVersion,
@@ -96,12 +66,31 @@ int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID
 
 int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
                               int port) {
-  return AidCommand(kDeleteApplication, ComAdr, CID, AID, ErrorCode, port);
+  if (AID == nullptr) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  CardSession& s = native.session();
+  if (!s.Selected(AID) || s.card_level()) return native.Run(kDeleteApplication, Params().Bytes(AID, 3));
+  // Deleting the selected application ends the session and leaves the card level selected; in an
+  // EV1 session its answer carries no CMAC.
+  if (!native.Command(kDeleteApplication, Params().Bytes(AID, 3), kStatusOnly)) return native.result();
+  const unsigned char card_level[3] = {0, 0, 0};
+  if (native.result() == RESULT_OK)
+    s.Select(card_level);
+  else
+    s.EndEv1();
+  return native.result();
 }
 
 int Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
                               int port) {
-  return AidCommand(kSelectApplication, ComAdr, CID, AID, ErrorCode, port);
+  if (AID == nullptr || ComAdr == nullptr) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  // The card drops its authentication on any selection: the answer carries no CMAC.
+  CardSession& s = native.session();
+  s.EndEv1();
+  const int r = native.Run(kSelectApplication, Params().Bytes(AID, 3));
+  if (r == RESULT_OK) s.Select(AID);
+  return r;
 }
 
 int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AIDList, unsigned char* AIDCount,
@@ -133,7 +122,7 @@ int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AID
 
 int Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port) {
   Native native(ComAdr, CID, ErrorCode, port);
-  if (native.Exchange(kFormatPicc, Params(), kStatusOnly)) native.AnswerWaitingTime();
+  if (native.Command(kFormatPicc, Params(), kStatusOnly) && native.AnswerWaitingTime()) native.Settle();
   return native.result();
 }
 

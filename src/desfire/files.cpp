@@ -3,6 +3,7 @@
 
 #include "desfire/crc_a.h"
 #include "desfire/native.h"
+#include "desfire/secure_command.h"
 #include "desfire/session.h"
 #include "vorlex.h"
 
@@ -67,8 +68,12 @@ int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int C
   // Here the access rights are in the card's order already.
   unsigned char plain[8] = {static_cast<unsigned char>(CommSettings & 0xFF), AccessRights[0],
                             AccessRights[1]};
+  if (native.session().ev1()) {
+    const unsigned char file = static_cast<unsigned char>(FileNo & 0xFF);
+    return SendEnciphered(native, kChangeFileSettings, &file, 1, plain, 3, nullptr, 0, true);
+  }
   GetCRC_A(plain, 3);
-  SessionCryptogram(native.context(), plain, 8, plain);
+  SessionCryptogram(native.session().legacy_key, plain, 8, plain);
   return native.Run(kChangeFileSettings, Params().Byte(FileNo).Bytes(plain, 8));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 
@@ -18,6 +19,8 @@ constexpr uint8_t kWaitingTimePreset = 11;
 // A card may ask for more time again and again while it works; one that never stops would hold
 // the connection for ever.
 constexpr int kMaxWaitingTimeAnswers = 200;
+// What a card's frame holds besides the native bytes: control byte, CID and the two CRC bytes.
+constexpr size_t kFrameOverhead = 4;
 
 }  // namespace
 
@@ -73,6 +76,76 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset) {
   result_ = answer_.status();
   failed_ = false;
   return true;
+}
+
+bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
+  if (ev1() && ComAdr_ != nullptr && params.fits()) {
+    unsigned char msg[1 + kMaxParams];
+    msg[0] = command;
+    std::memcpy(msg + 1, params.data(), params.size());
+    Ev1MacCommand(session(), msg, 1 + params.size(), nullptr);
+    Wipe(msg, sizeof msg);
+  }
+  if (Exchange(command, params, preset)) return true;
+  EndOnFailure();
+  return false;
+}
+
+bool Native::Settle() {
+  if (!ev1()) return true;
+  const uint8_t status = answer_.status();
+  if (status == kAdditionalFrame) return true;
+  if (status != kDone) {
+    session().EndEv1();
+    return true;
+  }
+  if (!Ev1CheckAnswerMac(session(), answer_.data(), answer_.data_size())) {
+    BrokenIntegrity();
+    return false;
+  }
+  answer_.size_ -= kEv1MacSize;
+  return true;
+}
+
+bool Native::CheckJoinedMac(const SecretBytes& joined) {
+  if (Ev1CheckAnswerMac(session(), joined.data(), joined.size())) return true;
+  BrokenIntegrity();
+  return false;
+}
+
+int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+                     std::vector<size_t>* frames) {
+  // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
+  const size_t frame = session().frame_size;
+  size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
+  if (room > kMaxParams) room = kMaxParams;
+  size_t sent = 0;
+  uint8_t next = command;
+  do {
+    const size_t part = n - sent < room ? n - sent : room;
+    Params p;
+    p.Bytes(body + sent, part);
+    sent += part;
+    if (!Exchange(next, p, kStatusOnly)) return EndOnFailure();
+    next = kAdditionalFrame;
+    // The card takes the next part only after asking for it.
+  } while (sent < n && answer_.status() == kAdditionalFrame);
+  // Empty continuation frames would let a card keep the exchange going without end.
+  int empty = 0;
+  for (;;) {
+    const bool fits = joined.Append(answer_.data(), answer_.data_size());
+    const bool endless = answer_.status() == kAdditionalFrame && answer_.data_size() == 0 && ++empty > 8;
+    if (!fits || endless) {
+      session().EndEv1();
+      Fail(RESULT_BAD_RESPONSE, 0);
+      return result_;
+    }
+    if (frames != nullptr) frames->push_back(answer_.data_size());
+    if (answer_.status() != kAdditionalFrame) break;
+    if (!Continue(kStatusOnly)) return EndOnFailure();
+  }
+  if (answer_.status() != kDone) session().EndEv1();
+  return result_;
 }
 
 }  // namespace vorlex::desfire

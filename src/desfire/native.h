@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
+#include "desfire/card_session.h"
+#include "desfire/wipe.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -60,6 +63,17 @@ class Params {
 // The card's answer block.
 class CardAnswer {
  public:
+  CardAnswer() = default;
+  CardAnswer(const CardAnswer& other) : size_(other.size_) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  }
+  CardAnswer& operator=(const CardAnswer& other) {
+    size_ = other.size_;
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    return *this;
+  }
+  ~CardAnswer() { Wipe(bytes_, sizeof bytes_); }
+
   uint8_t status() const { return bytes_[2]; }
   const unsigned char* data() const { return bytes_ + 3; }
   size_t data_size() const { return size_ - 3; }
@@ -111,9 +125,12 @@ class Native {
 
   // A command of one exchange: on status 0 with at least `data` data bytes `on_ok(answer)` copies
   // out. A status-0 answer with fewer data bytes is RESULT_BAD_RESPONSE with nothing written.
+  // In an EV1 session the command goes through the CMAC chain and a status-0 answer must carry
+  // its CMAC, which is checked and removed before `on_ok` sees the answer.
   template <class OnOk>
   int Run(uint8_t command, const Params& params, uint8_t preset, size_t data, OnOk&& on_ok) {
-    if (!Exchange(command, params, preset)) return result_;
+    if (!Command(command, params, preset)) return result_;
+    if (!Settle()) return result_;
     if (answer_.status() != kDone) return result_;
     if (answer_.data_size() < data) {
       Fail(RESULT_BAD_RESPONSE, 0);
@@ -138,9 +155,13 @@ class Native {
   // A command whose answer may come in several frames: after an additional-frame status it sends a
   // continuation block, at most presets.size() - 1 of them, the i-th with presets[i]. `on_frame(i,
   // answer)` sees each answer that came. Returns the failure or the last answer's status.
+  // In an EV1 session the frames are held back until the last one has brought status 0 and the
+  // CMAC over all their data checks; `on_frame` then sees them with the CMAC removed. An answer
+  // that ends otherwise (another status, or more frames than the command follows) is not seen.
   template <class OnFrame>
   int Gather(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets,
              OnFrame&& on_frame) {
+    if (ev1()) return GatherEv1(command, params, presets, on_frame);
     const uint8_t* preset = presets.begin();
     if (!Exchange(command, params, *preset)) return result_;
     for (int i = 0;; ++i) {
@@ -150,7 +171,81 @@ class Native {
     }
   }
 
+  // False for a null reader address: nothing may be sent (or chained) then.
+  bool usable() const { return ComAdr_ != nullptr; }
+  // The connection's card session.
+  CardSession& session() { return SessionOf(port_); }
+  bool ev1() { return session().ev1(); }
+
+  // Exchange preceded, in an EV1 session, by the command's CMAC taken into the chained vector.
+  bool Command(uint8_t command, const Params& params, uint8_t preset);
+  // Sees the answer of a command through the EV1 session: status 0 must carry the CMAC, which is
+  // checked and removed (a mismatch fails with RESULT_INTEGRITY_ERROR and ends the session);
+  // another status but 0xAF ends the session. True, with nothing done, outside an EV1 session.
+  bool Settle();
+  // Fails the command with a library code of its own (ErrorCode 0); returns it.
+  int Refuse(int result) {
+    Fail(result, 0);
+    return result_;
+  }
+  // A secure answer failed its check: the session ends and the command fails with
+  // RESULT_INTEGRITY_ERROR (ErrorCode 0), which is returned.
+  int BrokenIntegrity() {
+    session().End();
+    return Refuse(RESULT_INTEGRITY_ERROR);
+  }
+
+  // The whole of one command of any length: command || body split into as many blocks as the card's
+  // frame size needs (each block after the first a continuation [0xAF, next part], each answered
+  // 0xAF), then the answer gathered over as many 0xAF frames as the card sends, their data joined
+  // into `joined`. More than joined can take is RESULT_BAD_RESPONSE. Returns the failure or the
+  // card's final status; an exchange that fails, or a final status other than 0, ends an EV1 session.
+  // `frames`, when given, receives the data count of each answer frame.
+  int Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+               std::vector<size_t>* frames = nullptr);
+
  private:
+  template <class OnFrame>
+  int GatherEv1(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets,
+                OnFrame&& on_frame) {
+    // Every answer of the command, held until its CMAC is checked.
+    CardAnswer held[4];
+    size_t count = 0;
+    SecretBytes joined(presets.size() * kBlockSize);
+    const uint8_t* preset = presets.begin();
+    if (!Command(command, params, *preset)) return EndOnFailure();
+    for (;;) {
+      held[count++] = answer_;
+      joined.Append(answer_.data(), answer_.data_size());
+      if (answer_.status() != kAdditionalFrame || ++preset == presets.end() || count == 4) break;
+      if (!Continue(*preset)) return EndOnFailure();
+    }
+    if (answer_.status() == kAdditionalFrame) return result_;
+    if (answer_.status() != kDone) {
+      session().EndEv1();
+      return result_;
+    }
+    if (!CheckJoinedMac(joined)) return result_;
+    // The CMAC's 8 bytes come off the end, which may reach back over several frames.
+    size_t mac = 8;
+    for (size_t i = count; i-- > 0 && mac > 0;) {
+      const size_t cut = held[i].data_size() < mac ? held[i].data_size() : mac;
+      held[i].size_ -= cut;
+      mac -= cut;
+    }
+    for (size_t i = 0; i < count; ++i) on_frame(static_cast<int>(i), held[i]);
+    return result_;
+  }
+  // Checks the CMAC that ends the joined data of an EV1 answer with status 0; false (integrity
+  // failure, session ended) on a mismatch.
+  bool CheckJoinedMac(const SecretBytes& joined);
+  // A failed exchange leaves the chained vector unknown to the host: the session cannot go on.
+  // (RESULT_BAD_PARAM sent nothing.)
+  int EndOnFailure() {
+    if (result_ != RESULT_BAD_PARAM) session().EndEv1();
+    return result_;
+  }
+
   bool Transfer(unsigned char* block, size_t n, uint8_t preset);
   bool Fail(int result, uint8_t code) {
     result_ = result;

@@ -2,14 +2,16 @@
 
 #include <cstring>
 
-#include "link/state.h"
 #include "vorlex.h"
 
 namespace vorlex::desfire {
 
-void SessionCryptogram(link::Context& context, const unsigned char* plain, int n, unsigned char* out) {
+void SessionCryptogram(const unsigned char* key, const unsigned char* plain, int n, unsigned char* out) {
   if (out != plain) std::memmove(out, plain, static_cast<size_t>(n));
-  Des(context.SessionKey, 16, out, n, out, 1, 0);
+  unsigned char k[16];
+  std::memcpy(k, key, sizeof k);
+  Des(k, 16, out, n, out, 1, 0);
+  for (unsigned char& b : k) b = 0;
 }
 
 }  // namespace vorlex::desfire

@@ -3,6 +3,7 @@
 // differ only in how the block number is taken and which answer length is expected.
 #include <cstring>
 
+#include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
 #include "link/state.h"
 #include "vorlex.h"
@@ -79,7 +80,11 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   PortGuard guard(port);
   guard->CardCid = Data[1] & 0x0F;
   *RespLen = kActivationAnswer;
-  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  const int r = SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  // A DESFire card in the field drops its session; its ATS gives the frame size it accepts.
+  vorlex::desfire::SessionOf(port).Activated(
+      vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0));
+  return r;
 }
 
 int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
@@ -87,6 +92,7 @@ int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
   ResetAfterPps(*guard);
+  vorlex::desfire::SessionOf(port).End();
   *RespLen = kActivationAnswer;
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }

@@ -1,0 +1,81 @@
+#include "desfire/card_session.h"
+
+#include <map>
+#include <mutex>
+
+#include "crypto/aes.h"
+#include "crypto/cmac.h"
+#include "crypto/triple_des.h"
+#include "desfire/wipe.h"
+
+namespace vorlex::desfire {
+
+CardSession::CardSession() = default;
+CardSession::~CardSession() {
+  End();
+  Wipe(legacy_key, sizeof legacy_key);
+}
+
+size_t CardSession::block_size() const { return key_type == kKeyAes ? 16 : 8; }
+
+void CardSession::StartEv1(int type, uint8_t key_number, const uint8_t* session_key, size_t n) {
+  End();
+  key_type = type;
+  key_no = key_number;
+  if (type == kKeyAes)
+    cipher = std::make_unique<crypto::Aes128>(session_key);
+  else
+    cipher = std::make_unique<crypto::TripleDes>(session_key, n);
+  cmac = std::make_unique<crypto::Cmac>(*cipher);
+  kind = SessionKind::kEv1;
+}
+
+void CardSession::StartLegacy(uint8_t key_number, const uint8_t* session_key) {
+  End();
+  key_no = key_number;
+  for (size_t i = 0; i < sizeof legacy_key; ++i) legacy_key[i] = session_key[i];
+  kind = SessionKind::kLegacy;
+}
+
+void CardSession::End() {
+  kind = SessionKind::kNone;
+  // The CMAC object refers to the cipher: it goes first.
+  cmac.reset();
+  cipher.reset();
+  Wipe(iv, sizeof iv);
+  key_no = 0;
+  key_type = kKey2K3Des;
+}
+
+void CardSession::Select(const uint8_t* aid) {
+  End();
+  for (int i = 0; i < 3; ++i) application[i] = aid[i];
+}
+
+void CardSession::Activated(size_t card_frame_size) {
+  End();
+  for (uint8_t& b : application) b = 0;
+  frame_size = card_frame_size;
+}
+
+CardSession& SessionOf(int port) {
+  // One session per port index, made on first use. The map's nodes never move, so the reference
+  // stays good; the session itself is guarded by the connection's lock, which the caller holds.
+  // The table's own mutex is taken last and held only for the lookup.
+  static std::mutex table_lock;
+  static std::map<int, std::unique_ptr<CardSession>> table;
+  std::lock_guard<std::mutex> hold(table_lock);
+  std::unique_ptr<CardSession>& session = table[port];
+  if (!session) session = std::make_unique<CardSession>();
+  return *session;
+}
+
+size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {
+  static constexpr size_t kSizes[16] = {16,  24,  32,  40,  48,  64,  96,  128,
+                                        256, 256, 256, 256, 256, 256, 256, 256};
+  // TL counts itself; a format byte is there when TL is at least 2.
+  if (ats == nullptr || available < 2 || ats[0] < 2) return kDefaultFrameSize;
+  return kSizes[ats[1] & 0x0F];
+}
+
+}  // namespace vorlex::desfire

@@ -1,0 +1,93 @@
+// What the library knows of the card's security state on one connection: the kind of session the
+// last authentication opened, its keys and chaining vector, which application is selected and the
+// frame size the card accepts. Reached only through SessionOf; guarded by the connection's lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "vorlex.h"
+
+namespace vorlex::crypto {
+class BlockCipher;
+class Cmac;
+}  // namespace vorlex::crypto
+
+namespace vorlex::desfire {
+
+// Key types of the authentication and key-change exports.
+inline constexpr int kKey2K3Des = DESFIRE_KEY_2K3DES, kKey3K3Des = DESFIRE_KEY_3K3DES,
+                     kKeyAes = DESFIRE_KEY_AES;
+
+enum class SessionKind : uint8_t {
+  kNone,    // no authentication holds: only plain communication
+  kLegacy,  // native 0x0A authentication: DES / two-key Triple DES, no chained MAC
+  kEv1,     // 0x1A or 0xAA authentication: every command runs through the CMAC chain
+};
+
+// The frame size a card accepts when its ATS names none (ISO/IEC 14443-4 default, 32 bytes).
+inline constexpr size_t kDefaultFrameSize = 32;
+
+struct CardSession {
+  CardSession();
+  ~CardSession();
+  CardSession(const CardSession&) = delete;
+  CardSession& operator=(const CardSession&) = delete;
+
+  SessionKind kind = SessionKind::kNone;
+
+  // The session key of the last successful 0x0A authentication. The legacy enciphered commands
+  // always use the last one, so it outlives the session (all zero until the first).
+  uint8_t legacy_key[16] = {};
+
+  // The key number the session was opened with (either kind).
+  uint8_t key_no = 0;
+  // EV1 session: the type of its key, the session cipher with its CMAC subkeys, and the vector
+  // chained through every command and answer.
+  int key_type = kKey2K3Des;
+  std::unique_ptr<crypto::BlockCipher> cipher;
+  std::unique_ptr<crypto::Cmac> cmac;
+  uint8_t iv[16] = {};
+
+  // The selected application as the host sent its AID; 000000, the card level, after an
+  // activation and after selecting it.
+  uint8_t application[3] = {};
+  bool card_level() const { return application[0] == 0 && application[1] == 0 && application[2] == 0; }
+  bool Selected(const uint8_t* aid) const {
+    return aid[0] == application[0] && aid[1] == application[1] && aid[2] == application[2];
+  }
+  // The largest block the card accepts (from the ATS): control byte, CID, native bytes and CRC.
+  size_t frame_size = kDefaultFrameSize;
+
+  bool ev1() const { return kind == SessionKind::kEv1; }
+  // The cipher block of the EV1 session (8 for DES kinds, 16 for AES).
+  size_t block_size() const;
+
+  // Opens an EV1 session from its session key (8, 16 or 24 bytes for DES kinds, 16 for AES):
+  // the vector zero, the CMAC subkeys derived.
+  void StartEv1(int type, uint8_t key_number, const uint8_t* session_key, size_t n);
+  // Opens a legacy session with the given 16-byte session key.
+  void StartLegacy(uint8_t key_number, const uint8_t* session_key);
+  // The card has dropped its authentication: the EV1 secrets go; legacy_key stays (see above).
+  void End();
+  // An EV1 session ends on every answer but 0x00 and 0xAF, and whenever the host loses track of
+  // the chained vector; a legacy session has no chain and lasts through those.
+  void EndEv1() {
+    if (ev1()) End();
+  }
+  // The application `aid` is selected (or deleted while selected: then the card level is).
+  void Select(const uint8_t* aid);
+  // A new activation: the session ends and the card level is selected; the frame size is the
+  // card's new one.
+  void Activated(size_t card_frame_size);
+};
+
+// The session of the connection on port `port`. The caller holds the connection's lock.
+CardSession& SessionOf(int port);
+
+// The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS
+// has no format byte. ats points at the ATS as the card sent it (its length byte first).
+size_t FrameSizeOfAts(const unsigned char* ats, size_t available);
+
+}  // namespace vorlex::desfire
