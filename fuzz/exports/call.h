@@ -60,10 +60,12 @@ enum class Family : uint8_t {
 
 template <class T>
 T ArgOf(Slot& s) {
-  if constexpr (std::is_same_v<T, unsigned char*>) {
+  if constexpr (std::is_same_v<T, unsigned char*> || std::is_same_v<T, const unsigned char*>) {
     return s.buffer;
   } else if constexpr (std::is_same_v<T, int*>) {
     return reinterpret_cast<int*>(s.buffer);
+  } else if constexpr (std::is_same_v<T, unsigned int*>) {
+    return reinterpret_cast<unsigned int*>(s.buffer);
   } else if constexpr (std::is_same_v<T, const char*>) {
     return s.text;
   } else {

@@ -177,6 +177,25 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(Desfire_ClearRecordFile, F::kDesfire, "a i i e! p >3"),
       VORLEX_EXPORT(Desfire_CommitTransaction, F::kDesfire, "a i e! p >3"),
       VORLEX_EXPORT(Desfire_AbortTransaction, F::kDesfire, "a i e! p >3"),
+      // DESFire EV1 and key diversification.
+      VORLEX_EXPORT(Desfire_DiversifyKey, F::kNone, "i in24 in@3 c31 o24 >-"),
+      VORLEX_EXPORT(Desfire_AuthenticateISO, F::kDesfire, "a i i i in24 e! p >3"),
+      VORLEX_EXPORT(Desfire_AuthenticateAES, F::kDesfire, "a i i in16 e! p >3"),
+      VORLEX_EXPORT(Desfire_ReadDataEx, F::kDesfire, "a i i i i i o@7 u300 o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_ReadRecordsEx, F::kDesfire, "a i i i i i o@7 u300 o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_WriteDataEx, F::kDesfire, "a i i i i u300 in@5 e! p >3"),
+      VORLEX_EXPORT(Desfire_WriteRecordEx, F::kDesfire, "a i i i i u300 in@5 e! p >3"),
+      VORLEX_EXPORT(Desfire_GetValueEx, F::kDesfire, "a i i i o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_CreditEx, F::kDesfire, "a i i i i e! p >3"),
+      VORLEX_EXPORT(Desfire_DebitEx, F::kDesfire, "a i i i i e! p >3"),
+      VORLEX_EXPORT(Desfire_LimitedCreditEx, F::kDesfire, "a i i i i e! p >3"),
+      VORLEX_EXPORT(Desfire_ChangeKeyEx, F::kDesfire, "a i i i in24 i in24 e! p >3"),
+      VORLEX_EXPORT(Desfire_GetCardUID, F::kDesfire, "a i o7 e! p >3"),
+      VORLEX_EXPORT(Desfire_GetFreeMemory, F::kDesfire, "a i o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_SetConfiguration, F::kDesfire, "a i i in@4 c64 e! p >3"),
+      VORLEX_EXPORT(Desfire_GetISOFileIDs, F::kDesfire, "a i o@3 u200 o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_GetDFNames, F::kDesfire, "a i o@3 u400 o4 e! p >3"),
+      VORLEX_EXPORT(Desfire_CreateApplicationEx, F::kDesfire, "a i in3 i i i i in@8 c20 e! p >3"),
   };
   return table;
 }

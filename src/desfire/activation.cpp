@@ -31,7 +31,7 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
   PortGuard guard(port);
   const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
-  SessionOf(port).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251));
+  SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251));
   return r;
 }
 
@@ -42,6 +42,6 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
                             static_cast<unsigned char>(PPS1 & 0xFF)};
   PortGuard guard(port);
   ResetAfterPps(*guard);
-  SessionOf(port).End();
+  SessionOf(*guard).End();
   return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

@@ -1,7 +1,5 @@
 #include "desfire/card_session.h"
 
-#include <map>
-#include <mutex>
 
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
@@ -58,17 +56,12 @@ void CardSession::Activated(size_t card_frame_size) {
   frame_size = card_frame_size;
 }
 
-CardSession& SessionOf(int port) {
-  // One session per port index, made on first use. The map's nodes never move, so the reference
-  // stays good; the session itself is guarded by the connection's lock, which the caller holds.
-  // The table's own mutex is taken last and held only for the lookup.
-  static std::mutex table_lock;
-  static std::map<int, std::unique_ptr<CardSession>> table;
-  std::lock_guard<std::mutex> hold(table_lock);
-  std::unique_ptr<CardSession>& session = table[port];
-  if (!session) session = std::make_unique<CardSession>();
-  return *session;
+CardSession& SessionOf(link::Context& connection) {
+  if (connection.card_session == nullptr) connection.card_session = std::make_shared<CardSession>();
+  return *static_cast<CardSession*>(connection.card_session.get());
 }
+
+CardSession& SessionOf(int port) { return SessionOf(*link::FindContext(port)); }
 
 size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {
   static constexpr size_t kSizes[16] = {16,  24,  32,  40,  48,  64,  96,  128,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "link/state.h"
 #include "vorlex.h"
 
 namespace vorlex::crypto {
@@ -83,7 +84,9 @@ struct CardSession {
   void Activated(size_t card_frame_size);
 };
 
-// The session of the connection on port `port`. The caller holds the connection's lock.
+// The session of a connection, made on first use. The caller holds the connection's lock.
+CardSession& SessionOf(link::Context& connection);
+// The session of the connection open on `port` (for tests; the connection must be open).
 CardSession& SessionOf(int port);
 
 // The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS

@@ -174,7 +174,7 @@ class Native {
   // False for a null reader address: nothing may be sent (or chained) then.
   bool usable() const { return ComAdr_ != nullptr; }
   // The connection's card session.
-  CardSession& session() { return SessionOf(port_); }
+  CardSession& session() { return SessionOf(*guard_); }
   bool ev1() { return session().ev1(); }
 
   // Exchange preceded, in an EV1 session, by the command's CMAC taken into the chained vector.

@@ -82,7 +82,7 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   *RespLen = kActivationAnswer;
   const int r = SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
   // A DESFire card in the field drops its session; its ATS gives the frame size it accepts.
-  vorlex::desfire::SessionOf(port).Activated(
+  vorlex::desfire::SessionOf(*guard).Activated(
       vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0));
   return r;
 }
@@ -92,7 +92,7 @@ int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
   ResetAfterPps(*guard);
-  vorlex::desfire::SessionOf(port).End();
+  vorlex::desfire::SessionOf(*guard).End();
   *RespLen = kActivationAnswer;
   return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }

@@ -62,7 +62,6 @@ void StoreSlot(int port, ContextRef context) {
 PortTable& Ports() { return g_ports; }
 
 Context::~Context() {
-  desfire::Wipe(SessionKey, sizeof SessionKey);
   desfire::Wipe(TxFrame, sizeof TxFrame);
   desfire::Wipe(RxFrame, sizeof RxFrame);
 }

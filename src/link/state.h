@@ -63,7 +63,7 @@ PortTable& Ports();
 // What one connection owns. Everything but `lock` is guarded by `lock`.
 struct Context {
   Context() = default;
-  // Wipes the session keys and the last frames, which may carry keys and card data.
+  // Wipes the last frames, which may carry keys and card data (the card session wipes its own).
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -77,7 +77,9 @@ struct Context {
   int InventoryInProgress = 0;
   uint8_t BlockPcb = 0x0B;  // ISO14443-4 I-block control byte, 0x0A or 0x0B
   uint8_t CardCid = 0;      // card identifier of the ISO14443-4 senders
-  uint8_t SessionKey[16] = {};
+  // The card session of the layers above (DESFire: its keys, chained vector, selected
+  // application), made by them on first use and wiped when it goes with the connection.
+  std::shared_ptr<void> card_session;
 };
 
 using ContextRef = std::shared_ptr<Context>;
