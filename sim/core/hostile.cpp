@@ -13,8 +13,12 @@ constexpr size_t kHostBuffer = 8000;  // what a host keeps of one answer; endles
 
 // One frame with any length byte: CRC over exactly the bytes sent, so only the length can give it away.
 Bytes FrameWithLength(uint8_t length, uint8_t address, uint8_t status, const Bytes& payload) {
-  Bytes f{length, address, status};
-  f.insert(f.end(), payload.begin(), payload.end());
+  // Sized up front: GCC 12 misreads an insert behind a three-byte vector as an overflow.
+  Bytes f(3 + payload.size());
+  f[0] = length;
+  f[1] = address;
+  f[2] = status;
+  std::copy(payload.begin(), payload.end(), f.begin() + 3);
   AppendCrc(f);
   return f;
 }
