@@ -2303,6 +2303,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  * \param KeyType   DESFIRE_KEY_2K3DES (8-byte random numbers) or DESFIRE_KEY_3K3DES (16-byte),
  *                  else RESULT_BAD_PARAM.
  * \param Key       in: 16 or 24 key bytes by KeyType.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK (ErrorCode 0, the EV1 session opened with the session key RndA0-3 RndB0-3
  *         RndA4-7 RndB4-7, single DES when the key's halves are equal, or for three keys RndA0-3
  *         RndB0-3 RndA6-9 RndB6-9 RndA12-15 RndB12-15); the card's status, also in ErrorCode, when
@@ -2318,6 +2322,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAd
  * Authenticates with AES key KeyNo (0xAA), 16-byte random numbers, and opens an EV1 session with
  * the session key RndA0-3 RndB0-3 RndA12-15 RndB12-15.
  * \param Key  in: 16 key bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param KeyNo the key number (0-13).
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_AuthenticateISO.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
@@ -2331,6 +2340,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \param Data      out: on RESULT_OK the data, never more than DataSize bytes.
  * \param DataSize  the room in Data; a card sending more gives RESULT_BAD_RESPONSE.
  * \param DataLen   out: on RESULT_OK the count of bytes in Data.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
  */
@@ -2343,6 +2357,18 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * Reads records of record file FileNo (0xBB) as Desfire_ReadDataEx does; Offset and Length count
  * records (Offset 0 the newest; Length 0 all of them; Data gets them oldest first, as the card
  * sends them), and Length is not held against DataSize.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param Offset the first record, counted from the newest (0).
+ * \param Length the count of records, 0 for all of them.
+ * \param Data out: on RESULT_OK the records, oldest first; never more than DataSize bytes.
+ * \param DataSize the room in Data; a card sending more gives RESULT_BAD_RESPONSE.
+ * \param DataLen out: on RESULT_OK the count of bytes in Data.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                           unsigned int Offset, unsigned int Length,
@@ -2355,6 +2381,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr,
  * \param Offset  the first byte, at most 0xFFFFFF.
  * \param Length  the count of bytes in Data, at most 0xFFFFFF.
  * \param Data    in: Length bytes; never written; may be null when Length is 0.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status (backup files last after Desfire_CommitTransaction);
  *         RESULT_INTEGRITY_ERROR (the answer's CMAC); RESULT_BAD_PARAM; the failures of an exchange.
  */
@@ -2362,7 +2394,18 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, i
                                                         unsigned int Offset, unsigned int Length,
                                                         const unsigned char* Data, unsigned char* ErrorCode, int port);
 
-/** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does. */
+/** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param Offset the first byte within the record being added, at most 0xFFFFFF.
+ * \param Length the count of bytes in Data, at most 0xFFFFFF.
+ * \param Data in: Length bytes; never written; may be null when Length is 0.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                           unsigned int Offset, unsigned int Length,
                                                           const unsigned char* Data, unsigned char* ErrorCode,
@@ -2371,6 +2414,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr,
 /**
  * Reads the value of value file FileNo (0x6C) in communication mode CommMode.
  * \param Value  out: on RESULT_OK the value.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_ReadDataEx; RESULT_BAD_RESPONSE when the answer holds other than 4 bytes.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
@@ -2378,14 +2427,46 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, in
 
 /**
  * Credits value file FileNo by Value (0x0C) in communication mode CommMode; pending until
- * Desfire_CommitTransaction. Desfire_DebitEx (0xDC) and Desfire_LimitedCreditEx (0x1C) likewise.
+ * Desfire_CommitTransaction.
  * \param Value  the amount, sent as 4 bytes, least significant first.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_WriteDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
                                                      unsigned char* ErrorCode, int port);
+
+/**
+ * Debits value file FileNo by Value (0xDC) in communication mode CommMode; pending until
+ * Desfire_CommitTransaction.
+ * \param Value  the amount, sent as 4 bytes, least significant first.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
                                                     unsigned char* ErrorCode, int port);
+
+/**
+ * Credits value file FileNo by Value within the limit its last debits left (0x1C) in communication
+ * mode CommMode; pending until Desfire_CommitTransaction.
+ * \param Value  the amount, sent as 4 bytes, least significant first.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param FileNo the file, 0-31.
+ * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                             int Value, unsigned char* ErrorCode, int port);
 
@@ -2403,6 +2484,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAd
  * \param KeyVersion  0-255: the AES key's version byte; for the DES kinds written into the low
  *                    (parity) bits of the key's bytes 0-7 and 8-15, most significant first.
  * \param OldKey      in: the key's present value, as many bytes as NewKey; NULL for the key in use.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also without a
  *         session, with a type a legacy session cannot change, or OldKey NULL for another key);
  *         the failures of an exchange.
@@ -2414,6 +2499,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, i
 /**
  * Reads the card's real UID (0x51), which the card sends enciphered; needs an EV1 session.
  * \param UID  out: on RESULT_OK the 7 bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 session);
  *         the failures of an exchange.
  */
@@ -2423,6 +2512,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetCardUID(unsigned char* ComAdr, in
 /**
  * Reads the free memory of the card (0x6E).
  * \param Bytes  out: on RESULT_OK the count of free bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_GetValueEx (RESULT_BAD_RESPONSE when the answer holds other than 3 bytes).
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr, int CID, unsigned int* Bytes,
@@ -2435,6 +2528,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr,
  * \param Option   0x00: Data 1 byte (bit 0 formatting disabled, bit 1 random UID); 0x01: the
  *                 default key and its version; 0x02: the ATS.
  * \param Data     in: DataLen bytes, 0-64.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param DataLen the count of bytes in Data (0-64).
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no session,
  *         DataLen out of range); the failures of an exchange.
  */
@@ -2447,6 +2545,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComA
  * \param IDs      out: on RESULT_OK the identifiers, 2 bytes each, least significant first as the
  *                 card sends them; at most IDsSize bytes (more gives RESULT_BAD_RESPONSE).
  * \param IDsLen   out: on RESULT_OK the count of bytes in IDs.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param IDsSize the room in IDs, in bytes.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs,
@@ -2460,6 +2563,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr,
  *                  length (the names differ in length); at most NamesSize bytes (more gives
  *                  RESULT_BAD_RESPONSE).
  * \param NamesLen  out: on RESULT_OK the count of bytes in Names.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param NamesSize the room in Names, in bytes.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names,
@@ -2475,6 +2583,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, in
  * \param KeyType      DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES or DESFIRE_KEY_AES.
  * \param IsoFileId    0-0xFFFF, sent least significant first, or -1 for none.
  * \param DFName       in: DFNameLen bytes (0-16); may be null when DFNameLen is 0.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param DFNameLen the count of bytes in DFName, 0-16.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
  *         an exchange.
  */
