@@ -27,15 +27,26 @@
 #ifndef VORLEX_H
 #define VORLEX_H
 
+/* On Windows the exports are marked for the DLL that builds them and imported by its callers
+ * (the exported variable nVorlex needs the import marking); a program that links the static
+ * library defines VORLEX_STATIC. Elsewhere only the library's own build marks them visible. */
+#if defined(_WIN32)
 #if defined(VORLEX_BUILDING)
+#define VORLEX_API __declspec(dllexport)
+#elif defined(VORLEX_STATIC)
+#define VORLEX_API
+#else
+#define VORLEX_API __declspec(dllimport)
+#endif
+#elif defined(VORLEX_BUILDING)
 #define VORLEX_API __attribute__((visibility("default")))
 #else
 #define VORLEX_API
 #endif
 
 /* The calling convention of every export: __stdcall on 32-bit Windows (the convention of the
- * system DLLs and the default of VB, Delphi stdcall and .NET P/Invoke), the platform's default
- * everywhere else. */
+ * system DLLs and the default of VB, Delphi stdcall and .NET P/Invoke; the DLL exports the plain
+ * names, without @N), the platform's default everywhere else, where this macro is empty. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define VORLEX_CALL __stdcall
 #else

@@ -1,7 +1,4 @@
 // vorlex-sim: a virtual reader with virtual cards, served on a pseudo-terminal or a TCP port.
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +8,7 @@
 #include "core/deck.h"
 #include "core/reader.h"
 #include "core/server.h"
+#include "core/stop_request.h"
 
 namespace {
 
@@ -67,12 +65,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Block the stop signals before any thread starts, so that only sigwait below receives them.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  vorlex::sim::CatchStopRequests();
 
   try {
     auto reader = deck_path.empty() ? vorlex::sim::DefaultReader()
@@ -85,8 +78,7 @@ int main(int argc, char** argv) {
     else
       std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
     std::fflush(stdout);
-    int sig = 0;
-    sigwait(&stop, &sig);
+    vorlex::sim::WaitForStopRequest();
   } catch (const std::exception& e) {
     std::cerr << "vorlex-sim: " << e.what() << "\n";
     return 1;

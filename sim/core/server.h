@@ -17,7 +17,7 @@
 #include "core/frame.h"
 #include "core/reader.h"
 #include "core/transport.h"
-#include "core/unique_fd.h"
+#include "core/wait.h"
 
 namespace vorlex::sim {
 
@@ -92,7 +92,7 @@ class Server {
   std::deque<Fault> faults_;
   size_t keepalive_bytes_ = 0;
 
-  UniqueFd wake_read_, wake_write_;  // a byte on the pipe stops the serving thread
+  StopSignal stop_;  // raised, it stops the serving thread
   std::thread thread_;
 };
 
