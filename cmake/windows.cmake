@@ -7,6 +7,8 @@ if(NOT WIN32)
 endif()
 set(VORLEX_PLATFORM win32)
 enable_language(RC)
+# The DLL beside the programs that load it, as Windows looks for it there.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "The Windows build is made with mingw-w64's GCC (cmake/toolchains)")
 endif()
@@ -16,6 +18,11 @@ set(VORLEX_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
 set(VORLEX_SIM_CRYPTO gcrypt CACHE STRING "crypto library of the emulator's DESFire card: openssl or gcrypt")
 # Windows 7 and later: inet_pton, GetTickCount64-era APIs, BCryptGenRandom.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# Suites that drive the emulator's pseudo-terminals or OpenSSL directly: they run on the POSIX host.
+set(VORLEX_SUITES_NOT_BUILT test_sim_core test_des)
+# The suites run under Wine from scripts/test-windows; nothing runs them while building.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # GoogleTest for the target, built from Debian's sources (before the warning flags: it is not ours).
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
