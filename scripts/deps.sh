@@ -1,6 +1,6 @@
 # Sourced by the scripts: makes sure the Debian packages the build needs are there.
 # As root it installs what is missing with apt-get; otherwise it prints the line to run and stops.
-VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3"
+VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 libgcrypt20-dev pkg-config"
 
 vorlex_missing_packages() {
   local missing=""

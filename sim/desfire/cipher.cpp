@@ -1,39 +1,96 @@
-#define OPENSSL_SUPPRESS_DEPRECATED
+// What the card builds on the crypto library's block ciphers: CBC, CMAC, the legacy forms, and
+// the check values. The library's part is in cipher_openssl.cpp or cipher_gcrypt.cpp.
 #include "desfire/cipher.h"
 
-#include <openssl/crypto.h>
-#include <openssl/des.h>
-
-#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace vorlex::sim::desfire {
 namespace {
 
-Block Run(const Key& key, const uint8_t* in, int direction) {
-  DES_cblock k1, k2, block, out;
-  std::memcpy(k1, key.data(), 8);
-  std::memcpy(k2, key.data() + 8, 8);
-  std::memcpy(block, in, 8);
-  DES_key_schedule s1, s2;
-  DES_set_key_unchecked(&k1, &s1);
-  if (std::equal(key.begin(), key.begin() + 8, key.begin() + 8)) {
-    DES_ecb_encrypt(&block, &out, &s1, direction);
-  } else {
-    DES_set_key_unchecked(&k2, &s2);
-    DES_ecb3_encrypt(&block, &out, &s1, &s2, &s1, direction);
-    OPENSSL_cleanse(&s2, sizeof s2);
-  }
-  OPENSSL_cleanse(&s1, sizeof s1);
-  Block result;
-  std::memcpy(result.data(), out, 8);
-  return result;
+void Require(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(what);
+}
+
+// One doubling of the CMAC subkey derivation: shift left by one bit, XOR Rb when a bit falls out.
+Bytes Double(const Bytes& in) {
+  Bytes out(in.size());
+  for (size_t i = 0; i < in.size(); ++i)
+    out[i] = static_cast<uint8_t>(in[i] << 1 | (i + 1 < in.size() ? in[i + 1] >> 7 : 0));
+  if (in[0] & 0x80) out.back() ^= in.size() == 8 ? 0x1B : 0x87;
+  return out;
 }
 
 }  // namespace
 
-Block Encipher(const Key& key, const uint8_t* in) { return Run(key, in, DES_ENCRYPT); }
-Block Decipher(const Key& key, const uint8_t* in) { return Run(key, in, DES_DECRYPT); }
+size_t BlockSize(Cipher cipher) { return cipher == Cipher::kAes ? 16 : 8; }
+size_t KeySize(Cipher cipher) { return cipher == Cipher::kTdes3 ? 24 : 16; }
+
+Bytes CbcEncrypt(Cipher cipher, const uint8_t* key, std::span<uint8_t> iv, const Bytes& data) {
+  const size_t bs = BlockSize(cipher);
+  Require(iv.size() == bs && data.size() % bs == 0, "CBC: IV or data not in whole blocks");
+  Bytes out(data.size());
+  for (size_t at = 0; at < data.size(); at += bs) {
+    uint8_t block[16];
+    for (size_t j = 0; j < bs; ++j) block[j] = data[at + j] ^ iv[j];
+    Ecb(cipher, key, block, out.data() + at, bs, true);
+    std::memcpy(iv.data(), out.data() + at, bs);
+  }
+  return out;
+}
+
+Bytes CbcDecrypt(Cipher cipher, const uint8_t* key, std::span<uint8_t> iv, const Bytes& data) {
+  const size_t bs = BlockSize(cipher);
+  Require(iv.size() == bs && data.size() % bs == 0, "CBC: IV or data not in whole blocks");
+  Bytes out(data.size());
+  for (size_t at = 0; at < data.size(); at += bs) {
+    Ecb(cipher, key, data.data() + at, out.data() + at, bs, false);
+    for (size_t j = 0; j < bs; ++j) out[at + j] ^= iv[j];
+    std::memcpy(iv.data(), data.data() + at, bs);
+  }
+  return out;
+}
+
+Bytes Cmac(Cipher cipher, const uint8_t* key, std::span<const uint8_t> iv, const Bytes& message) {
+  const size_t bs = BlockSize(cipher);
+  Require(iv.size() == bs, "CMAC: IV not one block");
+  Bytes zero(bs, 0), l(bs);
+  Ecb(cipher, key, zero.data(), l.data(), bs, true);
+  const Bytes k1 = Double(l), k2 = Double(k1);
+  Bytes m = message;
+  const bool whole = !m.empty() && m.size() % bs == 0;
+  if (!whole) {
+    m.push_back(0x80);
+    m.resize((m.size() + bs - 1) / bs * bs, 0);
+  }
+  const Bytes& k = whole ? k1 : k2;
+  for (size_t j = 0; j < bs; ++j) m[m.size() - bs + j] ^= k[j];
+  Bytes chain(iv.begin(), iv.end());
+  const Bytes out = CbcEncrypt(cipher, key, chain, m);
+  Wipe(l.data(), l.size());
+  return Bytes(out.end() - static_cast<std::ptrdiff_t>(bs), out.end());
+}
+
+Bytes LegacyMac(const Key& key, const Bytes& data) {
+  Bytes padded = data;
+  padded.resize((data.size() + 7) / 8 * 8, 0);
+  if (padded.empty()) padded.resize(8, 0);
+  uint8_t iv[8] = {};
+  CbcEncrypt(Cipher::kTdes2, key.data(), iv, padded);
+  return Bytes(iv, iv + 4);
+}
+
+Block Encipher(const Key& key, const uint8_t* in) {
+  Block out;
+  Ecb(Cipher::kTdes2, key.data(), in, out.data(), 8, true);
+  return out;
+}
+
+Block Decipher(const Key& key, const uint8_t* in) {
+  Block out;
+  Ecb(Cipher::kTdes2, key.data(), in, out.data(), 8, false);
+  return out;
+}
 
 Bytes Recover(const Key& key, const uint8_t* cryptogram, size_t size) {
   Bytes plain(size);
@@ -55,10 +112,21 @@ uint16_t CrcA(const uint8_t* data, size_t size) {
   return crc;
 }
 
-uint8_t KeyVersion(const Key& key) {
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc;
+}
+
+uint8_t KeyVersion(const uint8_t* key) {
   uint8_t version = 0;
   for (size_t i = 0; i < 8; ++i) version = static_cast<uint8_t>(version << 1 | (key[i] & 1));
   return version;
 }
+
+uint8_t KeyVersion(const Key& key) { return KeyVersion(key.data()); }
 
 }  // namespace vorlex::sim::desfire

@@ -2,6 +2,7 @@
 // that makes changes to backup, value and record files last.
 #include <algorithm>
 
+#include "desfire/commands.h"
 #include "desfire/desfire_card.h"
 #include "desfire/status.h"
 
@@ -11,15 +12,10 @@ using namespace status;
 
 namespace {
 
-constexpr uint8_t kFreeDirectory = 0x02, kFreeCreateDelete = 0x04;
 constexpr uint8_t kMaxFileNo = 0x0F;
 constexpr size_t kMemorySize = 4096, kMemoryBlock = 32;
-constexpr uint8_t kWriteRecord = 0x3B, kCredit = 0x0C, kDebit = 0xDC;
 
-// Multi-byte values travel least significant byte first.
-size_t U24(const Bytes& p, size_t at) {
-  return p[at] | p[at + 1] << 8 | static_cast<size_t>(p[at + 2]) << 16;
-}
+size_t U24(const Bytes& p, size_t at) { return desfire::U24(p.data() + at); }
 int32_t I32(const Bytes& p, size_t at) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
                               static_cast<uint32_t>(p[at + 2]) << 16 |
@@ -42,9 +38,6 @@ bool IsRecord(const File& f) {
 bool IsValue(const File& f) { return f.type == FileType::kValue; }
 // Plain, MACed or enciphered.
 bool IsCommMode(uint8_t comm) { return comm == 0 || comm == 1 || comm == 3; }
-
-// Which of a file's access nibbles may let a command through.
-constexpr uint8_t kReadRight = 0x1, kWriteRight = 0x2, kReadWriteRight = 0x4;
 
 size_t Footprint(const File& f) {
   auto blocks = [](size_t n) { return (n + kMemoryBlock - 1) / kMemoryBlock * kMemoryBlock; };
@@ -152,11 +145,11 @@ Bytes DesfireCard::ChangeFileSettings(const Params& p) {
     if (p.size() != 4) return Status(kLengthError);
     plain.assign(p.begin() + 1, p.end());
   } else {
-    if (p.size() != 9) return Status(kLengthError);
+    if (p.size() != 1 + WireLength(Comm::kEnciphered, 3)) return Status(kLengthError);
     if (!AuthenticatedWith(change)) return Status(kAuthenticationError);
-    plain = Recover(session_key_, p.data() + 1, 8);
-    const uint16_t crc = CrcA(plain.data(), 3);
-    if (plain[3] != (crc & 0xFF) || plain[4] != (crc >> 8)) return Status(kIntegrityError);
+    std::optional<Bytes> d = Decipher(0x5F, p, 1, 3);
+    if (!d) return Status(kIntegrityError);
+    plain = std::move(*d);
   }
   if (!IsCommMode(plain[0])) return Status(kParameterError);
   f->comm = plain[0];
@@ -164,18 +157,28 @@ Bytes DesfireCard::ChangeFileSettings(const Params& p) {
   return Status(kOk);
 }
 
-Bytes DesfireCard::CreateFile(FileType type, const Params& p, size_t length,
-                              const std::function<bool(File&)>& fill) {
+Bytes DesfireCard::CreateFile(FileType type, const Params& given, size_t length,
+                              const std::function<bool(File&, const Params&)>& fill) {
+  if (at_picc()) return given.size() == length ? Status(kIllegalCommand) : Status(kLengthError);
+  // In an application with ISO file IDs, one may follow the file number.
+  std::optional<uint16_t> iso_fid;
+  Params p = given;
+  if (current().iso_file_ids && p.size() == length + 2) {
+    iso_fid = static_cast<uint16_t>(p[1] | p[2] << 8);
+    p.erase(p.begin() + 1, p.begin() + 3);
+  }
   if (p.size() != length) return Status(kLengthError);
-  if (at_picc()) return Status(kIllegalCommand);
   if (const uint8_t s = MasterKeyUnless(kFreeCreateDelete)) return Status(s);
   File f;
   f.type = type;
   f.comm = p[1];
   f.access = static_cast<uint16_t>(p[2] | p[3] << 8);
-  const bool in_range = fill(f);
+  f.iso_fid = iso_fid;
+  const bool in_range = fill(f, p);
   if (p[0] > kMaxFileNo || !IsCommMode(f.comm) || !in_range) return Status(kParameterError);
   if (current().files.count(p[0])) return Status(kDuplicateError);
+  for (const auto& [no, other] : current().files)
+    if (iso_fid && other.iso_fid == iso_fid) return Status(kDuplicateError);
   if (UsedMemory() + Footprint(f) > kMemorySize) return Status(kOutOfEeprom);
   if (TakeMemoryFault()) return Status(kMemoryError);
   current().files[p[0]] = std::move(f);
@@ -183,26 +186,26 @@ Bytes DesfireCard::CreateFile(FileType type, const Params& p, size_t length,
 }
 
 Bytes DesfireCard::CreateDataFile(FileType type, const Params& p) {
-  return CreateFile(type, p, 7, [&](File& f) {
-    f.data.assign(U24(p, 4), 0);
+  return CreateFile(type, p, 7, [](File& f, const Params& q) {
+    f.data.assign(U24(q, 4), 0);
     return !f.data.empty();
   });
 }
 
 Bytes DesfireCard::CreateValueFile(const Params& p) {
-  return CreateFile(FileType::kValue, p, 17, [&](File& f) {
-    f.lower = I32(p, 4);
-    f.upper = I32(p, 8);
-    f.value = I32(p, 12);
-    f.limited_credit_enabled = p[16] & 1;
+  return CreateFile(FileType::kValue, p, 17, [](File& f, const Params& q) {
+    f.lower = I32(q, 4);
+    f.upper = I32(q, 8);
+    f.value = I32(q, 12);
+    f.limited_credit_enabled = q[16] & 1;
     return f.lower <= f.upper && f.value >= f.lower && f.value <= f.upper;
   });
 }
 
 Bytes DesfireCard::CreateRecordFile(FileType type, const Params& p) {
-  return CreateFile(type, p, 10, [&](File& f) {
-    f.record_size = U24(p, 4);
-    f.max_records = U24(p, 7);
+  return CreateFile(type, p, 10, [type](File& f, const Params& q) {
+    f.record_size = U24(q, 4);
+    f.max_records = U24(q, 7);
     const size_t least = type == FileType::kCyclicRecord ? 2 : 1;
     return f.record_size != 0 && f.max_records >= least;
   });
@@ -231,41 +234,40 @@ Bytes DesfireCard::ReadData(const Params& p) {
                       f->data.begin() + static_cast<std::ptrdiff_t>(offset + length)));
 }
 
-Bytes DesfireCard::WriteData(uint8_t command, const Params& p) {
-  if (p.size() < 7) return Status(kLengthError);
+File* DesfireCard::WritableFile(uint8_t command, const Params& p, uint8_t* status) {
+  *status = kLengthError;
+  if (p.size() < 7) return nullptr;
   const size_t length = U24(p, 4);
-  if (length == 0 || p.size() - 7 > length) return Status(kLengthError);
-  uint8_t s = 0;
-  File* f = FileFor(p, command == kWriteRecord ? IsRecord : IsData, kWriteRight | kReadWriteRight, &s);
-  if (f == nullptr) return Status(s);
+  if (length == 0) return nullptr;
+  File* f = FileFor(p, command == kWriteRecord ? IsRecord : IsData, kWriteRight | kReadWriteRight, status);
+  if (f == nullptr) return nullptr;
   const size_t offset = U24(p, 1), room = command == kWriteRecord ? f->record_size : f->data.size();
-  if (offset >= room || length > room - offset) return Status(kBoundaryError);
+  *status = kBoundaryError;
+  if (offset >= room || length > room - offset) return nullptr;
   // A linear record file that is full takes no new record until it is cleared.
   if (command == kWriteRecord && f->type == FileType::kLinearRecord && !f->pending_record &&
       !f->pending_clear && f->records.size() == Capacity(*f))
-    return Status(kBoundaryError);
-  more_in_ = PendingWrite{command, Params(p.begin(), p.begin() + 7), Bytes(p.begin() + 7, p.end()), length};
-  // The rest of the data may follow in further frames.
-  if (more_in_->data.size() < length) return Status(kAdditionalFrame);
-  return FinishWrite();
+    return nullptr;
+  *status = kOk;
+  return f;
 }
 
-Bytes DesfireCard::FinishWrite() {
-  const PendingWrite w = std::move(*more_in_);
-  more_in_.reset();
+Bytes DesfireCard::WriteData(uint8_t command, const Params& p) {
   uint8_t s = 0;
-  File& f = *FindFile(w.header, &s);
-  const auto at = static_cast<std::ptrdiff_t>(U24(w.header, 1));
+  File* f = WritableFile(command, p, &s);
+  if (f == nullptr) return Status(s);
+  if (p.size() != 7 + U24(p, 4)) return Status(kLengthError);
   if (TakeMemoryFault()) return Status(kMemoryError);
-  if (w.command == kWriteRecord) {
-    if (!f.pending_record) f.pending_record = Bytes(f.record_size, 0);
-    std::copy(w.data.begin(), w.data.end(), f.pending_record->begin() + at);
+  const auto at = static_cast<std::ptrdiff_t>(U24(p, 1));
+  if (command == kWriteRecord) {
+    if (!f->pending_record) f->pending_record = Bytes(f->record_size, 0);
+    std::copy(p.begin() + 7, p.end(), f->pending_record->begin() + at);
   } else {
     // A standard file takes the data at once, a backup file at the commit.
-    Bytes& target = f.type == FileType::kStdData
-                        ? f.data
-                        : (f.pending_data ? *f.pending_data : f.pending_data.emplace(f.data));
-    std::copy(w.data.begin(), w.data.end(), target.begin() + at);
+    Bytes& target = f->type == FileType::kStdData
+                        ? f->data
+                        : (f->pending_data ? *f->pending_data : f->pending_data.emplace(f->data));
+    std::copy(p.begin() + 7, p.end(), target.begin() + at);
   }
   return Status(kOk);
 }

@@ -1,8 +1,8 @@
 #include "iso14443_4/processor_card.h"
 
-#include <openssl/rand.h>
-
 #include <stdexcept>
+
+#include "desfire/cipher.h"
 
 namespace vorlex::sim::iso14443_4 {
 namespace {
@@ -97,8 +97,7 @@ Bytes ProcessorCard::GetChallenge(const Bytes& apdu) {
   if (apdu[2] != 0 || apdu[3] != 0) return Status(kBadP1P2);
   if (apdu.size() != 5 || (apdu[4] != 4 && apdu[4] != 8)) return Status(kWrongLength);
   Bytes challenge(apdu[4]);
-  if (RAND_bytes(challenge.data(), static_cast<int>(challenge.size())) != 1)
-    throw std::runtime_error("no random bytes");
+  desfire::RandomBytes(challenge.data(), challenge.size());
   return Status(kOk, std::move(challenge));
 }
 

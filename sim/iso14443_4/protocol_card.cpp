@@ -101,6 +101,10 @@ std::optional<Bytes> ProtocolCard::IBlock(const Bytes& block) {
   if ((pcb & 1) == block_number_) ++repeated_block_numbers_;
   block_number_ ^= 1;
   pending_out_.clear();
+  if (std::optional<Bytes> refusal = RefuseBlock(block.size() + kCrcSize)) {
+    chain_.clear();
+    return SendAnswer(std::move(*refusal));
+  }
   chain_.insert(chain_.end(), block.begin() + static_cast<std::ptrdiff_t>(header), block.end());
   if (pcb & kChaining) return Remember(Prologue(kRAck | block_number_));
 

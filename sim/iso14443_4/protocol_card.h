@@ -42,6 +42,12 @@ class ProtocolCard : public TypeACard {
     (void)inf;
     return 0;
   }
+  // An I-block of `size` bytes (CRC_A counted) the card will not take: the information field it
+  // answers instead (with its own block number), or nullopt to take the block.
+  virtual std::optional<Bytes> RefuseBlock(size_t size) {
+    (void)size;
+    return std::nullopt;
+  }
   // The protocol stopped (deselect, power lost, halt): the card forgets its session.
   virtual void Deactivated() {}
 
