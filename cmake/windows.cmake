@@ -19,7 +19,9 @@ set(VORLEX_SIM_CRYPTO gcrypt CACHE STRING "crypto library of the emulator's DESF
 # Windows 7 and later: inet_pton, GetTickCount64-era APIs, BCryptGenRandom.
 add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# Suites that drive the emulator's pseudo-terminals or OpenSSL directly: they run on the POSIX host.
+# Debian has no OpenSSL for mingw. Suites that drive the emulator's pseudo-terminals or OpenSSL
+# directly run on the POSIX host only.
+set(VORLEX_NO_OPENSSL ON)
 set(VORLEX_SUITES_NOT_BUILT test_sim_core test_des test_desfire_ev1_card)
 # The suites run under Wine from scripts/test-windows; nothing runs them while building.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
@@ -73,8 +75,11 @@ function(vorlex_windows_targets)
   endif()
   target_link_libraries(vorlex PRIVATE ws2_32 bcrypt)
   target_link_libraries(vorlex_static PUBLIC ws2_32 bcrypt)
-  # The emulator's sockets, and libgcrypt's own dependency, which its static archive does not name.
-  target_link_libraries(vorlexsim PUBLIC ws2_32 gpg-error)
+  # The emulator's sockets; its libgcrypt comes as DLLs, put beside the programs that load them.
+  target_link_libraries(vorlexsim PUBLIC ws2_32)
+  foreach(dll libgcrypt-20.dll libgpg-error-0.dll)
+    file(COPY ${CMAKE_FIND_ROOT_PATH}/bin/${dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  endforeach()
   target_compile_definitions(vorlex_static INTERFACE VORLEX_STATIC)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorlex_windows_targets)

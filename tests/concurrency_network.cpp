@@ -72,7 +72,7 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (int i = 0; i < kSerialReaders; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), OpenComPort,
+        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), serial[i]->over_tcp() ? OpenTcp : OpenComPort,
               failures[kTcpReaders + i]);
       });
     }

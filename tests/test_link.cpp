@@ -62,6 +62,7 @@ TEST(Boilerplate, Exports) {
 
 TEST(Open, ProbeLearnsTheReadersAddressAndScanTime) {
   SerialReader r(1);
+  VORLEX_SERIAL_LINE_ONLY(r);
   {
     std::lock_guard lock(r.reader().mutex());
     r.reader().state().address = 0x05;
@@ -153,7 +154,10 @@ struct Info {
 
 class Receive : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(r.Open(), RESULT_OK); }
+  void SetUp() override {
+    VORLEX_SERIAL_LINE_ONLY(r);
+    ASSERT_EQ(r.Open(), RESULT_OK);
+  }
   SerialReader r{4};
 };
 

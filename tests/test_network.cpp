@@ -145,6 +145,7 @@ TEST(NetReceive, TakesAnyLengthByteAsItStands) {
   // Three bytes with length byte 2 complete on TCP; on a serial line the frame could hold no status.
   TcpReader tcp;
   vorlex::test::SerialReader serial(4);
+  VORLEX_SERIAL_LINE_ONLY(serial);
   ASSERT_EQ(tcp.Open(), RESULT_OK);
   ASSERT_EQ(serial.Open(), RESULT_OK);
   for (int port : {tcp.port(), serial.port()}) {

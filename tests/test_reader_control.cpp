@@ -27,22 +27,22 @@ TEST_F(ReaderControl, EveryCommandSendsItsFrame) {
     std::function<int()> call;
     vorlex::sim::Bytes frame;
   } cases[] = {
-      {"CloseRf", [&] { return CloseRf(&adr, 8); }, Frame({0x05, adr, 0x00, 0x01})},
-      {"OpenRf", [&] { return OpenRf(&adr, 8); }, Frame({0x05, adr, 0x00, 0x02})},
-      {"WriteInventoryScanTime", [&] { return WriteInventoryScanTime(&adr, &scan, 8); },
+      {"CloseRf", [&] { return CloseRf(&adr, port); }, Frame({0x05, adr, 0x00, 0x01})},
+      {"OpenRf", [&] { return OpenRf(&adr, port); }, Frame({0x05, adr, 0x00, 0x02})},
+      {"WriteInventoryScanTime", [&] { return WriteInventoryScanTime(&adr, &scan, port); },
        Frame({0x06, adr, 0x00, 0x04, 0x14})},
-      {"ChangeTo14443A", [&] { return ChangeTo14443A(&adr, 8); }, Frame({0x05, adr, 0x00, 0x05})},
-      {"ChangeTo15693", [&] { return ChangeTo15693(&adr, 8); }, Frame({0x05, adr, 0x00, 0x06})},
-      {"SetLED", [&] { return SetLED(&adr, 0x10A, 0x05, 0x03, 8); },
+      {"ChangeTo14443A", [&] { return ChangeTo14443A(&adr, port); }, Frame({0x05, adr, 0x00, 0x05})},
+      {"ChangeTo15693", [&] { return ChangeTo15693(&adr, port); }, Frame({0x05, adr, 0x00, 0x06})},
+      {"SetLED", [&] { return SetLED(&adr, 0x10A, 0x05, 0x03, port); },
        Frame({0x08, adr, 0x00, 0x07, 0x0A, 0x05, 0x03})},
-      {"SetBeep", [&] { return SetBeep(&adr, 1, 2, 3, 8); },
+      {"SetBeep", [&] { return SetBeep(&adr, 1, 2, 3, port); },
        Frame({0x08, adr, 0x00, 0x08, 0x01, 0x02, 0x03})},
-      {"ChangeTo14443B", [&] { return ChangeTo14443B(&adr, 8); }, Frame({0x05, adr, 0x00, 0x09})},
-      {"ChangeToICODEUID", [&] { return ChangeToICODEUID(&adr, 8); }, Frame({0x05, adr, 0x00, 0x0A})},
-      {"ChangeToStandby", [&] { return ChangeToStandby(&adr, 8); }, Frame({0x05, adr, 0x00, 0x0C})},
-      {"ChangeTo180003M3", [&] { return ChangeTo180003M3(&adr, 8); }, Frame({0x05, adr, 0x00, 0x0D})},
+      {"ChangeTo14443B", [&] { return ChangeTo14443B(&adr, port); }, Frame({0x05, adr, 0x00, 0x09})},
+      {"ChangeToICODEUID", [&] { return ChangeToICODEUID(&adr, port); }, Frame({0x05, adr, 0x00, 0x0A})},
+      {"ChangeToStandby", [&] { return ChangeToStandby(&adr, port); }, Frame({0x05, adr, 0x00, 0x0C})},
+      {"ChangeTo180003M3", [&] { return ChangeTo180003M3(&adr, port); }, Frame({0x05, adr, 0x00, 0x0D})},
       // Last: the reader answers from its new address from now on.
-      {"WriteComAdr", [&] { return WriteComAdr(&adr, &new_adr, 8); }, Frame({0x06, adr, 0x00, 0x03, 0x05})},
+      {"WriteComAdr", [&] { return WriteComAdr(&adr, &new_adr, port); }, Frame({0x06, adr, 0x00, 0x03, 0x05})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), RESULT_OK) << c.name;

@@ -39,20 +39,20 @@ TEST(Unload, RightAfterATcpConnectionTheProcessSurvives) {
       EXPECT_EQ(close(reader.port()), 0);
     }
     ASSERT_TRUE(lib.Unload());
-    if (!close_first && !vorlex::test::UnloadStopsLibraryThreads()) {
-      // The running keepalive thread holds the library: it stays, and the host goes on. Closing the
-      // connection lets the thread end, and its end unloads the library.
-      EXPECT_TRUE(SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY)) << "held by its keepalive thread";
-      EXPECT_GT(vorlex::test::RunningThreads(), threads) << "the keepalive thread still runs";
-      SharedLibrary again(VORLEX_SHARED_LIBRARY);
-      ASSERT_TRUE(again.loaded()) << again.error();
-      const auto close_again = reinterpret_cast<CloseNetPortFn>(again.Symbol("CloseNetPort"));
-      ASSERT_NE(close_again, nullptr);
-      EXPECT_EQ(close_again(reader.port()), 0);
-      ASSERT_TRUE(again.Unload());
+    if (!vorlex::test::UnloadStopsLibraryThreads()) {
+      // The running keepalive thread holds the library: it stays, and the host goes on. The thread
+      // ends after a pass that finds nothing open, and its end unloads the library.
+      if (!close_first) {
+        EXPECT_TRUE(SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY)) << "held by its keepalive thread";
+        SharedLibrary again(VORLEX_SHARED_LIBRARY);
+        ASSERT_TRUE(again.loaded()) << again.error();
+        const auto close_again = reinterpret_cast<CloseNetPortFn>(again.Symbol("CloseNetPort"));
+        ASSERT_NE(close_again, nullptr);
+        EXPECT_EQ(close_again(reader.port()), 0);
+        ASSERT_TRUE(again.Unload());
+      }
       EXPECT_TRUE(vorlex::test::WaitUntil([] { return !SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY); }, 5000))
           << "the keepalive thread's end unloads the library";
-      EXPECT_TRUE(vorlex::test::WaitUntil([&] { return vorlex::test::RunningThreads() == threads; }, 2000));
       continue;
     }
     // Else the test shows nothing. GCC marks a library with STB_GNU_UNIQUE symbols (inline

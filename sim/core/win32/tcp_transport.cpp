@@ -95,9 +95,11 @@ class TcpTransport final : public Transport {
     StartSockets();
     UniqueSocket sock(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (!sock || !SetNonBlocking(sock.get())) throw std::runtime_error("vorlex-sim: cannot create a socket");
-    // Exclusive: on Windows SO_REUSEADDR would let a second listener take the same port.
+    // As on POSIX: a fixed port is taken again at once while old connections linger in TIME_WAIT.
+    // (Windows' SO_REUSEADDR would also let a second listener share the port; the emulator listens
+    // on the loopback address only, for tests and demos.)
     const BOOL one = TRUE;
-    setsockopt(sock.get(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one);
+    setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
