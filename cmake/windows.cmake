@@ -77,6 +77,13 @@ function(vorlex_windows_targets)
   target_link_libraries(vorlex_static PUBLIC ws2_32 bcrypt)
   # The emulator's sockets; its libgcrypt comes as DLLs, put beside the programs that load them.
   target_link_libraries(vorlexsim PUBLIC ws2_32)
+  target_link_options(vorlex_test_support INTERFACE -Wl,--undefined=vorlex_test_unbuffered_stdout)
+  # The serial path against COM ports that scripts/test-windows maps to native emulators.
+  add_executable(test_com_ports ${CMAKE_SOURCE_DIR}/tests/windows/test_com_ports.cpp)
+  target_link_libraries(test_com_ports PRIVATE vorlex_test_support GTest::gtest_main)
+  # Round trips under Wine: serial against the paced native emulator, TCP against a bare client.
+  add_executable(bench_round_trip ${CMAKE_SOURCE_DIR}/bench/windows/bench_round_trip.cpp)
+  target_link_libraries(bench_round_trip PRIVATE vorlex_test_support)
   foreach(dll libgcrypt-20.dll libgpg-error-0.dll)
     file(COPY ${CMAKE_FIND_ROOT_PATH}/bin/${dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   endforeach()

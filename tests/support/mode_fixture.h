@@ -9,13 +9,14 @@
 #include <utility>
 
 #include "support/sim_fixture.h"
+#include "vorlex.h"
 
 namespace vorlex::test {
 
 class ReaderInMode : public ::testing::Test {
  protected:
   // One of the ChangeTo... exports; nullptr leaves the reader in the mode it starts in.
-  using ChangeTo = int (*)(unsigned char* ComAdr, int port);
+  using ChangeTo = int(VORLEX_CALL*)(unsigned char* ComAdr, int port);
 
   ReaderInMode(int com, ChangeTo change_to, std::shared_ptr<sim::Reader> reader = sim::DefaultReader())
       : r(com, std::move(reader)), port(r.port()), change_to_(change_to) {}

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -137,3 +138,12 @@ void RawClose(RawSocket s, bool reset) {
 }
 
 }  // namespace vorlex::test
+
+// The C runtime buffers a pipe in blocks: a suite that a time limit kills would lose its last
+// lines. Linked into every test program (cmake/windows.cmake names this symbol).
+extern "C" {
+int vorlex_test_unbuffered_stdout = [] {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  return 0;
+}();
+}
