@@ -48,8 +48,8 @@ TEST_F(ComPort, CommandsOfEachFamily) {
   unsigned char atqa[2];
   EXPECT_EQ(ISO14443ARequest(&adr, 0x52, atqa, &err, 1), RESULT_OK);
   ASSERT_EQ(ChangeTo14443B(&adr, 1), RESULT_OK);
-  unsigned char chip = 0;
-  EXPECT_EQ(SRI512_4K_Initiate(&adr, &chip, &err, 1), RESULT_OK);
+  unsigned char pupi[4], app[4], prot[3];
+  EXPECT_EQ(ISO14443BRequest(&adr, 0x00, 0x00, pupi, app, prot, &err, 1), RESULT_OK);
 }
 
 // XON, XOFF, CR, LF, NUL and FF in a block and back: nothing on the line alters or drops them.
@@ -58,13 +58,26 @@ TEST_F(ComPort, ControlBytesPassUnchanged) {
   unsigned char state = 0, afi = 0, list[243], n = 0;
   ASSERT_EQ(Inventory(&adr, &state, &afi, list, &n, 1), RESULT_OK);
   ASSERT_GE(n, 1);
-  unsigned char* uid = list + 1;  // records are DSFID + UID
-  for (const unsigned char* data : {(const unsigned char*)"\x11\x13\x0A\x0D", (const unsigned char*)"\x00\xFF\x13\x11"}) {
-    unsigned char block[4] = {data[0], data[1], data[2], data[3]}, back[4] = {}, sec = 0, s = 0;
-    ASSERT_EQ(WriteSingleBlock(&adr, &s, uid, 2, block, &err, 1), RESULT_OK);
-    ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 2, &sec, back, &err, 1), RESULT_OK);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], block[i]) << "byte " << i;
+  // Records are DSFID + UID; a tag's blocks are 4 bytes (state 0) or 8 (written with
+  // state 2, read with 4).
+  const unsigned char bytes[8] = {0x11, 0x13, 0x0A, 0x0D, 0x00, 0xFF, 0x13, 0x11};
+  int checked = 0;
+  for (int i = 0; i < n; ++i) {
+    unsigned char* uid = list + 9 * i + 1;
+    for (unsigned char state : {0, 2}) {
+      const size_t size = state == 0 ? 4 : 8;
+      for (size_t offset : {0, 4}) {  // every one of the eight bytes goes through a block
+        unsigned char s = state, block[8], back[8] = {}, sec = 0;
+        for (size_t k = 0; k < size; ++k) block[k] = bytes[(k + offset) % 8];
+        if (WriteSingleBlock(&adr, &s, uid, 3, block, &err, 1) != RESULT_OK) break;
+        s = state == 0 ? 0 : 4;  // reads name 8-byte blocks with state 4
+        ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, back, &err, 1), RESULT_OK);
+        for (size_t k = 0; k < size; ++k) EXPECT_EQ(back[k], block[k]) << "byte " << k;
+        ++checked;
+      }
+    }
   }
+  EXPECT_GE(checked, 1) << "no tag of the field took a block";
 }
 
 TEST(ComSilent, ASilentReaderGivesUpAfterAboutTwoSeconds) {

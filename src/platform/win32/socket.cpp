@@ -127,9 +127,9 @@ long SocketSend(Handle sock, const unsigned char* bytes, size_t n) {
   return r == SOCKET_ERROR ? -1 : static_cast<long>(r);
 }
 
+// Winsock has no per-call "don't wait": this relies on the socket being non-blocking, as it is from
+// SocketCreate on, or on a readable wait just before (the close's drain, on a blocking socket).
 long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
-  // Winsock has no per-call "don't wait": a socket switched back to blocking would block here.
-  if (WaitFor(sock, true, 0) == Wait::kTimeout) return kNothingYet;
   const int r = recv(AsSocket(sock), reinterpret_cast<char*>(buf), static_cast<int>(n), 0);
   if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? kNothingYet : -1;
   return static_cast<long>(r);
