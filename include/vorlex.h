@@ -5,9 +5,10 @@
  * sends it to the reader named by the port index (its last argument), waits for the answer, checks
  * its CRC-16 and copies the answer into the caller's buffers.
  *
- * Port index: 1-255 is the serial device COMn (on POSIX the path in the environment variable
- * VORLEX_COM<n>, else /dev/ttyS<n-1>; an empty variable names no device); 1024-65535 is a TCP
- * connection whose remote port is that number. Every other value names no connection.
+ * Port index: 1-255 is the serial device COMn (the path in the environment variable VORLEX_COM<n>
+ * when it is set, an empty value naming no device; else /dev/ttyS<n-1> on POSIX and \\.\COMn on
+ * Windows); 1024-65535 is a TCP connection whose remote port is that number. Every other value names
+ * no connection.
  *
  * Results: an int that is either the reader's status byte passed through unchanged (0 = success) or
  * one of the library's own codes below. Both share one value space.
