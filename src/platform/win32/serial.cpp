@@ -1,11 +1,13 @@
 // Serial devices on Windows: port index n is \\.\COMn (that form reaches COM10-COM255 too), taken
 // exclusively, binary 19200 8N1.
 //
-// Reads: the device never waits inside ReadFile (MAXDWORD interval, no totals: a read returns at
-// once with what the driver has queued). Waiting is done on an overlapped WaitCommEvent(EV_RXCHAR),
-// and the driver's queue count from ClearCommError says how much to read. So a read returns at the
-// last byte of a complete answer instead of waiting out a quiet interval, and it behaves the same
-// on Windows and under Wine, which does not honour the "return at the first byte" time-out form.
+// Reads: the time-outs say "return at once with what is queued" (MAXDWORD interval, no totals), and
+// every read is overlapped with a wait of our own. Windows returns at once, and when nothing was
+// there the wait is an overlapped WaitCommEvent(EV_RXCHAR), with ClearCommError's queue count
+// closing the gap between the two. Wine keeps such a read pending until a byte comes (it honours
+// no "return at the first byte" form), so there the read's own completion is the wait, cancelled
+// when it runs out. Either way a read returns at the last byte of a complete answer instead of
+// waiting out a quiet interval.
 #include <windows.h>
 
 #include <cstdio>
@@ -109,19 +111,28 @@ class Overlapped {
   OVERLAPPED ov_{};
 };
 
-// Reads what is queued (up to n bytes) without waiting; the count, or -1 when the device failed.
-long ReadQueued(HANDLE h, unsigned char* buf, size_t n) {
+// Reads up to n bytes of what the driver holds. Windows returns at once, with nothing when nothing
+// is queued; Wine keeps the read pending until a byte comes, so the read is given at most ms to
+// finish and is cancelled after that (*quiet then). The count, or -1 when the device failed.
+long ReadAvailable(HANDLE h, unsigned char* buf, size_t n, int ms, bool* quiet) {
+  *quiet = false;
   Overlapped ov;
   if (!ov.ok()) return -1;
   DWORD got = 0;
-  const DWORD want = static_cast<DWORD>(n);
-  if (!ReadFile(h, buf, want, &got, ov.get())) {
-    if (GetLastError() != ERROR_IO_PENDING || !ov.Finish(h, INFINITE, &got)) {
-      ClearErrors(h);
-      return -1;
-    }
+  if (ReadFile(h, buf, static_cast<DWORD>(n), &got, ov.get())) return static_cast<long>(got);
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ClearErrors(h);
+    return -1;
   }
-  return static_cast<long>(got);
+  const bool finished = WaitForSingleObject(ov.get()->hEvent, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+  if (!finished) CancelIo(h);
+  if (GetOverlappedResult(h, ov.get(), &got, TRUE)) return static_cast<long>(got);
+  if (GetLastError() != ERROR_OPERATION_ABORTED) {
+    ClearErrors(h);
+    return -1;
+  }
+  *quiet = true;  // cancelled: nothing came in time (what comes later stays queued)
+  return 0;
 }
 
 enum class Arrival { kByte, kQuiet, kFailed };
@@ -204,23 +215,23 @@ long SerialRead(Handle device, unsigned char* buf, size_t max, int total_ms, int
   const uint32_t deadline = TickMs() + static_cast<uint32_t>(total_ms);
   size_t got = 0;
   while (got < max) {
-    const long queued = Queued(h);
-    if (queued < 0) return got > 0 ? static_cast<long>(got) : -1;
-    if (queued > 0) {
-      const size_t take = static_cast<size_t>(queued) < max - got ? static_cast<size_t>(queued) : max - got;
-      const long r = ReadQueued(h, buf + got, take);
-      if (r < 0) return got > 0 ? static_cast<long>(got) : -1;
-      got += static_cast<size_t>(r);
-      if (r > 0 && complete(got)) break;
-      continue;
-    }
     // Before the first byte the whole time-out applies; after it, only the quiet interval.
     const int left = Remaining(deadline);
     const int wait = got == 0 ? left : (left < interval_ms ? left : interval_ms);
     if (wait <= 0) break;
+    bool quiet = false;
+    const long r = ReadAvailable(h, buf + got, max - got, wait, &quiet);
+    if (r < 0) return got > 0 ? static_cast<long>(got) : -1;
+    if (r > 0) {
+      got += static_cast<size_t>(r);
+      if (complete(got)) break;
+      continue;
+    }
+    if (quiet) break;  // quiet for the whole wait: nothing more in this read
+    // Nothing queued, and the driver said so at once: wait for the next byte's event.
     const Arrival arrival = WaitForByte(h, wait);
     if (arrival == Arrival::kFailed) return got > 0 ? static_cast<long>(got) : -1;
-    if (arrival == Arrival::kQuiet) break;  // quiet for the whole wait: nothing more in this read
+    if (arrival == Arrival::kQuiet) break;
   }
   return static_cast<long>(got);
 }
