@@ -47,7 +47,7 @@ bool Reader(Link& link) {
               link.adr, word1[0] | word1[1] << 8, info, word2[0] | word2[1] << 8, scan * 100);
   struct Mode {
     const char* name;
-    int (*change)(unsigned char*, int);
+    int(VORLEX_CALL* change)(unsigned char*, int);
   } modes[] = {{"ChangeTo14443A", ChangeTo14443A},     {"ChangeTo14443B", ChangeTo14443B},
                {"ChangeToICODEUID", ChangeToICODEUID}, {"ChangeTo180003M3", ChangeTo180003M3},
                {"ChangeToStandby", ChangeToStandby},   {"ChangeTo15693", ChangeTo15693}};

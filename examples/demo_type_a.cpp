@@ -5,8 +5,8 @@
 namespace demo {
 
 bool ActivateTypeA(Link& link, int mode, TypeACard& card) {
-  using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-  using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
+  using Anticoll = int(VORLEX_CALL*)(unsigned char*, int, unsigned char*, unsigned char*, int);
+  using Select = int(VORLEX_CALL*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
   static const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2,
                                       ISO14443AAnticollLevel3};
   static const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};

@@ -5,9 +5,10 @@
  * sends it to the reader named by the port index (its last argument), waits for the answer, checks
  * its CRC-16 and copies the answer into the caller's buffers.
  *
- * Port index: 1-255 is the serial device COMn (on POSIX the path in the environment variable
- * VORLEX_COM<n>, else /dev/ttyS<n-1>; an empty variable names no device); 1024-65535 is a TCP
- * connection whose remote port is that number. Every other value names no connection.
+ * Port index: 1-255 is the serial device COMn (the path in the environment variable VORLEX_COM<n>
+ * when it is set, an empty value naming no device; else /dev/ttyS<n-1> on POSIX and \\.\COMn on
+ * Windows); 1024-65535 is a TCP connection whose remote port is that number. Every other value names
+ * no connection.
  *
  * Results: an int that is either the reader's status byte passed through unchanged (0 = success) or
  * one of the library's own codes below. Both share one value space.
@@ -41,15 +42,26 @@
 #ifndef VORLEX_H
 #define VORLEX_H
 
+/* On Windows the exports are marked for the DLL that builds them and imported by its callers
+ * (the exported variable nVorlex needs the import marking); a program that links the static
+ * library defines VORLEX_STATIC. Elsewhere only the library's own build marks them visible. */
+#if defined(_WIN32)
 #if defined(VORLEX_BUILDING)
+#define VORLEX_API __declspec(dllexport)
+#elif defined(VORLEX_STATIC)
+#define VORLEX_API
+#else
+#define VORLEX_API __declspec(dllimport)
+#endif
+#elif defined(VORLEX_BUILDING)
 #define VORLEX_API __attribute__((visibility("default")))
 #else
 #define VORLEX_API
 #endif
 
 /* The calling convention of every export: __stdcall on 32-bit Windows (the convention of the
- * system DLLs and the default of VB, Delphi stdcall and .NET P/Invoke), the platform's default
- * everywhere else. */
+ * system DLLs and the default of VB, Delphi stdcall and .NET P/Invoke; the DLL exports the plain
+ * names, without @N), the platform's default everywhere else, where this macro is empty. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define VORLEX_CALL __stdcall
 #else

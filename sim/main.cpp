@@ -1,10 +1,4 @@
 // vorlex-sim: a virtual reader with virtual cards, served on a pseudo-terminal or a TCP port.
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +7,12 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "core/deck.h"
 #include "core/reader.h"
 #include "core/server.h"
+#include "core/stdin_lines.h"
+#include "core/stop_request.h"
 #include "field_control.h"
 
 namespace {
@@ -44,41 +39,6 @@ bool ParseInt(const char* text, int low, int high, int& out) {
   out = static_cast<int>(v);
   return true;
 }
-
-// Reads control lines on standard input until it ends or `stop` is set, answering each on stdout.
-class ControlReader {
- public:
-  explicit ControlReader(vorlex::sim::Reader& reader) : thread_([this, &reader] { Run(reader); }) {}
-  ~ControlReader() {
-    stop_ = true;
-    thread_.join();
-  }
-  ControlReader(const ControlReader&) = delete;
-  ControlReader& operator=(const ControlReader&) = delete;
-
- private:
-  void Run(vorlex::sim::Reader& reader) {
-    std::string pending;
-    while (!stop_) {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) return;  // the end of the input: no more commands
-      pending.append(buf, static_cast<size_t>(n));
-      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-        std::string line = pending.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        std::printf("%s\n", vorlex::sim::RunControlLine(reader, line).c_str());
-        std::fflush(stdout);
-      }
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 int Fail(const std::string& message) {
   std::cerr << "vorlex-sim: " << message << "\n" << kUsage;
@@ -126,12 +86,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Block the stop signals before any thread starts, so that only sigwait below receives them.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  vorlex::sim::CatchStopRequests();
 
   try {
     auto reader = deck_path.empty() ? vorlex::sim::DefaultReader()
@@ -144,10 +99,14 @@ int main(int argc, char** argv) {
     else
       std::printf("VORLEX_COM%d=%s\n", com, server->device_path().c_str());
     std::fflush(stdout);
-    std::optional<ControlReader> commands;
-    if (control) commands.emplace(*reader);
-    int sig = 0;
-    sigwait(&stop, &sig);
+    // Control lines, each answered with one line on standard output.
+    std::optional<vorlex::sim::StdinLines> commands;
+    if (control)
+      commands.emplace([&reader](const std::string& line) {
+        std::printf("%s\n", vorlex::sim::RunControlLine(*reader, line).c_str());
+        std::fflush(stdout);
+      });
+    vorlex::sim::WaitForStopRequest();
   } catch (const std::exception& e) {
     std::cerr << "vorlex-sim: " << e.what() << "\n";
     return 1;

@@ -72,7 +72,7 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (int i = 0; i < kSerialReaders; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), OpenComPort,
+        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), serial[i]->over_tcp() ? OpenTcp : OpenComPort,
               failures[kTcpReaders + i]);
       });
     }
@@ -88,7 +88,9 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (auto& r : tcp)
       closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseNetPort(port), RESULT_OK); });
     for (auto& r : serial)
-      closers.emplace_back([port = r->port()] { EXPECT_EQ(CloseSpecComPort(port), RESULT_OK); });
+      closers.emplace_back([port = r->port(), tcp = r->over_tcp()] {
+        EXPECT_EQ(tcp ? CloseNetPort(port) : CloseSpecComPort(port), RESULT_OK);
+      });
     for (auto& t : closers) t.join();
   }
   // The keepalive threads end within about two passes once no connection is open.

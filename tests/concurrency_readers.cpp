@@ -304,7 +304,7 @@ class Driver {
   }
 
   // One block to the card through the transparent channel; the card's answer in response_.
-  using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
+  using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
                          int);
   bool Apdu(Sender send, Bytes data, const char* what) {
     length_ = 0;

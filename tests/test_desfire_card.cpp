@@ -393,20 +393,20 @@ TEST(DesfireDeck, TheDeckCardAuthenticatesWithItsKeys) {
       "applications": [{"aid": "0A 0B 0C", "keys": ["3C 19 A7 52 E8 0D 6B 94 71 C4 2F 8A 05 DE 63 B9"]}]}]})"));
   vorlex::test::SerialReader r(62, reader);
   ASSERT_EQ(r.Open(), RESULT_OK);
-  ASSERT_EQ(ChangeTo14443A(&r.adr, 62), RESULT_OK);
+  ASSERT_EQ(ChangeTo14443A(&r.adr, r.port()), RESULT_OK);
   unsigned char atqa[2], uid[4], sak = 0, err = 0, ats[256];
-  ASSERT_EQ(ISO14443ARequest(&r.adr, 0x52, atqa, &err, 62), RESULT_OK);
-  ASSERT_EQ(ISO14443AAnticollLevel1(&r.adr, 0, uid, &err, 62), RESULT_OK);
-  ASSERT_EQ(ISO14443ASelectLevel1(&r.adr, uid, &sak, &err, 62), RESULT_OK);
-  ASSERT_EQ(ISO14443AAnticollLevel2(&r.adr, 0, uid, &err, 62), RESULT_OK);
-  ASSERT_EQ(ISO14443ASelectLevel2(&r.adr, uid, &sak, &err, 62), RESULT_OK);
-  ASSERT_EQ(Desfire_Rats(&r.adr, 0, ats, &err, 62), RESULT_OK);
-  ASSERT_EQ(Desfire_Pps(&r.adr, 0, 0, ats, &err, 62), RESULT_OK);
+  ASSERT_EQ(ISO14443ARequest(&r.adr, 0x52, atqa, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(ISO14443AAnticollLevel1(&r.adr, 0, uid, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(ISO14443ASelectLevel1(&r.adr, uid, &sak, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(ISO14443AAnticollLevel2(&r.adr, 0, uid, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(ISO14443ASelectLevel2(&r.adr, uid, &sak, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(Desfire_Rats(&r.adr, 0, ats, &err, r.port()), RESULT_OK);
+  ASSERT_EQ(Desfire_Pps(&r.adr, 0, 0, ats, &err, r.port()), RESULT_OK);
   Key zero = kZero, app_key = kTwoKey;
-  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, zero.data(), &err, 62), RESULT_OK)
+  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, zero.data(), &err, r.port()), RESULT_OK)
       << "the PICC key defaults to zero";
-  EXPECT_EQ(Desfire_SelectApplication(&r.adr, 0, kApp, &err, 62), RESULT_OK);
-  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, app_key.data(), &err, 62), RESULT_OK);
+  EXPECT_EQ(Desfire_SelectApplication(&r.adr, 0, kApp, &err, r.port()), RESULT_OK);
+  EXPECT_EQ(Desfire_Authenticate(&r.adr, 0, 0, app_key.data(), &err, r.port()), RESULT_OK);
 }
 
 }  // namespace

@@ -103,13 +103,13 @@ TEST_F(IcodeUid, RequestFramesAndTheWriteLimit) {
     uint8_t cmd;
     Bytes body;
   } cases[] = {
-      {"inventory", [&] { return ICODE_UID_Inventory(&adr, list, &n, kCom); }, 0x01, {}},
-      {"write 4", [&] { return ICODE_UID_Write(&adr, 0x105, 4, data, kCom); }, 0x02,
+      {"inventory", [&] { return ICODE_UID_Inventory(&adr, list, &n, port); }, 0x01, {}},
+      {"write 4", [&] { return ICODE_UID_Write(&adr, 0x105, 4, data, port); }, 0x02,
        Cat({{0x05, 4}, Bytes(data, data + 4)})},
-      {"write 248", [&] { return ICODE_UID_Write(&adr, 0, 248, data, kCom); }, 0x02,
+      {"write 248", [&] { return ICODE_UID_Write(&adr, 0, 248, data, port); }, 0x02,
        Cat({{0, 248}, Bytes(data, data + 248)})},
-      {"write nothing", [&] { return ICODE_UID_Write(&adr, 1, 0, nullptr, kCom); }, 0x02, {1, 0}},
-      {"destroy", [&] { return ICODE_UID_Destroy(&adr, record, code, kCom); }, 0x03,
+      {"write nothing", [&] { return ICODE_UID_Write(&adr, 1, 0, nullptr, port); }, 0x02, {1, 0}},
+      {"destroy", [&] { return ICODE_UID_Destroy(&adr, record, code, port); }, 0x03,
        Cat({Bytes(record, record + 19), {0x12, 0x34, 0x56}})},
   };
   for (const Case& c : cases) {
@@ -121,16 +121,16 @@ TEST_F(IcodeUid, RequestFramesAndTheWriteLimit) {
   }
   // Literally: the 4-byte write is 12 bytes with length byte 11; the longest write fills a frame.
   r.server().ScriptAnswer({Answer{0x00, {}}});
-  ICODE_UID_Write(&adr, 0x05, 4, data, kCom);
+  ICODE_UID_Write(&adr, 0x05, 4, data, port);
   EXPECT_EQ(Hex(r.TakeRequests().at(0)), Hex(Frame({0x0B, adr, 0x02, 0x20, 0x05, 0x04, 0, 1, 2, 3})));
   r.server().ScriptAnswer({Answer{0x00, {}}});
-  ICODE_UID_Write(&adr, 0, 248, data, kCom);
+  ICODE_UID_Write(&adr, 0, 248, data, port);
   const Bytes longest = r.TakeRequests().at(0);
   EXPECT_EQ(longest.size(), 256u);
   EXPECT_EQ(longest[0], 255);
 
-  EXPECT_EQ(ICODE_UID_Write(&adr, 0, 249, data, kCom), RESULT_BAD_PARAM);
-  EXPECT_EQ(ICODE_UID_Write(&adr, 0, 255, data, kCom), RESULT_BAD_PARAM);
+  EXPECT_EQ(ICODE_UID_Write(&adr, 0, 249, data, port), RESULT_BAD_PARAM);
+  EXPECT_EQ(ICODE_UID_Write(&adr, 0, 255, data, port), RESULT_BAD_PARAM);
   EXPECT_TRUE(r.TakeRequests().empty()) << "nothing sent";
 }
 
@@ -146,7 +146,7 @@ TEST_F(IcodeUid, InventoryDeliversEveryDataByteAndCountsWholeRecords) {
     unsigned char data[251], n = kSentinel;
     std::memset(data, kSentinel, sizeof data);
     const std::string name = std::to_string(c.bytes) + " bytes, status " + std::to_string(c.status);
-    EXPECT_EQ(ICODE_UID_Inventory(&adr, data, &n, kCom), c.status) << name;
+    EXPECT_EQ(ICODE_UID_Inventory(&adr, data, &n, port), c.status) << name;
     if (c.card_num < 0) {
       EXPECT_EQ(n, kSentinel) << name;
       EXPECT_EQ(data[0], kSentinel) << name;
@@ -167,24 +167,24 @@ TEST_F(IcodeUid, WriteAndDestroyTheEmulatedTag) {
     code = tag.destroy_code;
   }
   unsigned char data[251], n = 0;
-  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, kCom), RESULT_OK);
+  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, port), RESULT_OK);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(Bytes(data, data + 19), record);
 
   unsigned char bytes[3] = {0xC1, 0xC2, 0xC3};
-  ASSERT_EQ(ICODE_UID_Write(&adr, 2, 3, bytes, kCom), RESULT_OK);
-  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, kCom), RESULT_OK);
+  ASSERT_EQ(ICODE_UID_Write(&adr, 2, 3, bytes, port), RESULT_OK);
+  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, port), RESULT_OK);
   std::copy(bytes, bytes + 3, record.begin() + 10);
   EXPECT_EQ(Bytes(data, data + 19), record) << "written from the writable part's byte 2";
 
   unsigned char rec[19], wrong[3] = {0, 0, 0}, right[3];
   std::copy(record.begin(), record.end(), rec);
   std::copy(code.begin(), code.end(), right);
-  EXPECT_EQ(ICODE_UID_Destroy(&adr, rec, wrong, kCom), 0x20) << "a wrong code is refused";
-  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, kCom), RESULT_OK);
-  ASSERT_EQ(ICODE_UID_Destroy(&adr, rec, right, kCom), RESULT_OK);
+  EXPECT_EQ(ICODE_UID_Destroy(&adr, rec, wrong, port), 0x20) << "a wrong code is refused";
+  ASSERT_EQ(ICODE_UID_Inventory(&adr, data, &n, port), RESULT_OK);
+  ASSERT_EQ(ICODE_UID_Destroy(&adr, rec, right, port), RESULT_OK);
   n = kSentinel;
-  EXPECT_EQ(ICODE_UID_Inventory(&adr, data, &n, kCom), 0x0E) << "a destroyed tag never answers";
+  EXPECT_EQ(ICODE_UID_Inventory(&adr, data, &n, port), 0x0E) << "a destroyed tag never answers";
   EXPECT_EQ(n, kSentinel);
 }
 
@@ -211,7 +211,7 @@ TEST_F(Inventory18000Serial, MalformedAndOversizedSequences) {
   // A data-carrying frame too short for its tag count: what came before it is delivered.
   const Bytes first = vorlex::sim::EncodeAnswer(adr, Answer{0x22, {1, 0xAA, 0xBB}});
   r.server().ScriptRaw({Cat({first, Frame({0x04, adr, 0x00})})});
-  Walked w = RunInventory18000(adr, 1, kCom);
+  Walked w = RunInventory18000(adr, 1, port);
   EXPECT_EQ(w.result, RESULT_BAD_RESPONSE);
   EXPECT_EQ(w.card_num, 1);
   EXPECT_EQ(Hex(w.data), "AA BB");
@@ -220,7 +220,7 @@ TEST_F(Inventory18000Serial, MalformedAndOversizedSequences) {
   std::vector<Answer> frames(20, Answer{0x22, Cat({{1}, Counting(250, 0)})});
   frames.push_back(Answer{0x00, {0}});
   r.server().ScriptAnswer(frames);
-  w = RunInventory18000(adr, 1, kCom);
+  w = RunInventory18000(adr, 1, port);
   EXPECT_EQ(w.result, RESULT_BAD_RESPONSE);
   EXPECT_TRUE(w.untouched);
 
@@ -228,14 +228,14 @@ TEST_F(Inventory18000Serial, MalformedAndOversizedSequences) {
   std::vector<Answer> fits(19, Answer{0x22, Cat({{1}, Counting(250, 0)})});
   fits.push_back(Answer{0x00, Cat({{1}, Counting(100, 0)})});
   r.server().ScriptAnswer(fits);
-  w = RunInventory18000(adr, 1, kCom);
+  w = RunInventory18000(adr, 1, port);
   EXPECT_EQ(w.result, RESULT_OK);
   EXPECT_EQ(w.card_num, 20);
   EXPECT_EQ(w.data_len, 19 * 250 + 100);
 
   // No answer: nothing written, and no inventory left running.
   r.server().InjectFault({Fault::Kind::NoAnswer});
-  w = RunInventory18000(adr, 1, kCom);
+  w = RunInventory18000(adr, 1, port);
   EXPECT_EQ(w.result, RESULT_COMM_ERROR);
   EXPECT_TRUE(w.untouched);
   EXPECT_EQ(r.Buffers().InventoryInProgress, 0);
@@ -253,19 +253,19 @@ TEST_F(Inventory18000Serial, JoinsTheEmulatedTagsRecords) {
     if (memory) b = Cat({b, {static_cast<uint8_t>(t.memory.size())}, t.memory});
     return b;
   };
-  Walked w = RunInventory18000(adr, 0x01, kCom);
+  Walked w = RunInventory18000(adr, 0x01, port);
   EXPECT_EQ(w.result, RESULT_OK);
   EXPECT_EQ(w.card_num, 2);
   EXPECT_EQ(Hex(w.data), Hex(Cat({record(tags[0], false), record(tags[1], false)})));
 
   // With memory the second record is longer than a frame: it comes in two, joined again.
   ASSERT_GT(record(tags[1], true).size(), vorlex::sim::Iso18000Family::kFrameData);
-  w = RunInventory18000(adr, 0x02, kCom);
+  w = RunInventory18000(adr, 0x02, port);
   EXPECT_EQ(w.result, RESULT_OK);
   EXPECT_EQ(w.card_num, 2);
   EXPECT_EQ(Hex(w.data), Hex(Cat({record(tags[0], true), record(tags[1], true)})));
 
-  w = RunInventory18000(adr, 0x07, kCom);
+  w = RunInventory18000(adr, 0x07, port);
   EXPECT_EQ(w.result, 0x02) << "an inventory command the reader does not know";
   EXPECT_EQ(w.data_len, 0);
 }

@@ -18,7 +18,7 @@ using vorlex::sim::iso14443_4::ProcessorCard;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
 
-using Sender = int (*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
+using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
                        int);
 
 class ProcessorCardTest : public ::testing::Test {

@@ -55,7 +55,7 @@ class Iso15693 : public vorlex::test::ReaderInMode {
   // Inventory with State 0; the records as a list, newest first.
   std::vector<Bytes> Inventoried(int expect = RESULT_OK, unsigned char state = 0, unsigned char afi = 0) {
     unsigned char list[243], n = 0;
-    EXPECT_EQ(Inventory(&adr, &state, &afi, list, &n, kCom), expect);
+    EXPECT_EQ(Inventory(&adr, &state, &afi, list, &n, port), expect);
     std::vector<Bytes> records;
     for (int i = 0; i < n; ++i) records.emplace_back(list + 9 * i, list + 9 * i + 9);
     return records;
@@ -75,17 +75,17 @@ TEST_F(Iso15693, InventorySendsTheAfiExactlyForStates137) {
   for (const Case& c : cases) {
     unsigned char state = c.state, afi = 0x00, list[243], n = kSentinel;
     r.server().ScriptAnswer({Answer{0x0E, {}}});
-    EXPECT_EQ(Inventory(&adr, &state, c.afi_given ? &afi : nullptr, list, &n, kCom), 0x0E) << int(c.state);
+    EXPECT_EQ(Inventory(&adr, &state, c.afi_given ? &afi : nullptr, list, &n, port), 0x0E) << int(c.state);
     EXPECT_EQ(Sent(), Hex(RequestFrame(adr, 0x01, c.state, c.data))) << "State " << int(c.state);
     EXPECT_EQ(n, 0) << "a status-only answer lists no tag";
   }
   // The AFI's own value goes out unchanged.
   unsigned char state = 1, afi = 0x07, list[243], n;
   r.server().ScriptAnswer({Answer{0x0E, {}}});
-  Inventory(&adr, &state, &afi, list, &n, kCom);
+  Inventory(&adr, &state, &afi, list, &n, port);
   EXPECT_EQ(Sent(), Hex(Frame({0x06, adr, 0x01, 0x01, 0x07})));
   // A State that sends the AFI needs one.
-  EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), RESULT_BAD_PARAM);
+  EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), RESULT_BAD_PARAM);
   EXPECT_EQ(Sent(), "");
 }
 
@@ -111,7 +111,7 @@ TEST_F(Iso15693, InventoryDropsRepeatsAndListsNewestFirst) {
     r.server().ScriptAnswer({Answer{c.status, c.payload}});
     unsigned char state = 0, list[250], n = kSentinel;
     std::memset(list, kSentinel, sizeof list);
-    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), c.status) << c.name;
+    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), c.status) << c.name;
     ASSERT_EQ(n, c.expect.size()) << c.name;
     for (size_t i = 0; i < c.expect.size(); ++i)
       EXPECT_EQ(Hex(Bytes(list + 9 * i, list + 9 * i + 9)), Hex(c.expect[i])) << c.name;
@@ -124,7 +124,7 @@ TEST_F(Iso15693, InventoryDropsRepeatsAndListsNewestFirst) {
     payload.insert(payload.end(), k, 0x03);
     r.server().ScriptAnswer({Answer{0x00, payload}});
     unsigned char state = 0, list[243], n = 0;
-    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), RESULT_OK);
+    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), RESULT_OK);
     EXPECT_EQ(n, 2) << k << " leftover bytes";
   }
 }
@@ -135,7 +135,7 @@ TEST_F(Iso15693, InventoryTakes27DistinctRecordsLastFirst) {
   r.server().ScriptAnswer({Answer{0x00, payload}});
   unsigned char state = 0, list[260], n = 0;
   std::memset(list, kSentinel, sizeof list);
-  ASSERT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), RESULT_OK);
+  ASSERT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), RESULT_OK);
   ASSERT_EQ(n, 27);
   for (int i = 0; i < 27; ++i) EXPECT_EQ(list[9 * i], 26 - i) << "record " << i;
   EXPECT_EQ(Bytes(list + 243, list + sizeof list), Filled(sizeof list - 243));
@@ -154,7 +154,7 @@ TEST_F(Iso15693, InventoryFailuresWriteNothingAndLeaveNoInventoryRunning) {
     r.server().InjectFault(c.fault);
     unsigned char state = 0, list[243], n = kSentinel;
     std::memset(list, kSentinel, sizeof list);
-    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), c.expect) << c.name;
+    EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), c.expect) << c.name;
     EXPECT_EQ(n, kSentinel) << c.name;
     EXPECT_EQ(list[0], kSentinel) << c.name;
     EXPECT_EQ(r.Buffers().InventoryInProgress, 0) << c.name;
@@ -165,7 +165,7 @@ TEST_F(Iso15693, InventoryFailuresWriteNothingAndLeaveNoInventoryRunning) {
 // up after 1.5 s.
 TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   unsigned char scan = 50;  // 5 s
-  ASSERT_EQ(WriteInventoryScanTime(&adr, &scan, kCom), RESULT_OK);
+  ASSERT_EQ(WriteInventoryScanTime(&adr, &scan, port), RESULT_OK);
   const Bytes answer = Frame({0x0D, adr, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 0xE0});
   auto split = [&] {
     r.server().ScriptRaw({Bytes(answer.begin(), answer.begin() + 4), Bytes(answer.begin() + 4, answer.end())},
@@ -173,7 +173,7 @@ TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   };
   split();
   unsigned char state = 0, list[243], n = 0;
-  EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, kCom), RESULT_OK);
+  EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), RESULT_OK);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(r.Buffers().InventoryInProgress, 0);
 
@@ -181,7 +181,7 @@ TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   unsigned char flag = kSentinel, uid[8], err = kSentinel, get_state = 1;
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(GetSystemInformation(&adr, &get_state, nullptr, &flag, uid, nullptr, nullptr, nullptr, nullptr,
-                                 &err, kCom),
+                                 &err, port),
             RESULT_COMM_ERROR);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(s, 1.4) << "gave up before its 1.5 s limit";
@@ -217,65 +217,65 @@ TEST_F(Iso15693, TagCommandsAddressByStateAndWriteOnlyErrorCodeOnARefusal) {
     uint8_t cmd;
     Bytes data;  // request bytes 4 onward
   } cases[] = {
-      {"StayQuiet", 0, [&] { return StayQuiet(&adr, uid, &err, kCom); }, 0x02, kUid},
-      {"Select", 0, [&] { return Select(&adr, uid, &err, kCom); }, 0x25, kUid},
-      {"ResetToReady 0", 0, [&] { return ResetToReady(&adr, &s, uid, &err, kCom); }, 0x26, kUid},
-      {"ResetToReady 1", 1, [&] { return ResetToReady(&adr, &s, nullptr, &err, kCom); }, 0x26, {}},
-      {"ReadSingleBlock 0", 0, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20,
+      {"StayQuiet", 0, [&] { return StayQuiet(&adr, uid, &err, port); }, 0x02, kUid},
+      {"Select", 0, [&] { return Select(&adr, uid, &err, port); }, 0x25, kUid},
+      {"ResetToReady 0", 0, [&] { return ResetToReady(&adr, &s, uid, &err, port); }, 0x26, kUid},
+      {"ResetToReady 1", 1, [&] { return ResetToReady(&adr, &s, nullptr, &err, port); }, 0x26, {}},
+      {"ReadSingleBlock 0", 0, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, port); }, 0x20,
        Cat({kUid, {5}})},
       {"ReadSingleBlock 1",
        1,
-       [&] { return ReadSingleBlock(&adr, &s, nullptr, 5, sec, out, &err, kCom); },
+       [&] { return ReadSingleBlock(&adr, &s, nullptr, 5, sec, out, &err, port); },
        0x20,
        {5}},
-      {"ReadSingleBlock 4", 4, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, kCom); }, 0x20,
+      {"ReadSingleBlock 4", 4, [&] { return ReadSingleBlock(&adr, &s, uid, 5, sec, out, &err, port); }, 0x20,
        Cat({kUid, {5}})},
       {"ReadSingleBlock 5",
        5,
-       [&] { return ReadSingleBlock(&adr, &s, nullptr, 0x105, sec, out, &err, kCom); },
+       [&] { return ReadSingleBlock(&adr, &s, nullptr, 0x105, sec, out, &err, port); },
        0x20,
        {5}},
-      {"WriteSingleBlock 0", 0, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+      {"WriteSingleBlock 0", 0, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, port); }, 0x21,
        Cat({kUid, {5}, d4})},
-      {"WriteSingleBlock 1", 1, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+      {"WriteSingleBlock 1", 1, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, port); },
        0x21, Cat({{5}, d4})},
-      {"WriteSingleBlock 2", 2, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+      {"WriteSingleBlock 2", 2, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, port); }, 0x21,
        Cat({kUid, {5}, d8})},
-      {"WriteSingleBlock 3", 3, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+      {"WriteSingleBlock 3", 3, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, port); },
        0x21, Cat({{5}, d8})},
-      {"WriteSingleBlock 8", 8, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, kCom); }, 0x21,
+      {"WriteSingleBlock 8", 8, [&] { return WriteSingleBlock(&adr, &s, uid, 5, data, &err, port); }, 0x21,
        Cat({kUid, {5}, d4})},
-      {"WriteSingleBlock 9", 9, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, kCom); },
+      {"WriteSingleBlock 9", 9, [&] { return WriteSingleBlock(&adr, &s, nullptr, 5, data, &err, port); },
        0x21, Cat({{5}, d4})},
-      {"ReadMultipleBlock 0", 0, [&] { return ReadMultipleBlock(&adr, &s, uid, 2, 3, sec, out, &err, kCom); },
+      {"ReadMultipleBlock 0", 0, [&] { return ReadMultipleBlock(&adr, &s, uid, 2, 3, sec, out, &err, port); },
        0x23, Cat({kUid, {2, 3}})},
       {"ReadMultipleBlock 5",
        5,
-       [&] { return ReadMultipleBlock(&adr, &s, nullptr, 2, 3, sec, out, &err, kCom); },
+       [&] { return ReadMultipleBlock(&adr, &s, nullptr, 2, 3, sec, out, &err, port); },
        0x23,
        {2, 3}},
-      {"LockBlock 0", 0, [&] { return LockBlock(&adr, &s, uid, 7, &err, kCom); }, 0x22, Cat({kUid, {7}})},
-      {"LockBlock 8", 8, [&] { return LockBlock(&adr, &s, uid, 7, &err, kCom); }, 0x22, Cat({kUid, {7}})},
-      {"LockBlock 1", 1, [&] { return LockBlock(&adr, &s, nullptr, 7, &err, kCom); }, 0x22, {7}},
-      {"LockBlock 9", 9, [&] { return LockBlock(&adr, &s, nullptr, 7, &err, kCom); }, 0x22, {7}},
-      {"WriteAFI 8", 8, [&] { return WriteAFI(&adr, &s, uid, 0x33, &err, kCom); }, 0x27, Cat({kUid, {0x33}})},
-      {"WriteAFI 1", 1, [&] { return WriteAFI(&adr, &s, nullptr, 0x33, &err, kCom); }, 0x27, {0x33}},
-      {"LockAFI 0", 0, [&] { return LockAFI(&adr, &s, uid, &err, kCom); }, 0x28, kUid},
-      {"LockAFI 2", 2, [&] { return LockAFI(&adr, &s, nullptr, &err, kCom); }, 0x28, {}},
-      {"WriteDSFID 0", 0, [&] { return WriteDSFID(&adr, &s, uid, 0x44, &err, kCom); }, 0x29,
+      {"LockBlock 0", 0, [&] { return LockBlock(&adr, &s, uid, 7, &err, port); }, 0x22, Cat({kUid, {7}})},
+      {"LockBlock 8", 8, [&] { return LockBlock(&adr, &s, uid, 7, &err, port); }, 0x22, Cat({kUid, {7}})},
+      {"LockBlock 1", 1, [&] { return LockBlock(&adr, &s, nullptr, 7, &err, port); }, 0x22, {7}},
+      {"LockBlock 9", 9, [&] { return LockBlock(&adr, &s, nullptr, 7, &err, port); }, 0x22, {7}},
+      {"WriteAFI 8", 8, [&] { return WriteAFI(&adr, &s, uid, 0x33, &err, port); }, 0x27, Cat({kUid, {0x33}})},
+      {"WriteAFI 1", 1, [&] { return WriteAFI(&adr, &s, nullptr, 0x33, &err, port); }, 0x27, {0x33}},
+      {"LockAFI 0", 0, [&] { return LockAFI(&adr, &s, uid, &err, port); }, 0x28, kUid},
+      {"LockAFI 2", 2, [&] { return LockAFI(&adr, &s, nullptr, &err, port); }, 0x28, {}},
+      {"WriteDSFID 0", 0, [&] { return WriteDSFID(&adr, &s, uid, 0x44, &err, port); }, 0x29,
        Cat({kUid, {0x44}})},
-      {"WriteDSFID 9", 9, [&] { return WriteDSFID(&adr, &s, nullptr, 0x44, &err, kCom); }, 0x29, {0x44}},
-      {"LockDSFID 8", 8, [&] { return LockDSFID(&adr, &s, uid, &err, kCom); }, 0x2A, kUid},
-      {"LockDSFID 1", 1, [&] { return LockDSFID(&adr, &s, nullptr, &err, kCom); }, 0x2A, {}},
+      {"WriteDSFID 9", 9, [&] { return WriteDSFID(&adr, &s, nullptr, 0x44, &err, port); }, 0x29, {0x44}},
+      {"LockDSFID 8", 8, [&] { return LockDSFID(&adr, &s, uid, &err, port); }, 0x2A, kUid},
+      {"LockDSFID 1", 1, [&] { return LockDSFID(&adr, &s, nullptr, &err, port); }, 0x2A, {}},
       {"GetSystemInformation 0", 0,
        [&] {
-         return GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom);
+         return GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, port);
        },
        0x2B, kUid},
       {"GetSystemInformation 8",
        8,
        [&] {
-         return GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom);
+         return GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, port);
        },
        0x2B,
        {}},
@@ -292,13 +292,13 @@ TEST_F(Iso15693, TagCommandsAddressByStateAndWriteOnlyErrorCodeOnARefusal) {
   }
   // The literal frame, once: StayQuiet is 14 bytes, length byte 13, byte 3 zero, the UID in order.
   r.server().ScriptAnswer({Answer{0x00, {}}});
-  EXPECT_EQ(StayQuiet(&adr, uid, &err, kCom), RESULT_OK);
+  EXPECT_EQ(StayQuiet(&adr, uid, &err, port), RESULT_OK);
   EXPECT_EQ(Sent(), Hex(Frame({0x0D, adr, 0x02, 0x00, 1, 2, 3, 4, 5, 6, 7, 8})));
   // A status that is neither 0 nor 0x0F writes not even ErrorCode.
   err = kSentinel;
   s = 1;
   r.server().ScriptAnswer({Answer{0x0E, {0x01}}});
-  EXPECT_EQ(LockBlock(&adr, &s, nullptr, 7, &err, kCom), 0x0E);
+  EXPECT_EQ(LockBlock(&adr, &s, nullptr, 7, &err, port), 0x0E);
   EXPECT_EQ(err, kSentinel);
 }
 
@@ -306,8 +306,8 @@ TEST_F(Iso15693, ReadsRefuseStatesOutside0145BeforeSendingAnything) {
   unsigned char uid[8] = {1, 2, 3, 4, 5, 6, 7, 8}, sec = kSentinel, data[16], err = kSentinel;
   std::memset(data, kSentinel, sizeof data);
   for (unsigned char s : {2, 3, 6, 7, 8, 9, 0xFF}) {
-    EXPECT_EQ(ReadSingleBlock(&adr, &s, uid, 1, &sec, data, &err, kCom), RESULT_BAD_STATE) << int(s);
-    EXPECT_EQ(ReadMultipleBlock(&adr, &s, uid, 1, 2, &sec, data, &err, kCom), RESULT_BAD_STATE) << int(s);
+    EXPECT_EQ(ReadSingleBlock(&adr, &s, uid, 1, &sec, data, &err, port), RESULT_BAD_STATE) << int(s);
+    EXPECT_EQ(ReadMultipleBlock(&adr, &s, uid, 1, 2, &sec, data, &err, port), RESULT_BAD_STATE) << int(s);
   }
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(sec, kSentinel);
@@ -315,7 +315,7 @@ TEST_F(Iso15693, ReadsRefuseStatesOutside0145BeforeSendingAnything) {
   EXPECT_EQ(Bytes(data, data + 16), Filled(16));
   // The UID is needed where it is sent.
   unsigned char s = 0;
-  EXPECT_EQ(ReadSingleBlock(&adr, &s, nullptr, 1, &sec, data, &err, kCom), RESULT_BAD_PARAM);
+  EXPECT_EQ(ReadSingleBlock(&adr, &s, nullptr, 1, &sec, data, &err, port), RESULT_BAD_PARAM);
   EXPECT_EQ(Sent(), "");
 }
 
@@ -339,8 +339,8 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
     unsigned char s = c.state, sec[8], data[64], err = kSentinel;
     std::memset(sec, kSentinel, sizeof sec);
     std::memset(data, kSentinel, sizeof data);
-    const int result = c.count == 1 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, kCom)
-                                    : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, kCom);
+    const int result = c.count == 1 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, port)
+                                    : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, port);
     ASSERT_EQ(result, RESULT_OK) << c.name;
     for (int i = 0; i < c.count; ++i) {
       EXPECT_EQ(sec[i], 0x10 + i) << c.name;
@@ -356,8 +356,8 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
     std::memset(sec, kSentinel, sizeof sec);
     std::memset(data, kSentinel, sizeof data);
     const int short_result = c.count == 1
-                                 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, kCom)
-                                 : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, kCom);
+                                 ? ReadSingleBlock(&adr, &s, nullptr, 0, sec, data, &err, port)
+                                 : ReadMultipleBlock(&adr, &s, nullptr, 0, c.count, sec, data, &err, port);
     EXPECT_EQ(short_result, RESULT_BAD_RESPONSE) << c.name;
     EXPECT_EQ(sec[0], kSentinel) << c.name;
     EXPECT_EQ(data[0], kSentinel) << c.name;
@@ -365,7 +365,7 @@ TEST_F(Iso15693, BlockReadsCutTheirRecordsByStateBlockSize) {
   // No blocks asked, none written: the buffers are not needed.
   unsigned char s = 1, err;
   r.server().ScriptAnswer({Answer{0x00, {}}});
-  EXPECT_EQ(ReadMultipleBlock(&adr, &s, nullptr, 0, 0, nullptr, nullptr, &err, kCom), RESULT_OK);
+  EXPECT_EQ(ReadMultipleBlock(&adr, &s, nullptr, 0, 0, nullptr, nullptr, &err, port), RESULT_OK);
 }
 
 TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
@@ -386,7 +386,7 @@ TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
     r.server().ScriptAnswer({Answer{0x00, Cat({{c.flag}, uid, c.fields})}});
     unsigned char s = 1, flag = kSentinel, uid_out[8], dsfid = kSentinel, afi = kSentinel,
                   mem[2] = {kSentinel, kSentinel}, ic = kSentinel, err = kSentinel;
-    ASSERT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom),
+    ASSERT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, port),
               RESULT_OK);
     const std::string name = "flag " + std::to_string(c.flag);
     EXPECT_EQ(flag, c.flag) << name;
@@ -402,7 +402,7 @@ TEST_F(Iso15693, SystemInformationUnpacksTheFieldsItsFlagAnnounces) {
   r.server().ScriptAnswer({Answer{0x00, Cat({{0x0F}, uid, {0x11, 0x22}})}});
   unsigned char s = 1, flag = kSentinel, uid_out[8] = {}, dsfid = kSentinel;
   EXPECT_EQ(GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr,
-                                 nullptr, kCom),
+                                 nullptr, port),
             RESULT_BAD_RESPONSE);
   EXPECT_EQ(flag, kSentinel);
   EXPECT_EQ(dsfid, kSentinel);
@@ -434,7 +434,7 @@ TEST_F(Iso15693, TransparentCarriesTheBytesAndCopiesRespLen) {
   for (const Case& c : cases) {
     std::memset(resp, kSentinel, sizeof resp);
     r.server().ScriptAnswer({c.answer});
-    EXPECT_EQ(ISO15693TransparentCmd(&adr, 0x1F1, 0x02, c.data_len, c.resp_len, data, resp, kCom), c.expect)
+    EXPECT_EQ(ISO15693TransparentCmd(&adr, 0x1F1, 0x02, c.data_len, c.resp_len, data, resp, port), c.expect)
         << c.name;
     const Bytes sent = Cat({{0xF1, 0x02, static_cast<uint8_t>(c.data_len), static_cast<uint8_t>(c.resp_len)},
                             Bytes(data, data + c.data_len)});
@@ -445,8 +445,8 @@ TEST_F(Iso15693, TransparentCarriesTheBytesAndCopiesRespLen) {
     EXPECT_EQ(Bytes(resp, resp + 8), c.copied) << c.name;
   }
   // 247 bytes do not fit a frame: refused, nothing sent.
-  EXPECT_EQ(ISO15693TransparentCmd(&adr, 0, 0, 247, 0, data, resp, kCom), RESULT_BAD_PARAM);
-  EXPECT_EQ(ISO15693TransparentCmd(&adr, 0, 0, 255, 0, data, resp, kCom), RESULT_BAD_PARAM);
+  EXPECT_EQ(ISO15693TransparentCmd(&adr, 0, 0, 247, 0, data, resp, port), RESULT_BAD_PARAM);
+  EXPECT_EQ(ISO15693TransparentCmd(&adr, 0, 0, 255, 0, data, resp, port), RESULT_BAD_PARAM);
   EXPECT_EQ(Sent(), "");
 }
 
@@ -467,13 +467,13 @@ TEST_F(Iso15693, WriteReadLockAndARefusedWrite) {
   std::memcpy(uid, uid_a.data() + 1, 8);
   unsigned char block[4] = {0xCA, 0xFE, 0xBA, 0xBE};
 
-  ASSERT_EQ(WriteSingleBlock(&adr, &s, uid, 3, block, &err, kCom), RESULT_OK);
-  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, data, &err, kCom), RESULT_OK);
+  ASSERT_EQ(WriteSingleBlock(&adr, &s, uid, 3, block, &err, port), RESULT_OK);
+  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, data, &err, port), RESULT_OK);
   EXPECT_EQ(Bytes(data, data + 4), Bytes(block, block + 4));
   EXPECT_EQ(sec, 0x00);
 
-  ASSERT_EQ(LockBlock(&adr, &s, uid, 3, &err, kCom), RESULT_OK);
-  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, data, &err, kCom), RESULT_OK);
+  ASSERT_EQ(LockBlock(&adr, &s, uid, 3, &err, port), RESULT_OK);
+  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, data, &err, port), RESULT_OK);
   EXPECT_EQ(sec, 0x01) << "the block reports itself locked";
 
   struct Refusal {
@@ -481,10 +481,10 @@ TEST_F(Iso15693, WriteReadLockAndARefusedWrite) {
     std::function<int()> call;
     unsigned char code;
   } refusals[] = {
-      {"write to a locked block", [&] { return WriteSingleBlock(&adr, &s, uid, 3, block, &err, kCom); },
+      {"write to a locked block", [&] { return WriteSingleBlock(&adr, &s, uid, 3, block, &err, port); },
        0x12},
-      {"lock a locked block", [&] { return LockBlock(&adr, &s, uid, 3, &err, kCom); }, 0x11},
-      {"read past the memory", [&] { return ReadSingleBlock(&adr, &s, uid, 28, &sec, data, &err, kCom); },
+      {"lock a locked block", [&] { return LockBlock(&adr, &s, uid, 3, &err, port); }, 0x11},
+      {"read past the memory", [&] { return ReadSingleBlock(&adr, &s, uid, 28, &sec, data, &err, port); },
        0x10},
   };
   for (const Refusal& c : refusals) {
@@ -495,13 +495,13 @@ TEST_F(Iso15693, WriteReadLockAndARefusedWrite) {
     EXPECT_EQ(sec, kSentinel) << c.name;
   }
   unsigned char after[4];
-  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, after, &err, kCom), RESULT_OK);
+  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 3, &sec, after, &err, port), RESULT_OK);
   EXPECT_EQ(Bytes(after, after + 4), Bytes(block, block + 4)) << "the refused write changed nothing";
 
   // A tag that is not in the field: no tag answers.
   unsigned char absent[8] = {9, 9, 9, 9, 9, 9, 9, 9};
   err = kSentinel;
-  EXPECT_EQ(WriteSingleBlock(&adr, &s, absent, 3, block, &err, kCom), 0x0E);
+  EXPECT_EQ(WriteSingleBlock(&adr, &s, absent, 3, block, &err, port), 0x0E);
   EXPECT_EQ(err, kSentinel);
 }
 
@@ -510,18 +510,18 @@ TEST_F(Iso15693, EightByteBlocksAndSystemInformationFromTheModel) {
   ASSERT_EQ(b.block_size, 8);
   unsigned char uid[8], s = 4, sec[3], data[24], err = kSentinel;
   std::memcpy(uid, b.uid.data(), 8);
-  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 0, 3, sec, data, &err, kCom), RESULT_OK);
+  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 0, 3, sec, data, &err, port), RESULT_OK);
   EXPECT_EQ(Bytes(data, data + 24), Bytes(b.memory.begin(), b.memory.begin() + 24));
   EXPECT_EQ(Bytes(sec, sec + 3), Bytes(b.security.begin(), b.security.begin() + 3));
 
   unsigned char block[8] = {1, 2, 3, 4, 5, 6, 7, 8}, back[8], one_sec;
   s = 2;  // addressed, 8-byte block
-  ASSERT_EQ(WriteSingleBlock(&adr, &s, uid, 5, block, &err, kCom), RESULT_OK);
+  ASSERT_EQ(WriteSingleBlock(&adr, &s, uid, 5, block, &err, port), RESULT_OK);
   s = 4;
-  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 5, &one_sec, back, &err, kCom), RESULT_OK);
+  ASSERT_EQ(ReadSingleBlock(&adr, &s, uid, 5, &one_sec, back, &err, port), RESULT_OK);
   EXPECT_EQ(Bytes(back, back + 8), Bytes(block, block + 8));
   s = 0;  // 4-byte blocks named for an 8-byte tag: the reader cannot cut the answer
-  EXPECT_EQ(ReadSingleBlock(&adr, &s, uid, 5, &one_sec, back, &err, kCom), 0x04);
+  EXPECT_EQ(ReadSingleBlock(&adr, &s, uid, 5, &one_sec, back, &err, port), 0x04);
 
   struct Info {
     size_t tag;
@@ -532,7 +532,7 @@ TEST_F(Iso15693, EightByteBlocksAndSystemInformationFromTheModel) {
     const Iso15693Tag t = WithTags([&](auto& tags) { return tags.at(c.tag); });
     std::memcpy(uid, t.uid.data(), 8);
     unsigned char st = 0, flag, uid_out[8], dsfid, afi, mem[2], ic = kSentinel;
-    ASSERT_EQ(GetSystemInformation(&adr, &st, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, kCom),
+    ASSERT_EQ(GetSystemInformation(&adr, &st, uid, &flag, uid_out, &dsfid, &afi, mem, &ic, &err, port),
               RESULT_OK);
     EXPECT_EQ(flag, c.flag);
     EXPECT_EQ(Bytes(uid_out, uid_out + 8), t.uid);
@@ -553,30 +553,30 @@ TEST_F(Iso15693, SelectQuietAndAfiShapeWhatAnswers) {
   auto selected_uid = [&] {
     s = 1;  // no UID: the selected tag
     const int r = GetSystemInformation(&adr, &s, nullptr, &flag, uid_out, nullptr, nullptr, nullptr, nullptr,
-                                       &err, kCom);
+                                       &err, port);
     return r == RESULT_OK ? Bytes(uid_out, uid_out + 8) : Bytes{};
   };
   EXPECT_EQ(selected_uid(), Bytes{}) << "no tag selected yet";
-  ASSERT_EQ(Select(&adr, ua, &err, kCom), RESULT_OK);
+  ASSERT_EQ(Select(&adr, ua, &err, port), RESULT_OK);
   EXPECT_EQ(selected_uid(), a.uid);
-  ASSERT_EQ(Select(&adr, ub, &err, kCom), RESULT_OK);
+  ASSERT_EQ(Select(&adr, ub, &err, port), RESULT_OK);
   EXPECT_EQ(selected_uid(), b.uid) << "selecting another tag releases the first";
 
-  ASSERT_EQ(StayQuiet(&adr, ua, &err, kCom), RESULT_OK);
+  ASSERT_EQ(StayQuiet(&adr, ua, &err, port), RESULT_OK);
   EXPECT_EQ(Inventoried().size(), 1u) << "a quiet tag does not answer the inventory";
   EXPECT_EQ(Inventoried(RESULT_OK, 2).size(), 2u) << "State bit 1 wakes the quiet tags first";
 
   EXPECT_EQ(Inventoried(RESULT_OK, 1, 0x07), (std::vector<Bytes>{Cat({{b.dsfid}, b.uid})}));
   s = 0;
-  ASSERT_EQ(WriteAFI(&adr, &s, ua, 0x07, &err, kCom), RESULT_OK);
-  ASSERT_EQ(WriteDSFID(&adr, &s, ua, 0x5A, &err, kCom), RESULT_OK);
+  ASSERT_EQ(WriteAFI(&adr, &s, ua, 0x07, &err, port), RESULT_OK);
+  ASSERT_EQ(WriteDSFID(&adr, &s, ua, 0x5A, &err, port), RESULT_OK);
   EXPECT_EQ(Inventoried(RESULT_OK, 1, 0x07).size(), 2u);
-  ASSERT_EQ(LockAFI(&adr, &s, ua, &err, kCom), RESULT_OK);
-  ASSERT_EQ(LockDSFID(&adr, &s, ua, &err, kCom), RESULT_OK);
+  ASSERT_EQ(LockAFI(&adr, &s, ua, &err, port), RESULT_OK);
+  ASSERT_EQ(LockDSFID(&adr, &s, ua, &err, port), RESULT_OK);
   err = kSentinel;
-  EXPECT_EQ(WriteAFI(&adr, &s, ua, 0x00, &err, kCom), 0x0F);
+  EXPECT_EQ(WriteAFI(&adr, &s, ua, 0x00, &err, port), 0x0F);
   EXPECT_EQ(err, 0x12);
-  EXPECT_EQ(WriteDSFID(&adr, &s, ua, 0x00, &err, kCom), 0x0F);
+  EXPECT_EQ(WriteDSFID(&adr, &s, ua, 0x00, &err, port), 0x0F);
   EXPECT_EQ(Inventoried().at(1).at(0), 0x5A) << "the DSFID written before the lock stays";
   EXPECT_EQ(Inventoried(0x0E, 1, 0x30).size(), 0u) << "no tag of family 3";
 }
@@ -586,13 +586,13 @@ TEST_F(Iso15693, TransparentReachesTheTagOverTheAir) {
   // Addressed read of block 0 with the security status: flags 0x60, command 0x20.
   Bytes air = Cat({{0x60, 0x20}, a.uid, {0x00}});
   unsigned char resp[6];
-  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 6, air.data(), resp, kCom),
+  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 6, air.data(), resp, port),
             RESULT_OK);
   EXPECT_EQ(Bytes(resp, resp + 6),
             Cat({{0x00, a.security[0]}, Bytes(a.memory.begin(), a.memory.begin() + 4)}));
   // The tag's refusal comes back as its own answer: error flag, then the code.
   air.back() = 0x99;
-  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 2, air.data(), resp, kCom),
+  ASSERT_EQ(ISO15693TransparentCmd(&adr, 0, 0, static_cast<int>(air.size()), 2, air.data(), resp, port),
             RESULT_OK);
   EXPECT_EQ(Bytes(resp, resp + 2), (Bytes{0x01, 0x10}));
 }
@@ -610,19 +610,19 @@ TEST(Iso15693Deck, EntriesShapeTheTagAndBadOnesAreRefused) {
   vorlex::test::SerialReader r(6, vorlex::sim::BuildReader(deck));
   ASSERT_EQ(r.Open(), RESULT_OK);
   unsigned char adr = r.adr, s = 0, uid[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0xE0}, err = 0;
-  ASSERT_EQ(ChangeTo15693(&adr, 6), RESULT_OK);
+  ASSERT_EQ(ChangeTo15693(&adr, r.port()), RESULT_OK);
   unsigned char sec[2], data[16];
   s = 4;
-  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 0, 2, sec, data, &err, 6), RESULT_OK);
+  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 0, 2, sec, data, &err, r.port()), RESULT_OK);
   EXPECT_EQ(Bytes(sec, sec + 2), (Bytes{0x00, 0x01}));
   EXPECT_EQ(Bytes(data, data + 16), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0}));
-  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 1, 2, sec, data, &err, 6), 0x0F);
+  ASSERT_EQ(ReadMultipleBlock(&adr, &s, uid, 1, 2, sec, data, &err, r.port()), 0x0F);
   EXPECT_EQ(err, 0x10) << "only two blocks";
   s = 0;
-  EXPECT_EQ(WriteAFI(&adr, &s, uid, 0x10, &err, 6), 0x0F);
+  EXPECT_EQ(WriteAFI(&adr, &s, uid, 0x10, &err, r.port()), 0x0F);
   EXPECT_EQ(err, 0x12);
   unsigned char flag, uid_out[8], dsfid = kSentinel;
-  ASSERT_EQ(GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, 6),
+  ASSERT_EQ(GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, r.port()),
             RESULT_OK);
   EXPECT_EQ(flag, 0x00);
   EXPECT_EQ(dsfid, kSentinel);

@@ -9,6 +9,7 @@
 
 #include "link/state.h"
 #include "support/sim_fixture.h"
+#include "support/system.h"
 #include "vorlex.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST(Boilerplate, Exports) {
 
 TEST(Open, ProbeLearnsTheReadersAddressAndScanTime) {
   SerialReader r(1);
+  VORLEX_SERIAL_LINE_ONLY(r);
   {
     std::lock_guard lock(r.reader().mutex());
     r.reader().state().address = 0x05;
@@ -97,16 +99,17 @@ TEST(Open, ResultCodesOfIndicesThatNameNoConnection) {
 TEST(Open, DeviceThatCannotBeOpenedOrHasNoReader) {
   int handle = 0;
   unsigned char adr = 0;
-  setenv("VORLEX_COM9", "", 1);  // names no device
+  vorlex::test::SetEnv("VORLEX_COM9", "");  // names no device
   EXPECT_EQ(OpenCom(9), RESULT_NO_PORT);
   EXPECT_EQ(OpenComPort(9, &adr, &handle), RESULT_COMM_ERROR);
   EXPECT_EQ(handle, -1);
-  setenv("VORLEX_COM9", "/dev/null", 1);  // not a serial line
+  vorlex::test::SetEnv("VORLEX_COM9", vorlex::test::NotASerialLine());
   EXPECT_EQ(OpenCom(9), RESULT_COMM_ERROR);
-  unsetenv("VORLEX_COM9");
+  vorlex::test::UnsetEnv("VORLEX_COM9");
 
   // A device with no reader: two probes, then closed again, so a second open can try at once.
   SerialReader silent(2);
+  VORLEX_SERIAL_LINE_ONLY(silent);
   silent.server().InjectFault({Fault::Kind::NoAnswer});
   silent.server().InjectFault({Fault::Kind::NoAnswer});
   EXPECT_EQ(silent.Open(), RESULT_COMM_ERROR);
@@ -116,13 +119,14 @@ TEST(Open, DeviceThatCannotBeOpenedOrHasNoReader) {
 
 TEST(Open, AutoOpenFindsReadersInTurn) {
   auto map_none = [] {
-    for (int n = 1; n <= 12; ++n) setenv(("VORLEX_COM" + std::to_string(n)).c_str(), "", 1);
+    for (int n = 1; n <= 12; ++n) vorlex::test::SetEnv("VORLEX_COM" + std::to_string(n), "");
   };
   map_none();
   int com = 0, handle = 0;
   unsigned char adr = 0;
   {
     SerialReader three(3), five(5);
+    VORLEX_SERIAL_LINE_ONLY(three);
     ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
     EXPECT_EQ(com, 3);
     EXPECT_EQ(handle, 3);
@@ -135,7 +139,7 @@ TEST(Open, AutoOpenFindsReadersInTurn) {
   EXPECT_NE(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
   EXPECT_EQ(com, -1);
   EXPECT_EQ(handle, -1);
-  for (int n = 1; n <= 12; ++n) unsetenv(("VORLEX_COM" + std::to_string(n)).c_str());
+  for (int n = 1; n <= 12; ++n) vorlex::test::UnsetEnv("VORLEX_COM" + std::to_string(n));
 }
 
 // Out-parameters of GetReaderInformation, preset to a pattern so that any write shows.
@@ -150,7 +154,10 @@ struct Info {
 
 class Receive : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(r.Open(), RESULT_OK); }
+  void SetUp() override {
+    VORLEX_SERIAL_LINE_ONLY(r);
+    ASSERT_EQ(r.Open(), RESULT_OK);
+  }
   SerialReader r{4};
 };
 

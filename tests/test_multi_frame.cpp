@@ -100,6 +100,8 @@ class Peer {
   int Open() { return tcp_ ? tcp_->Open() : serial_->Open(); }
   vorlex::sim::Server& server() { return tcp_ ? tcp_->server() : serial_->server(); }
   int port() const { return tcp_ ? tcp_->port() : serial_->port(); }
+  // A serial peer that the fixture serves over TCP (Windows) shows nothing of a serial line.
+  bool serial_over_tcp() const { return serial_ && serial_->over_tcp(); }
 
  private:
   std::unique_ptr<vorlex::test::TcpReader> tcp_;
@@ -110,6 +112,7 @@ class MultiFrame : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     peer_ = std::make_unique<Peer>(GetParam());
+    if (peer_->serial_over_tcp()) GTEST_SKIP() << "a serial line's behaviour: checked on COM ports";
     ASSERT_EQ(peer_->Open(), RESULT_OK);
   }
   bool tcp() const { return GetParam(); }

@@ -1,10 +1,6 @@
 // TCP readers: open and probe, the index range, failed connects and probes, close, the network
 // receive's completion, the busy flag, peers that go away, and the keepalive.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,6 +11,7 @@
 #include "core/deck.h"
 #include "link/state.h"
 #include "support/sim_fixture.h"
+#include "support/system.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
 
@@ -39,41 +36,7 @@ int Info(unsigned char adr, int port) {
   return GetReaderInformation(&adr, w1, &b, w2, &scan, port);
 }
 
-// A plain listening socket on a free loopback port, for peers the emulator does not play.
-class Listener {
- public:
-  explicit Listener(int backlog = 4) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(fd_, backlog) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      throw std::runtime_error("cannot listen");
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() {
-    for (int c : clients_) ::close(c);
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-  int fd() const { return fd_; }
-  // Connects a client of our own that nobody accepts: it sits in the accept queue.
-  void FillQueue() {
-    const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    clients_.push_back(c);
-  }
-
- private:
-  int fd_ = -1, port_ = 0;
-  std::vector<int> clients_;
-};
+using Listener = vorlex::test::RawListener;
 
 TEST(NetOpen, ProbesAndLearnsTheReadersAddress) {
   TcpReader r(0, vorlex::sim::BuildReader({{"reader", {{"address", 0x07}, {"scan_time", 12}}}}));
@@ -182,6 +145,7 @@ TEST(NetReceive, TakesAnyLengthByteAsItStands) {
   // Three bytes with length byte 2 complete on TCP; on a serial line the frame could hold no status.
   TcpReader tcp;
   vorlex::test::SerialReader serial(4);
+  VORLEX_SERIAL_LINE_ONLY(serial);
   ASSERT_EQ(tcp.Open(), RESULT_OK);
   ASSERT_EQ(serial.Open(), RESULT_OK);
   for (int port : {tcp.port(), serial.port()}) {
@@ -259,37 +223,33 @@ class VanishingPeer {
  public:
   explicit VanishingPeer(bool reset) : reset_(reset) {
     thread_ = std::thread([this] {
-      client_ = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      client_ = listener_.Accept();
       unsigned char request[6];
       size_t got = 0;
       while (got < sizeof request) {
-        const ssize_t n = ::recv(client_, request + got, sizeof request - got, 0);
+        const long n = vorlex::test::RawReceive(client_, request + got, sizeof request - got);
         if (n <= 0) return;
         got += static_cast<size_t>(n);
       }
       const Bytes answer = vorlex::sim::EncodeAnswer(0x00, {0x00, {1, 2, 3, 4, 5, 6, 7, 8}});
-      [[maybe_unused]] ssize_t n = ::send(client_, answer.data(), answer.size(), MSG_NOSIGNAL);
+      vorlex::test::RawSend(client_, answer.data(), answer.size());
     });
   }
   ~VanishingPeer() {
     if (thread_.joinable()) thread_.join();
-    if (client_ >= 0) ::close(client_);
+    if (client_ >= 0) vorlex::test::RawClose(client_);
   }
   int port() const { return listener_.port(); }
   void GoAway() {
     thread_.join();
-    if (reset_) {
-      const linger hard{1, 0};  // close with a reset, not an orderly end
-      ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
-    ::close(client_);
+    vorlex::test::RawClose(client_, reset_);
     client_ = -1;
   }
 
  private:
   Listener listener_;
   bool reset_;
-  int client_ = -1;
+  vorlex::test::RawSocket client_ = -1;
   std::thread thread_;
 };
 

@@ -40,21 +40,27 @@ TEST_F(TraceFiles, ProbeFileAtOpenDecidesTracing) {
   ASSERT_EQ(untraced.Open(), RESULT_OK);
   std::ofstream("writelog.txt") << "";
   unsigned char adr = untraced.adr;
-  EXPECT_EQ(OpenRf(&adr, 6), RESULT_OK);
+  EXPECT_EQ(OpenRf(&adr, untraced.port()), RESULT_OK);
   EXPECT_EQ(AllLogs(), "") << "created after the open: no tracing";
 
   vorlex::test::SerialReader traced(7);
   ASSERT_EQ(traced.Open(), RESULT_OK);
   fs::remove("writelog.txt");  // removed later: tracing goes on
   adr = traced.adr;
-  EXPECT_EQ(OpenRf(&adr, 7), RESULT_OK);
+  EXPECT_EQ(OpenRf(&adr, traced.port()), RESULT_OK);
   unsigned char nothing[1] = {0};
-  EXPECT_EQ(SendDataToPort(nothing, 0, 7), RESULT_OK);
+  // A serial write of nothing succeeds and is traced; a TCP send of nothing fails.
+  const bool serial_line = !traced.over_tcp();
+  if (serial_line) {
+    EXPECT_EQ(SendDataToPort(nothing, 0, traced.port()), RESULT_OK);
+  }
 
   const std::string logs = AllLogs();
   EXPECT_NE(logs.find("]; W ; 05 00 00 02 "), std::string::npos) << logs;
   EXPECT_NE(logs.find("]; R ; 04 00 00 "), std::string::npos) << logs;
-  EXPECT_NE(logs.find("]; W ; ; \r\n"), std::string::npos) << "a send of zero bytes: " << logs;
+  if (serial_line) {
+    EXPECT_NE(logs.find("]; W ; ; \r\n"), std::string::npos) << "a send of zero bytes: " << logs;
+  }
   // Every line is "[hh:mm:ss mmm]; " + tag + bytes + "; " + CRLF.
   std::istringstream lines(logs);
   for (std::string line; std::getline(lines, line);) {

@@ -56,9 +56,9 @@ TEST_F(TraceSecretsFiles, LoadKeyAndAuthKeyFramesLogNoKey) {
   ASSERT_EQ(r.Open(), RESULT_OK);
   unsigned char adr = r.adr, err = 0;
   unsigned char key[6] = {0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x6F};
-  ASSERT_EQ(ChangeTo14443A(&adr, 23), RESULT_OK);
-  ASSERT_EQ(ISO14443ALoadKey(&adr, 0x60, 1, key, &err, 23), RESULT_OK);
-  ISO14443AAuthKey(&adr, 0x60, 4, key, &err, 23);
+  ASSERT_EQ(ChangeTo14443A(&adr, r.port()), RESULT_OK);
+  ASSERT_EQ(ISO14443ALoadKey(&adr, 0x60, 1, key, &err, r.port()), RESULT_OK);
+  ISO14443AAuthKey(&adr, 0x60, 4, key, &err, r.port());
   const std::string logs = AllLogs();
   EXPECT_NE(logs.find("; W ; 0D 00 4C 10 60 01 ** ** ** ** ** ** "), std::string::npos) << logs;
   EXPECT_NE(logs.find("; W ; 0D 00 73 10 60 04 ** ** ** ** ** ** "), std::string::npos) << logs;

@@ -38,7 +38,7 @@ struct ModeChoice {
   std::string_view word;
   const char* name;
   const char* function;
-  int (*change)(unsigned char*, int);
+  int(VORLEX_CALL* change)(unsigned char*, int);
 };
 
 constexpr ModeChoice kModes[] = {
@@ -76,7 +76,7 @@ int Rf(const Args& args, Connection& link) {
 
 // LED and beeper: three pattern bytes that the reader interprets.
 int Pattern(const Args& args, Connection& link, const char* function, const char* what,
-            int (*set)(unsigned char*, int, int, int, int)) {
+            int(VORLEX_CALL* set)(unsigned char*, int, int, int, int)) {
   int p[3];
   for (int i = 0; i < 3; ++i) {
     const auto v = NumberArg(args, args.positional[i], "a pattern byte (0-255)", 0, 255);

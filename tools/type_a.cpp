@@ -30,8 +30,8 @@ const char* TypeAKind(unsigned char sak) {
 }
 
 Step Activate(Connection& link, int request_mode, TypeACard& card) {
-  using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-  using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
+  using Anticoll = int(VORLEX_CALL*)(unsigned char*, int, unsigned char*, unsigned char*, int);
+  using Select = int(VORLEX_CALL*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
   static constexpr Anticoll kAnticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2,
                                            ISO14443AAnticollLevel3};
   static constexpr Select kSelect[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};

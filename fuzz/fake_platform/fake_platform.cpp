@@ -411,4 +411,10 @@ bool SecureRandom(unsigned char* buf, size_t n) {
   return true;
 }
 
+// The library's threads are stopped and joined at unload, as on POSIX: no hold is needed.
+bool HoldLibrary() { return true; }
+void ReleaseLibrary() {}
+void EndThreadReleasingLibrary() {}
+Unload UnloadKind() { return Unload::kMayWait; }
+
 }  // namespace vorlex::platform

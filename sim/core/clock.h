@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/wait.h"
+
 namespace vorlex::sim {
 
 using Nanos = int64_t;
@@ -11,6 +13,6 @@ Nanos Now();
 
 // Waits until the monotonic clock reaches `deadline`. Returns false, early, when `wake_fd` becomes
 // readable (the server is stopping); -1 waits without that check.
-bool SleepUntil(Nanos deadline, int wake_fd);
+bool SleepUntil(Nanos deadline, Descriptor wake_fd);
 
 }  // namespace vorlex::sim

@@ -7,6 +7,8 @@
 
 namespace vorlex::sim {
 
+// Whether this platform has pseudo-terminals to serve (Windows has none: it serves TCP only).
+bool PtyTransportAvailable();
 // Throws std::runtime_error if no pseudo-terminal can be had.
 std::unique_ptr<Transport> MakePtyTransport();
 

@@ -1,12 +1,9 @@
 #include "core/server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 #include "core/frame_cutter.h"
 
@@ -35,16 +32,11 @@ Server::Server(std::shared_ptr<Reader> reader, std::unique_ptr<Transport> transp
       opts_(opts),
       byte_time_(opts.baud > 0 ? 10'000'000'000LL / opts.baud : 0) {
   if (opts.hostile_seed) hostile_.emplace(*opts.hostile_seed);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("vorlex-sim: cannot create a pipe");
-  wake_read_.reset(fds[0]);
-  wake_write_.reset(fds[1]);
   thread_ = std::thread([this] { Run(); });
 }
 
 Server::~Server() {
-  const uint8_t stop = 1;
-  [[maybe_unused]] ssize_t n = ::write(wake_write_.get(), &stop, 1);
+  stop_.Raise();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -107,36 +99,34 @@ void Server::Run() {
   for (auto& c : transport_->TakeConnections())
     clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
 
-  std::vector<pollfd> fds;
+  std::vector<Descriptor> fds;
+  std::vector<char> ready;
   uint8_t buf[512];
   for (;;) {
     // Wake for input, for a client waiting to be accepted, or when a partial frame expires.
     fds.clear();
-    fds.push_back({wake_read_.get(), POLLIN, 0});
-    const int listen_fd = transport_->listen_fd();
-    if (listen_fd >= 0) fds.push_back({listen_fd, POLLIN, 0});
+    fds.push_back(stop_.descriptor());
+    const Descriptor listen_fd = transport_->listen_fd();
+    if (listen_fd >= 0) fds.push_back(listen_fd);
     const size_t first_client = fds.size();
     int timeout_ms = -1;
     const Nanos now = Now();
     for (auto& c : clients) {
-      fds.push_back({c.connection->fd(), POLLIN, 0});
+      fds.push_back(c.connection->fd());
       if (auto at = c.cutter.expiry()) {
         const int ms = static_cast<int>(std::max<Nanos>(0, *at - now) / kNanosPerMs) + 1;
         timeout_ms = timeout_ms < 0 ? ms : std::min(timeout_ms, ms);
       }
     }
-    if (::poll(fds.data(), fds.size(), timeout_ms) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
-    if (listen_fd >= 0 && (fds[1].revents & POLLIN))
+    if (!WaitReadable(fds, timeout_ms, &ready)) return;
+    if (ready[0]) return;
+    if (listen_fd >= 0 && ready[1])
       if (auto c = transport_->Accept()) clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
 
     for (size_t i = 0; i < clients.size(); ++i) {
       Client& c = clients[i];
       bool ended = false;
-      if (first_client + i < fds.size() && fds[first_client + i].revents != 0) {
+      if (first_client + i < fds.size() && ready[first_client + i]) {
         const ssize_t n = c.connection->Read(buf, sizeof buf);
         if (n > 0) c.cutter.Feed(buf, static_cast<size_t>(n), Now());
         ended = n < 0;
@@ -216,7 +206,7 @@ void Server::Serve(Connection& connection, const Bytes& raw, Nanos start) {
 }
 
 bool Server::Execute(Connection& connection, const WritePlan& plan, Nanos start, size_t request_size) {
-  const int wake = wake_read_.get();
+  const Descriptor wake = stop_.descriptor();
   // Paced, answer byte i leaves at start + (request_size + i + 1) byte times: the request must be
   // on the wire first. Unpaced, the answer goes out now.
   Nanos t = byte_time_ > 0 ? start + static_cast<Nanos>(request_size) * byte_time_ : Now();

@@ -18,7 +18,7 @@
 #include "core/frame.h"
 #include "core/reader.h"
 #include "core/transport.h"
-#include "core/unique_fd.h"
+#include "core/wait.h"
 
 namespace vorlex::sim {
 
@@ -97,7 +97,7 @@ class Server {
   std::optional<Hostile> hostile_;  // used by the serving thread only
   size_t keepalive_bytes_ = 0;
 
-  UniqueFd wake_read_, wake_write_;  // a byte on the pipe stops the serving thread
+  StopSignal stop_;  // raised, it stops the serving thread
   std::thread thread_;
 };
 

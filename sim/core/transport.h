@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/wait.h"
+
 namespace vorlex::sim {
 
 // One byte stream to one client: a pty master, or an accepted socket.
@@ -17,7 +19,7 @@ class Connection {
  public:
   virtual ~Connection() = default;
   // Polled for input; -1 once the connection is closed.
-  virtual int fd() const = 0;
+  virtual Descriptor fd() const = 0;
   // Reads what is there: the count, 0 when nothing is there now, -1 when the stream has ended.
   virtual ssize_t Read(uint8_t* buf, size_t cap) = 0;
   // Writes all bytes, waiting a bounded time while the client's buffer is full; false if it failed.
@@ -34,7 +36,7 @@ class Transport {
   // The connections that exist from the start (a pty's one stream); called once.
   virtual std::vector<std::unique_ptr<Connection>> TakeConnections() { return {}; }
   // A descriptor that becomes readable when a client waits to be accepted (-1: none).
-  virtual int listen_fd() const { return -1; }
+  virtual Descriptor listen_fd() const { return -1; }
   virtual std::unique_ptr<Connection> Accept() { return nullptr; }
 };
 

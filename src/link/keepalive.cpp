@@ -40,9 +40,15 @@ class Keepalive {
       return true;
     }
     if (thread_.joinable()) thread_.join();  // the last one has decided to end: it is on its way out
+    // The thread keeps the library loaded until its last step (where the platform needs that).
+    if (!os::HoldLibrary()) return false;
     try {
-      thread_ = std::thread([this] { KeepaliveThread(); });
+      thread_ = std::thread([this] {
+        KeepaliveThread();
+        os::EndThreadReleasingLibrary();
+      });
     } catch (const std::system_error&) {
+      os::ReleaseLibrary();
       return false;  // no thread to be had
     }
     running_ = true;
@@ -58,7 +64,14 @@ class Keepalive {
       thread.swap(thread_);
     }
     wake_.notify_all();
-    if (thread.joinable()) thread.join();
+    // Under the system's loader lock no thread may be waited for; a thread that still runs there
+    // holds the library, so it is the one unloading it, on its way out.
+    if (thread.joinable()) {
+      if (os::UnloadKind() == os::Unload::kMayWait)
+        thread.join();
+      else
+        thread.detach();
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     running_ = false;
     stopping_.store(false);
@@ -133,7 +146,9 @@ Keepalive& Keepalives() {
 // statically and exits with connections open. Stopping twice is harmless.
 struct JoinAtExit {
   JoinAtExit() { Keepalives(); }
-  ~JoinAtExit() { Keepalives().StopAll(); }
+  ~JoinAtExit() {
+    if (os::UnloadKind() != os::Unload::kProcessExit) Keepalives().StopAll();
+  }
   JoinAtExit(const JoinAtExit&) = delete;
   JoinAtExit& operator=(const JoinAtExit&) = delete;
 };

@@ -3,6 +3,7 @@
 // connections' contexts go last, which wipes the session keys they held.
 #include "link/port_io.h"
 #include "link/state.h"
+#include "platform/platform.h"
 #include "vorlex.h"
 
 namespace vorlex::link {
@@ -11,6 +12,9 @@ namespace {
 struct Lifetime {
   Lifetime() = default;
   ~Lifetime() {
+    // A process that is ending has lost its other threads mid-step (perhaps holding a lock):
+    // the system reclaims every handle and socket.
+    if (vorlex::platform::UnloadKind() == vorlex::platform::Unload::kProcessExit) return;
     ShutdownNetwork();
     CloseComPort();
     DropAllContexts();

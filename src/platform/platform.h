@@ -95,4 +95,25 @@ bool FileAppend(const char* path, const char* bytes, size_t n);
 // Fills buf with bytes from the operating system's secure random source.
 bool SecureRandom(unsigned char* buf, size_t n);
 
+// ---- the library's own code ----
+
+// A library thread keeps the library's code loaded while it runs, so that an unload while it runs
+// can never pull the code from under it: the starter takes a hold for it (HoldLibrary) before it
+// starts, and the thread's last act gives it back (EndThreadReleasingLibrary). Where the unload
+// stops and joins the threads instead (POSIX), there is no hold: HoldLibrary is true and the
+// other two do nothing.
+bool HoldLibrary();
+// Gives back a hold whose thread never started.
+void ReleaseLibrary();
+// Gives back the calling thread's hold and ends the thread; returns only where there is no hold.
+void EndThreadReleasingLibrary();
+
+// How the library is being unloaded, for the static destructors that tidy up.
+enum class Unload {
+  kMayWait,      // they may stop and join the library's threads (POSIX; a program's exit)
+  kMustNotWait,  // the system's loader lock is held: waiting for a thread could deadlock
+  kProcessExit,  // the process is ending and its other threads are gone mid-step: touch nothing
+};
+Unload UnloadKind();
+
 }  // namespace vorlex::platform

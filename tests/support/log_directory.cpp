@@ -1,6 +1,6 @@
 #include "support/log_directory.h"
 
-#include <unistd.h>
+#include "support/system.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,7 +10,7 @@ namespace vorlex::test {
 namespace fs = std::filesystem;
 
 void LogDirectory::SetUp() {
-  dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(getpid()));
+  dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(ProcessId()));
   fs::create_directories(dir_);
   old_ = fs::current_path();
   fs::current_path(dir_);

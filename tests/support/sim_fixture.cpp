@@ -1,8 +1,8 @@
 #include "support/sim_fixture.h"
 
-#include <stdlib.h>
-
 #include "core/hex.h"
+#include "core/pty_transport.h"
+#include "support/system.h"
 #include "vorlex.h"
 
 namespace vorlex::test {
@@ -13,17 +13,28 @@ std::string EnvName(int com) { return "VORLEX_COM" + std::to_string(com); }
 }  // namespace
 
 SerialReader::SerialReader(int com, std::shared_ptr<sim::Reader> reader, sim::ServerOptions opts)
-    : com_(com), server_(sim::Server::OnPty(std::move(reader), opts)) {
-  ::setenv(EnvName(com_).c_str(), server_->device_path().c_str(), 1);
+    : com_(com),
+      over_tcp_(!sim::PtyTransportAvailable()),
+      server_(over_tcp_ ? sim::Server::OnTcp(std::move(reader), 0, opts) : sim::Server::OnPty(std::move(reader), opts)) {
+  if (over_tcp_)
+    com_ = server_->tcp_port();
+  else
+    SetEnv(EnvName(com_), server_->device_path());
 }
 
 SerialReader::~SerialReader() {
-  CloseSpecComPort(com_);
-  ::unsetenv(EnvName(com_).c_str());
+  if (over_tcp_) {
+    CloseNetPort(com_);
+  } else {
+    CloseSpecComPort(com_);
+    UnsetEnv(EnvName(com_));
+  }
   server_.reset();
 }
 
-int SerialReader::Open() { return OpenComPort(com_, &adr, &handle); }
+int SerialReader::Open() {
+  return over_tcp_ ? OpenNetPort(com_, "127.0.0.1", &adr, &handle) : OpenComPort(com_, &adr, &handle);
+}
 
 std::string Hex(const sim::Bytes& bytes) { return sim::ToHex(bytes); }
 

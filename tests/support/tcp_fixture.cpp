@@ -1,7 +1,6 @@
 #include "support/tcp_fixture.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "vorlex.h"
@@ -17,20 +16,6 @@ TcpReader::~TcpReader() {
 }
 
 int TcpReader::Open() { return OpenNetPort(port_, "127.0.0.1", &adr, &handle); }
-
-namespace {
-
-size_t EntriesOf(const char* dir) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
-  return n;
-}
-
-}  // namespace
-
-// The iterator's own descriptor is counted every time, so counts compare.
-size_t OpenDescriptors() { return EntriesOf("/proc/self/fd"); }
-size_t RunningThreads() { return EntriesOf("/proc/self/task"); }
 
 bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -43,8 +43,8 @@ class TcpReader {
   int port_;
 };
 
-// What the process holds, for checking that nothing is left behind: entries of /proc/self/fd and
-// of /proc/self/task.
+// What the process holds, for checking that nothing is left behind: its open descriptors (handles
+// on Windows) and its threads (support/<platform>/system.cpp).
 size_t OpenDescriptors();
 size_t RunningThreads();
 // Polls `done` every 10 ms; false when it still fails after timeout_ms.

@@ -8,8 +8,8 @@ int ActivateTypeA(unsigned char* adr, int port, int mode, unsigned char* err, si
   unsigned char atqa[2], part[4], sak = 0;
   if (const int s = ISO14443ARequest(adr, mode, atqa, err, port); s != RESULT_OK) return -s;
   sim::Bytes all;
-  using Anticoll = int (*)(unsigned char*, int, unsigned char*, unsigned char*, int);
-  using Select = int (*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
+  using Anticoll = int(VORLEX_CALL*)(unsigned char*, int, unsigned char*, unsigned char*, int);
+  using Select = int(VORLEX_CALL*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
   const Anticoll anticoll[] = {ISO14443AAnticollLevel1, ISO14443AAnticollLevel2, ISO14443AAnticollLevel3};
   const Select select[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
   for (int level = 0; level < 3; ++level) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/server.h"
-#include "core/unique_fd.h"
+#include "core/posix/unique_fd.h"
 
 namespace vorlex::sim {
 namespace {
@@ -24,7 +24,7 @@ class PtyConnection final : public Connection {
  public:
   // slave: the transport's own slave descriptor, which outlives this connection.
   PtyConnection(UniqueFd master, int slave) : master_(std::move(master)), slave_(slave) {}
-  int fd() const override { return master_.get(); }
+  Descriptor fd() const override { return master_.get(); }
 
   ssize_t Read(uint8_t* buf, size_t cap) override {
     const ssize_t n = ::read(master_.get(), buf, cap);
@@ -107,6 +107,8 @@ class PtyTransport final : public Transport {
 };
 
 }  // namespace
+
+bool PtyTransportAvailable() { return true; }
 
 std::unique_ptr<Transport> MakePtyTransport() { return std::make_unique<PtyTransport>(); }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/server.h"
-#include "core/unique_fd.h"
+#include "core/posix/unique_fd.h"
 
 namespace vorlex::sim {
 namespace {
@@ -23,7 +23,7 @@ constexpr int kWriteWaitMs = 1000;  // a client that reads nothing for this long
 class TcpConnection final : public Connection {
  public:
   explicit TcpConnection(UniqueFd sock) : sock_(std::move(sock)) {}
-  int fd() const override { return sock_.get(); }
+  Descriptor fd() const override { return sock_.get(); }
 
   ssize_t Read(uint8_t* buf, size_t cap) override {
     const ssize_t n = ::recv(sock_.get(), buf, cap, MSG_DONTWAIT);
@@ -83,7 +83,7 @@ class TcpTransport final : public Transport {
   }
 
   const std::string& device_path() const override { return no_path_; }
-  int listen_fd() const override { return listener_.get(); }
+  Descriptor listen_fd() const override { return listener_.get(); }
 
   std::unique_ptr<Connection> Accept() override {
     UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "secret.h"
+#include "../secret.h"
 
 namespace cli {
 
