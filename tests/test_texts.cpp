@@ -1,6 +1,5 @@
 // Texts of results and card error codes, the version, and why an open or transfer failed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "iso14443b/error_codes.h"
 #include "iso15693/vicinity_status.h"
 #include "support/sim_fixture.h"
+#include "support/system.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
 
@@ -21,7 +21,10 @@ namespace {
 
 using vorlex::sim::Fault;
 using vorlex::test::SerialReader;
+using vorlex::test::ConnectionRefusedError;
+using vorlex::test::SetEnv;
 using vorlex::test::TcpReader;
+using vorlex::test::UnsetEnv;
 
 std::string Why(int port, int* error = nullptr) {
   char text[256];
@@ -145,24 +148,25 @@ TEST(Texts, VersionMatchesTheHeader) {
 }
 
 TEST(SystemError, TellsMissingFromBusyFromSilent) {
+  SerialReader taken(8);
+  VORLEX_SERIAL_LINE_ONLY(taken);  // the system's numbers of device paths and a busy pty
   // No such device: the system's number and message.
-  setenv("VORLEX_COM7", "/nonexistent/vorlex-tty", 1);
+  SetEnv("VORLEX_COM7", "/nonexistent/vorlex-tty");
   unsigned char adr = 0;
   int handle = 0;
   EXPECT_EQ(OpenComPort(7, &adr, &handle), RESULT_COMM_ERROR);
   int error = 0;
   EXPECT_NE(Why(7, &error).find("could not be opened: "), std::string::npos);
   EXPECT_EQ(error, ENOENT);
-  unsetenv("VORLEX_COM7");
+  UnsetEnv("VORLEX_COM7");
 
   // Busy: the device is taken by another port index.
-  SerialReader taken(8);
   ASSERT_EQ(taken.Open(), RESULT_OK);
-  setenv("VORLEX_COM9", taken.server().device_path().c_str(), 1);
+  SetEnv("VORLEX_COM9", taken.server().device_path());
   EXPECT_EQ(OpenComPort(9, &adr, &handle), RESULT_COMM_ERROR);
   EXPECT_EQ(Why(9, &error).rfind("the serial device could not be opened", 0), 0u);
   EXPECT_EQ(error, EBUSY);
-  unsetenv("VORLEX_COM9");
+  UnsetEnv("VORLEX_COM9");
 
   // Nothing answered: not the system's failure.
   SerialReader silent(10);
@@ -188,16 +192,16 @@ TEST(SystemError, RefusedConnectionAndTextLimits) {
   ASSERT_EQ(OpenNetPort(port, "127.0.0.1", &adr, &handle), RESULT_COMM_ERROR);
   int error = 0;
   EXPECT_EQ(Why(port, &error).rfind("the connection could not be made: ", 0), 0u);
-  EXPECT_EQ(error, ECONNREFUSED);
+  EXPECT_EQ(error, ConnectionRefusedError());
 
   // Cut to fit, NUL-terminated, nothing written past TextSize; no buffer: only the number.
   char small[8];
   std::memset(small, 'x', sizeof small);
-  EXPECT_EQ(GetLastSystemError(port, small, 5), ECONNREFUSED);
+  EXPECT_EQ(GetLastSystemError(port, small, 5), ConnectionRefusedError());
   EXPECT_STREQ(small, "the ");
   EXPECT_EQ(small[5], 'x');
-  EXPECT_EQ(GetLastSystemError(port, nullptr, 100), ECONNREFUSED);
-  EXPECT_EQ(GetLastSystemError(port, small, 0), ECONNREFUSED);
+  EXPECT_EQ(GetLastSystemError(port, nullptr, 100), ConnectionRefusedError());
+  EXPECT_EQ(GetLastSystemError(port, small, 0), ConnectionRefusedError());
 
   EXPECT_EQ(Why(-1, &error), "the port index lies outside 0-65535");
   EXPECT_EQ(error, 0);

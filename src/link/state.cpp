@@ -11,8 +11,10 @@ namespace {
 constinit PortTable g_ports{};
 
 struct ContextTable {
-  // Creation and removal only; lookups never take it.
-  std::mutex mutex;
+  // Held for a creation or removal only; lookups never take it. A flag rather than a mutex, so
+  // that the table needs no code at load on any platform (a mutex is not constant-initialised
+  // everywhere).
+  std::atomic_flag changing;
   // A slot's pointer is copied in or out only while its flag is held, and the flag is held for
   // nothing longer. (The standard library's std::atomic<std::shared_ptr> here ends a load with a
   // relaxed unlock, so its read of the pointer is ordered before no later store: ThreadSanitizer
@@ -30,10 +32,11 @@ union ContextStorage {
 };
 constinit ContextStorage g_contexts;
 
-// Holds one slot's flag for the copy of its pointer.
+// Holds a flag of the table: one slot's for the copy of its pointer, or the table's own.
 class SlotHold {
  public:
-  explicit SlotHold(int port) : flag_(g_contexts.table.held[port]) {
+  explicit SlotHold(int port) : SlotHold(g_contexts.table.held[port]) {}
+  explicit SlotHold(std::atomic_flag& flag) : flag_(flag) {
     while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
   ~SlotHold() { flag_.clear(std::memory_order_release); }
@@ -73,7 +76,7 @@ ContextRef FindContext(int port) {
 
 ContextRef MakeContext(int port) {
   if (!IsPort(port)) return nullptr;
-  std::lock_guard<std::mutex> guard(g_contexts.table.mutex);
+  SlotHold changing(g_contexts.table.changing);
   ContextRef context = LoadSlot(port);
   if (context == nullptr) {
     context = std::make_shared<Context>();
@@ -84,7 +87,7 @@ ContextRef MakeContext(int port) {
 
 void DropContext(int port) {
   if (port < 0 || port >= kPortCount) return;
-  std::lock_guard<std::mutex> guard(g_contexts.table.mutex);
+  SlotHold changing(g_contexts.table.changing);
   StoreSlot(port, nullptr);
 }
 

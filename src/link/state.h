@@ -5,7 +5,7 @@
 //   1. a context's `lock` — held by a command from its first step to its return, and by the open and
 //      close functions of that index; re-entrant, since commands call commands;
 //   2. the keepalive thread's mutex (keepalive.cpp) — taken by OpenNet to make sure the thread runs;
-//   3. the context table's mutex (state.cpp) — taken only to create or drop a context, never held
+//   3. the context table's flag (state.cpp) — taken only to create or drop a context, never held
 //      across an exchange or a wait;
 //   4. the trace log's mutex (trace.cpp) — held while one line is appended;
 //   5. a context slot's flag (state.cpp) — held only while one pointer is copied in or out.

@@ -12,7 +12,11 @@ namespace vorlex::link {
 namespace {
 
 // Lines of several connections go to the same file: each is appended whole.
-constinit std::mutex g_trace_lock;
+// Made on first use and never destroyed: a line may still be written while statics go at unload.
+std::mutex& TraceLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
 
 }  // namespace
 
@@ -62,7 +66,7 @@ void WriteTraceLine(int count, const char* tag, const unsigned char* bytes) {
   // One reading of the clock names the file and stamps the line, so both agree at a minute's turn.
   const platform::LocalTime now = platform::Now();
   const std::string line = TraceLine(now, tag, bytes, count);
-  std::lock_guard<std::mutex> guard(g_trace_lock);
+  std::lock_guard<std::mutex> guard(TraceLock());
   platform::FileAppend(TraceFileName(now).c_str(), line.data(), line.size());
 }
 

@@ -16,7 +16,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The command that runs this check cannot run inside it.
-SKIPPED = re.compile(r"^\s*\./scripts/test(\s|$)")
+SKIPPED = re.compile(r"^\s*\./scripts/(test|coverage)(\s|$)")
 FENCE = re.compile(r"^```(\w*)\s*\n(.*?)^```\s*$", re.S | re.M)
 
 

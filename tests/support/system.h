@@ -15,6 +15,8 @@ void UnsetEnv(const std::string& name);
 int ProcessId();
 // A device that exists and opens but is no serial line ("/dev/null", "NUL").
 const char* NotASerialLine();
+// The system's error number for a refused connection (ECONNREFUSED, WSAECONNREFUSED).
+int ConnectionRefusedError();
 
 // Whether unloading the shared library stops and joins its threads (POSIX). Where it must not wait
 // for them (Windows), a running library thread holds the library and unloads it as it ends.

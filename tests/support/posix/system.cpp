@@ -1,5 +1,7 @@
 #include "support/system.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -18,6 +20,7 @@ void SetEnv(const std::string& name, const std::string& value) { ::setenv(name.c
 void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 int ProcessId() { return static_cast<int>(::getpid()); }
 const char* NotASerialLine() { return "/dev/null"; }
+int ConnectionRefusedError() { return ECONNREFUSED; }
 
 namespace {
 

@@ -42,6 +42,7 @@ void SetEnv(const std::string& name, const std::string& value) {
 void UnsetEnv(const std::string& name) { SetEnvironmentVariableW(Wide(name).c_str(), nullptr); }
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 const char* NotASerialLine() { return "NUL"; }
+int ConnectionRefusedError() { return WSAECONNREFUSED; }
 
 size_t OpenDescriptors() {
   DWORD n = 0;
