@@ -258,7 +258,7 @@ int DescribeDataFile(Connection& link, int file, bool write, DataFile& out) {
     Note("file " + std::to_string(file) + " is no data file");
     return kExitFailure;
   }
-  const int own = s[3] >> (write ? 0 : 4) & 0x0F, read_write = s[2] >> 4;
+  const int own = (s[3] >> (write ? 0 : 4)) & 0x0F, read_write = s[2] >> 4;
   out.size = Le3(s + 4);
   out.comm = own == 0x0E || read_write == 0x0E ? 0 : (s[1] & 0x03);
   return kExitOk;

@@ -113,6 +113,31 @@ class DesfireEv1Test(EmulatorTestCase):
         card.authenticate_ev1(0, own)
 
 
+class ArgumentTest(unittest.TestCase):
+    def test_bad_arguments_are_refused_before_anything_is_sent(self):
+        card = Desfire(None)  # no reader: a call that got as far as sending would fail otherwise
+        for call, error, named in [
+                (lambda: card.authenticate_ev1(0, bytes(24), KeyType.AES), ValueError, "key"),
+                (lambda: card.authenticate_ev1(0, bytes(16), KeyType.TDES_3K), ValueError, "key"),
+                (lambda: card.authenticate_ev1(14, bytes(16)), ValueError, "key_no"),
+                (lambda: card.authenticate_ev1(0, bytes(16), "AES"), TypeError, "kind"),
+                (lambda: card.read_data_ex(1, comm=2), ValueError, "comm"),
+                (lambda: card.read_data_ex(1, length=1 << 24), ValueError, "length"),
+                (lambda: card.write_data_ex(1, b""), ValueError, "data"),
+                (lambda: card.write_data_ex(16, b"x"), ValueError, "file_no"),
+                (lambda: card.credit_ex(1, 1 << 31), ValueError, "amount"),
+                (lambda: card.change_key_ex(0, KeyType.AES, bytes(16), old_key=bytes(24)), ValueError, "old_key"),
+                (lambda: card.change_key_ex(0, KeyType.AES, bytes(16), version=256), ValueError, "version"),
+                (lambda: card.set_configuration(0, bytes(65)), ValueError, "data"),
+                (lambda: card.create_application_ex(AES_APP, 0x0F, 1, KeyType.AES, df_name=b"x"), ValueError,
+                 "iso_file_id"),
+                (lambda: card.create_application_ex(AES_APP, 0x0F, 1, KeyType.AES, 0xE110, bytes(17)), ValueError,
+                 "df_name")]:
+            with self.subTest(named=named), self.assertRaises(error) as caught:
+                call()
+            self.assertIn(named, str(caught.exception))
+
+
 class DiversifyKeyTest(unittest.TestCase):
     def test_published_example_and_input_limits(self):
         # The AES-128 example of NXP AN10922: UID, AID and system identifier.
