@@ -12,9 +12,13 @@ constexpr size_t kMaxPayload = 251;
 constexpr size_t kHostBuffer = 8000;  // what a host keeps of one answer; endless answers go past it
 
 // One frame with any length byte: CRC over exactly the bytes sent, so only the length can give it away.
+// Built at its full size up front (GCC 12 misreads an insert behind a three-byte vector as an overflow).
 Bytes FrameWithLength(uint8_t length, uint8_t address, uint8_t status, const Bytes& payload) {
-  Bytes f{length, address, status};
-  f.insert(f.end(), payload.begin(), payload.end());
+  Bytes f(3 + payload.size());
+  f[0] = length;
+  f[1] = address;
+  f[2] = status;
+  std::copy(payload.begin(), payload.end(), f.begin() + 3);
   AppendCrc(f);
   return f;
 }
