@@ -2310,6 +2310,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *         ErrorCode) when the card's proof does not match or no random number could be had;
  *         RESULT_BAD_RESPONSE when the challenge or the proof is short; the failures of an
  *         exchange. Every result but RESULT_OK leaves no session.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
                                                             unsigned char* Key, unsigned char* ErrorCode, int port);
@@ -2319,6 +2324,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAd
  * the session key RndA0-3 RndB0-3 RndA12-15 RndB12-15.
  * \param Key  in: 16 key bytes.
  * \return as Desfire_AuthenticateISO.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param KeyNo the key number (0-13).
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
                                                             unsigned char* ErrorCode, int port);
@@ -2333,6 +2344,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \param DataLen   out: on RESULT_OK the count of bytes in Data.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                        unsigned int Offset, unsigned int Length, unsigned char* Data,
@@ -2343,6 +2360,19 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * Reads records of record file FileNo (0xBB) as Desfire_ReadDataEx does; Offset and Length count
  * records (Offset 0 the newest; Length 0 all of them; Data gets them oldest first, as the card
  * sends them), and Length is not held against DataSize.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param Offset the first record, counted from the newest (0), at most 0xFFFFFF.
+ * \param Length the count of records, 0 for all of them.
+ * \param Data out: on RESULT_OK the records, oldest first, never more than DataSize bytes.
+ * \param DataSize the room in Data; a card sending more gives RESULT_BAD_RESPONSE.
+ * \param DataLen out: on RESULT_OK the count of bytes in Data.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                           unsigned int Offset, unsigned int Length,
@@ -2357,12 +2387,31 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr,
  * \param Data    in: Length bytes; never written; may be null when Length is 0.
  * \return RESULT_OK; the card's status (backup files last after Desfire_CommitTransaction);
  *         RESULT_INTEGRITY_ERROR (the answer's CMAC); RESULT_BAD_PARAM; the failures of an exchange.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                         unsigned int Offset, unsigned int Length,
                                                         const unsigned char* Data, unsigned char* ErrorCode, int port);
 
-/** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does. */
+/** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param Offset the first byte within the record, at most 0xFFFFFF.
+ * \param Length the count of bytes in Data, at most 0xFFFFFF.
+ * \param Data in: Length bytes; never written; may be null when Length is 0.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                           unsigned int Offset, unsigned int Length,
                                                           const unsigned char* Data, unsigned char* ErrorCode,
@@ -2372,6 +2421,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr,
  * Reads the value of value file FileNo (0x6C) in communication mode CommMode.
  * \param Value  out: on RESULT_OK the value.
  * \return as Desfire_ReadDataEx; RESULT_BAD_RESPONSE when the answer holds other than 4 bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                        int* Value, unsigned char* ErrorCode, int port);
@@ -2381,11 +2437,45 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, in
  * Desfire_CommitTransaction. Desfire_DebitEx (0xDC) and Desfire_LimitedCreditEx (0x1C) likewise.
  * \param Value  the amount, sent as 4 bytes, least significant first.
  * \return as Desfire_WriteDataEx.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
                                                      unsigned char* ErrorCode, int port);
+/**
+ * Takes Value from value file FileNo (0xDC) in communication mode CommMode; pending until
+ * Desfire_CommitTransaction.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param Value the amount, sent as 4 bytes, least significant first.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
                                                     unsigned char* ErrorCode, int port);
+/**
+ * Gives Value back to value file FileNo (0x1C), up to what the last committed
+ * transaction debited, in communication mode CommMode; pending until
+ * Desfire_CommitTransaction.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param FileNo the file number, 0-15.
+ * \param CommMode the file's communication mode: 0, 1 or 3 (see above).
+ * \param Value the amount, sent as 4 bytes, least significant first.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_WriteDataEx.
+ */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
                                                             int Value, unsigned char* ErrorCode, int port);
 
@@ -2406,6 +2496,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAd
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also without a
  *         session, with a type a legacy session cannot change, or OldKey NULL for another key);
  *         the failures of an exchange.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
                                                         unsigned char* NewKey, int KeyVersion, unsigned char* OldKey,
@@ -2416,6 +2511,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, i
  * \param UID  out: on RESULT_OK the 7 bytes.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 session);
  *         the failures of an exchange.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID,
                                                        unsigned char* ErrorCode, int port);
@@ -2424,6 +2524,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetCardUID(unsigned char* ComAdr, in
  * Reads the free memory of the card (0x6E).
  * \param Bytes  out: on RESULT_OK the count of free bytes.
  * \return as Desfire_GetValueEx (RESULT_BAD_RESPONSE when the answer holds other than 3 bytes).
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr, int CID, unsigned int* Bytes,
                                                           unsigned char* ErrorCode, int port);
@@ -2437,6 +2542,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr,
  * \param Data     in: DataLen bytes, 0-64.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no session,
  *         DataLen out of range); the failures of an exchange.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param DataLen the count of Data bytes, 0-64.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option,
                                                              unsigned char* Data, int DataLen,
@@ -2448,6 +2559,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComA
  *                 card sends them; at most IDsSize bytes (more gives RESULT_BAD_RESPONSE).
  * \param IDsLen   out: on RESULT_OK the count of bytes in IDs.
  * \return as Desfire_ReadDataEx.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param IDsSize the room in IDs.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs,
                                                           unsigned int IDsSize, unsigned int* IDsLen,
@@ -2461,6 +2578,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr,
  *                  RESULT_BAD_RESPONSE).
  * \param NamesLen  out: on RESULT_OK the count of bytes in Names.
  * \return as Desfire_ReadDataEx.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param NamesSize the room in Names.
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names,
                                                        unsigned int NamesSize, unsigned int* NamesLen,
@@ -2477,6 +2600,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, in
  * \param DFName       in: DFNameLen bytes (0-16); may be null when DFNameLen is 0.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
  *         an exchange.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15, sent in every block.
+ * \param DFNameLen the count of DFName bytes, 0-16 (0: no DF name).
+ * \param[out] ErrorCode 1 byte, may be null: the error byte of a failed exchange (0x10; 0 for the
+ *                  other failures), as the section says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID,
                                                                 int KeySettings, int KeyCount, int KeyType,
