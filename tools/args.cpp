@@ -26,6 +26,8 @@ constexpr OptionInfo kOptions[] = {
     {"--offset", true, false},      {"--length", true, false},
     {"--key-no", true, false},      {"--uri", true, false},
     {"--text", true, false},        {"--lang", true, false},
+    {"--aes-key", true, true},      {"--3k3des-key", true, true},
+    {"--comm", true, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

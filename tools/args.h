@@ -27,9 +27,9 @@ struct Args {
 };
 
 // Parses argv into out. Options may come before or after the command, as "--name value" or
-// "--name=value". The text of a secret option's value (--key) is wiped from argv once copied, so
-// that it does not stay readable in the process's command line. Returns "" or what is wrong; a
-// message never contains a secret value.
+// "--name=value". The text of a secret option's value (--key, --aes-key, --3k3des-key) is wiped
+// from argv once copied, so that it does not stay readable in the process's command line.
+// Returns "" or what is wrong; a message never contains a secret value.
 std::string ParseArgs(int argc, char** argv, Args& out);
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 // DESFire cards in their native mode: what the card holds (version, applications, files, free
-// memory), a standard data file made, read and written. Keys come from standard input only.
+// memory), a standard data file made, read and written (DES, Triple DES or AES keys, every
+// communication mode, any length). Keys come from standard input only.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
@@ -15,7 +17,7 @@ namespace cli {
 
 namespace {
 
-constexpr int kCid = 0, kKeySize = 16, kReadChunk = 100, kWriteChunk = 90;
+constexpr int kCid = 0;
 constexpr unsigned char kDuplicate = 0xDE, kFreeMemory = 0x6E;
 
 // A DESFire card answers the RATS with one historical byte, 0x80.
@@ -155,21 +157,65 @@ int DesfireInfo(const Args& args, Connection& link) {
   return kExitOk;
 }
 
+// The key options: one at most, --key (two-key Triple DES or DES, the card's original
+// authentication) when none is given.
+struct KeyChoice {
+  const char* option;
+  int type;  // DESFIRE_KEY_...
+  std::size_t size;
+  const char* what;  // the prompt's and the messages' name for it
+};
+constexpr KeyChoice kKeyChoices[] = {
+    {"--key", DESFIRE_KEY_2K3DES, 16, "DESFire key"},
+    {"--aes-key", DESFIRE_KEY_AES, 16, "DESFire AES key"},
+    {"--3k3des-key", DESFIRE_KEY_3K3DES, 24, "DESFire three-key Triple DES key"},
+};
+
+const KeyChoice* ChooseKey(const Args& args) {
+  const KeyChoice* chosen = nullptr;
+  for (const KeyChoice& k : kKeyChoices) {
+    if (!args.Has(k.option)) continue;
+    if (chosen != nullptr) {
+      UsageError(args.command, "give one of --key, --aes-key and --3k3des-key");
+      return nullptr;
+    }
+    chosen = &k;
+  }
+  return chosen != nullptr ? chosen : &kKeyChoices[0];
+}
+
+int Authenticate(Connection& link, const KeyChoice& choice, int key_no, unsigned char* key) {
+  unsigned char error = 0;
+  int r;
+  const char* name;
+  if (choice.type == DESFIRE_KEY_AES) {
+    name = "Desfire_AuthenticateAES";
+    r = Desfire_AuthenticateAES(link.adr(), kCid, key_no, key, &error, link.port());
+  } else if (choice.type == DESFIRE_KEY_3K3DES) {
+    name = "Desfire_AuthenticateISO";
+    r = Desfire_AuthenticateISO(link.adr(), kCid, key_no, choice.type, key, &error, link.port());
+  } else {
+    name = "Desfire_Authenticate";
+    r = Desfire_Authenticate(link.adr(), kCid, key_no, key, &error, link.port());
+  }
+  return r == RESULT_OK ? kExitOk
+                        : FailDesfire(std::string(name) + " (key " + std::to_string(key_no) + ")", r,
+                                      r == RESULT_AUTH_ERROR);
+}
+
 // Selects the application and authenticates with key --key-no (default 0) read from stdin.
 int OpenFile(const Args& args, Connection& link, const std::vector<unsigned char>& aid) {
+  const KeyChoice* choice = ChooseKey(args);
+  if (choice == nullptr) return kExitUsage;
   Keys keys;
-  if (!keys.Read(args, kKeySize, 1, "DESFire key")) return kExitUsage;
+  if (!keys.Read(args, choice->size, 1, choice->what, choice->option)) return kExitUsage;
   const std::string* key_no_text = args.Value("--key-no");
   const auto key_no = key_no_text ? ParseNumber(*key_no_text, 0, 13) : std::optional<long>(0);
   if (!key_no) return UsageError(args.command, "--key-no is 0-13");
   TypeACard card;
   if (const int e = FindDesfire(args, link, card)) return e;
   if (const int e = Select(link, aid)) return e;
-  unsigned char error = 0;
-  const int r =
-      Desfire_Authenticate(link.adr(), kCid, static_cast<int>(*key_no), keys.first(), &error, link.port());
-  return r == RESULT_OK ? kExitOk
-                        : FailDesfire("Desfire_Authenticate (key " + std::to_string(*key_no) + ")", r);
+  return Authenticate(link, *choice, static_cast<int>(*key_no), keys.first());
 }
 
 std::optional<long> OptionNumber(const Args& args, const char* name, long def, long high) {
@@ -180,43 +226,76 @@ std::optional<long> OptionNumber(const Args& args, const char* name, long def, l
   return v;
 }
 
+constexpr int kFileMode = -1;  // no --comm: the mode the file's settings give
+
+// --comm as given (0 plain, 1 MACed, 3 enciphered), kFileMode without it; nothing after a usage error.
+std::optional<int> CommOption(const Args& args) {
+  const std::string* text = args.Value("--comm");
+  if (text == nullptr) return kFileMode;
+  if (*text == "plain") return 0;
+  if (*text == "mac") return 1;
+  if (*text == "enc") return 3;
+  UsageError(args.command, "--comm is plain, mac or enc");
+  return std::nullopt;
+}
+
+const char* CommName(int comm) { return comm == 3 ? "enc" : comm == 1 ? "mac" : "plain"; }
+
+// A data file as its settings describe it: its size and the mode the command's data travel in.
+struct DataFile {
+  long size = 0;
+  int comm = 0;
+};
+
+// Reads the file's settings. The card sends and takes in the clear the data of a command whose
+// access right is free (0xE), whatever the file's mode: reads go by the read and read-write rights,
+// writes by the write and read-write rights.
+int DescribeDataFile(Connection& link, int file, bool write, DataFile& out) {
+  unsigned char s[97], len = 0, error = 0;
+  const int r = Desfire_GetFileSettings(link.adr(), kCid, file, s, &len, &error, link.port());
+  if (r != RESULT_OK) return FailDesfire("Desfire_GetFileSettings", r);
+  if (len < 7 || s[0] > 1) {
+    Note("file " + std::to_string(file) + " is no data file");
+    return kExitFailure;
+  }
+  const int own = (s[3] >> (write ? 0 : 4)) & 0x0F, read_write = s[2] >> 4;
+  out.size = Le3(s + 4);
+  out.comm = own == 0x0E || read_write == 0x0E ? 0 : (s[1] & 0x03);
+  return kExitOk;
+}
+
 int DesfireRead(const Args& args, Connection& link) {
   std::vector<unsigned char> aid;
   if (!ParseAid(args, args.positional[0], aid)) return kExitUsage;
   const auto file = NumberArg(args, args.positional[1], "a file number 0-15", 0, 15);
   const auto offset = OptionNumber(args, "--offset", 0, 0xFFFFFF);
   const auto length = OptionNumber(args, "--length", 0, 0xFFFFFF);
-  if (!file || !offset || !length) return kExitUsage;
+  auto comm = CommOption(args);
+  if (!file || !offset || !length || !comm) return kExitUsage;
   if (const int e = OpenFile(args, link, aid)) return e;
-  long want = *length;
-  if (want == 0) {  // to the end of the file: its size from its settings
-    unsigned char s[97], len = 0, error = 0;
-    const int r = Desfire_GetFileSettings(link.adr(), kCid, *file, s, &len, &error, link.port());
-    if (r != RESULT_OK) return FailDesfire("Desfire_GetFileSettings", r);
-    if (len < 7 || s[0] > 1) {
-      Note("file " + std::to_string(*file) + " is no data file");
-      return kExitFailure;
-    }
-    want = Le3(s + 4) - *offset;
+  long room = *length;
+  if (*length == 0 || *comm == kFileMode) {  // the rest of the file needs its size
+    DataFile f;
+    if (const int e = DescribeDataFile(link, *file, false, f)) return e;
+    if (*comm == kFileMode) comm = f.comm;
+    if (*length == 0) room = std::max<long>(f.size - *offset, 0);
   }
-  std::vector<unsigned char> data;
-  for (long at = *offset; at < *offset + want;) {
-    const long n = std::min<long>(kReadChunk, *offset + want - at);
-    unsigned char off[3], len[3], buf[194], error = 0;
-    Be3(off, at);
-    Be3(len, n);
-    const int r = Desfire_ReadData(link.adr(), kCid, *file, off, len, buf, &error, link.port());
-    if (r != RESULT_OK) return FailDesfire("Desfire_ReadData (offset " + std::to_string(at) + ")", r);
-    const long got = len[0] << 16 | len[1] << 8 | len[2];
-    data.insert(data.end(), buf, buf + std::min<long>(got, n));
-    if (got <= 0) break;
-    at += got;
+  std::vector<unsigned char> data(static_cast<std::size_t>(std::max<long>(room, 1)));
+  unsigned int got = 0;
+  unsigned char error = 0;
+  if (room > 0 || *length > 0) {
+    const int r = Desfire_ReadDataEx(link.adr(), kCid, *file, *comm, static_cast<unsigned>(*offset),
+                                     static_cast<unsigned>(*length), data.data(), static_cast<unsigned>(room), &got,
+                                     &error, link.port());
+    if (r != RESULT_OK) return FailDesfire("Desfire_ReadDataEx (offset " + std::to_string(*offset) + ")", r);
   }
+  data.resize(got);
   Emit(Record()
            .Str("family", "DESFire")
            .Hex("aid", aid)
            .Int("file", *file)
            .Int("offset", *offset)
+           .Str("comm", CommName(*comm))
            .Hex("data", data),
        Hex(data) + "  \"" + Printable(data.data(), data.size()) + "\"");
   return kExitOk;
@@ -228,29 +307,28 @@ int DesfireWrite(const Args& args, Connection& link) {
   const auto file = NumberArg(args, args.positional[1], "a file number 0-15", 0, 15);
   auto data = ParseHex(args.positional[2]);
   const auto offset = OptionNumber(args, "--offset", 0, 0xFFFFFF);
-  if (!file || !offset) return kExitUsage;
-  if (!data) return UsageError(args.command, "the data are hex bytes");
+  auto comm = CommOption(args);
+  if (!file || !offset || !comm) return kExitUsage;
+  if (!data || data->empty() || data->size() > 0xFFFFFF) return UsageError(args.command, "the data are hex bytes");
   if (const int e = OpenFile(args, link, aid)) return e;
-  for (std::size_t at = 0; at < data->size(); at += kWriteChunk) {
-    const std::size_t n = std::min<std::size_t>(kWriteChunk, data->size() - at);
-    unsigned char off[3], len[3], error = 0;
-    Be3(off, *offset + static_cast<long>(at));
-    Be3(len, static_cast<long>(n));
-    const int r =
-        Desfire_WriteData(link.adr(), kCid, *file, off, len, data->data() + at, &error, link.port());
-    if (r != RESULT_OK)
-      return FailDesfire("Desfire_WriteData (offset " + std::to_string(*offset + static_cast<long>(at)) + ")",
-                         r);
+  if (*comm == kFileMode) {
+    DataFile f;
+    if (const int e = DescribeDataFile(link, *file, true, f)) return e;
+    comm = f.comm;
   }
   unsigned char error = 0;
+  int r = Desfire_WriteDataEx(link.adr(), kCid, *file, *comm, static_cast<unsigned>(*offset),
+                              static_cast<unsigned>(data->size()), data->data(), &error, link.port());
+  if (r != RESULT_OK) return FailDesfire("Desfire_WriteDataEx (offset " + std::to_string(*offset) + ")", r);
   // A backup file keeps the data only once committed; a standard file has nothing pending (0x0C).
-  const int r = Desfire_CommitTransaction(link.adr(), kCid, &error, link.port());
+  r = Desfire_CommitTransaction(link.adr(), kCid, &error, link.port());
   if (r != RESULT_OK && r != 0x0C) return FailDesfire("Desfire_CommitTransaction", r);
   Emit(Record()
            .Str("family", "DESFire")
            .Hex("aid", aid)
            .Int("file", *file)
            .Int("offset", *offset)
+           .Str("comm", CommName(*comm))
            .Int("written", static_cast<long long>(data->size())),
        std::to_string(data->size()) + " bytes written to file " + std::to_string(*file) + " of application " +
            Hex(aid));
@@ -280,9 +358,14 @@ int DesfireMakeFile(const Args& args, Connection& link) {
 }
 
 constexpr const char* kKeyHelp =
-    "The card: the first DESFire card in the field, or the one --uid names. The key (16 hex bytes;\n"
-    "equal halves for single DES) comes from standard input, never the command line; --key-no N\n"
-    "names the application key (default 0). Data pass in the clear.";
+    "The card: the first DESFire card in the field, or the one --uid names. The key comes from\n"
+    "standard input, never the command line; its option names its type:\n"
+    "  --key -          two-key Triple DES, 16 hex bytes (equal halves: single DES); the default\n"
+    "  --aes-key -      AES-128, 16 hex bytes (an EV1 session)\n"
+    "  --3k3des-key -   three-key Triple DES, 24 hex bytes (an EV1 session)\n"
+    "--key-no N names the application key (default 0). --comm plain|mac|enc says how the data\n"
+    "travel (default: as the file's settings say; plain where the right used is free). Data of any\n"
+    "length go in as many frames as the card needs. Also spelt 'vorlex desfire read ...'.";
 
 }  // namespace
 
@@ -299,19 +382,21 @@ std::vector<Command> DesfireCommands() {
        0,
        DesfireInfo},
       {"desfire-read",
-       "AID FILE [--offset N] [--length N] [--key-no N] [--key -] [--uid UID]",
+       "AID FILE [--offset N] [--length N] [--key-no N] [--key - | --aes-key - | --3k3des-key -] "
+       "[--comm plain|mac|enc] [--uid UID]",
        "read a DESFire data file with a key",
        kKeyHelp,
-       {"--offset", "--length", "--key-no", "--key", "--uid"},
+       {"--offset", "--length", "--key-no", "--key", "--aes-key", "--3k3des-key", "--comm", "--uid"},
        true,
        2,
        2,
        DesfireRead},
       {"desfire-write",
-       "AID FILE HEX [--offset N] [--key-no N] [--key -] [--uid UID]",
+       "AID FILE HEX [--offset N] [--key-no N] [--key - | --aes-key - | --3k3des-key -] "
+       "[--comm plain|mac|enc] [--uid UID]",
        "write a DESFire data file with a key",
        kKeyHelp,
-       {"--offset", "--key-no", "--key", "--uid"},
+       {"--offset", "--key-no", "--key", "--aes-key", "--3k3des-key", "--comm", "--uid"},
        true,
        3,
        3,

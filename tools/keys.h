@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "args.h"
@@ -19,8 +20,10 @@ class Keys {
   ~Keys();
 
   // Reads keys of `size` bytes: one from a terminal, else every line up to the end of the input
-  // (at most `max`). Refuses a key given on the command line. False after a usage error.
-  bool Read(const Args& args, std::size_t size, std::size_t max, const char* what);
+  // (at most `max`). Refuses a key given on the command line as the value of `option`. False
+  // after a usage error.
+  bool Read(const Args& args, std::size_t size, std::size_t max, const char* what,
+            std::string_view option = "--key");
 
   const std::vector<std::vector<unsigned char>>& all() const { return keys_; }
   unsigned char* first() { return keys_.front().data(); }

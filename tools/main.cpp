@@ -81,10 +81,19 @@ int main(int argc, char** argv) {
   cli::Args args;
   const std::string error = cli::ParseArgs(argc, argv, args);
   const Command* command = Find(commands, args.command);
+  if (command == nullptr && !args.positional.empty()) {  // "desfire read" for "desfire-read"
+    if (const Command* spaced = Find(commands, args.command + "-" + args.positional.front())) {
+      command = spaced;
+      args.command = spaced->name;
+      args.positional.erase(args.positional.begin());
+    }
+  }
   if (!error.empty()) return cli::UsageError(command != nullptr ? args.command : "", error);
 
   if (args.command.empty() || args.command == "help") {
     if (!args.positional.empty()) command = Find(commands, args.positional[0]);
+    if (command == nullptr && args.positional.size() == 2)
+      command = Find(commands, args.positional[0] + "-" + args.positional[1]);
     if (command != nullptr) {
       PrintCommandHelp(*command);
       return cli::kExitOk;

@@ -24,8 +24,10 @@ std::string DescribeResult(int result);
 // family's card-error status, the card's error code is reported with its text.
 int Fail(const std::string& what, int result, int card_error_status = -1, unsigned char error_code = 0);
 
-// The same for a DESFire card status (0xAE, 0x9D, ...) returned by a Desfire_ function.
-int FailDesfire(const std::string& what, int status);
+// The same for a DESFire card status (0xAE, 0x9D, ...) returned by a Desfire_ function. A status
+// that is also one of the library's results is reported as the library's, unless `card_first`
+// (an authentication's 0xAE is the card's refusal or its proof failing: a wrong key either way).
+int FailDesfire(const std::string& what, int status, bool card_first = false);
 
 // A connection that could not be opened: the result, and the system's reason when it gave one.
 // Returns kExitConnection.

@@ -153,6 +153,33 @@ input=$zero check desfire-write-chunks 0 '150 bytes written' -- desfire-write 01
 input=$zero check desfire-read-chunks 0 "^$(sed 's/../& /g; s/ $//' <<<"$long") 00 00" -- desfire-read 010203 2
 input=$zero check desfire-key-not-shown 0 '!00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00' -- desfire-read 010203 1 --length 4
 
+# DESFire EV1: AES and three-key Triple DES keys from standard input, data longer than a frame in
+# every communication mode, the file's own mode unless --comm says otherwise.
+aes=2B7E151628AED2A6ABF7158809CF4F3C
+tdes=3C19A752E80D6B9471C42F8A05DE63B951E29C07B34AD86F
+cat >ev1.json <<DECK
+{"cards": [{"kind": "desfire", "ev1": true, "picc_key_type": "aes",
+  "applications": [{"aid": "A1 A2 A3", "key_type": "aes", "keys": ["$aes"],
+                    "files": [{"no": 1, "type": "std", "comm": 3, "access": "00 00", "size": 300}]},
+                   {"aid": "B1 B2 B3", "key_type": "3k3des", "keys": ["$tdes"],
+                    "files": [{"no": 2, "type": "std", "comm": 1, "access": "00 00", "size": 200}]}]}]}
+DECK
+start_sim --com 6 --deck ev1.json
+ev1data=$(printf '%02X' $(seq 0 255) $(seq 0 43))  # 300 bytes
+ev1text=$(sed 's/../& /g; s/ $//' <<<"$ev1data")
+input=$aes$'\n' check desfire-ev1-write-enc 0 '300 bytes written to file 1' -- desfire-write --com 6 A1A2A3 1 "$ev1data" --aes-key -
+input=$aes$'\n' check desfire-ev1-read-enc 0 "^$ev1text  " -- desfire read --com 6 A1A2A3 1 --aes-key -
+input=$aes$'\n' check desfire-ev1-read-json 0 "^\\{\"family\":\"DESFire\",\"aid\":\"A1 A2 A3\",\"file\":1,\"offset\":290,\"comm\":\"enc\",\"data\":\"${ev1text:870}\"\\}$" -- desfire read --com 6 A1A2A3 1 --offset 290 --aes-key - --comm enc --json
+input=$aes$'\n' check desfire-ev1-key-not-shown 0 '!2B ?7E ?15 ?16' -- desfire read --com 6 A1A2A3 1 --length 4 --aes-key -
+input=$aes$'\n' check desfire-ev1-comm-plain 1 'RESULT_INTEGRITY_ERROR' -- desfire read --com 6 A1A2A3 1 --comm plain --aes-key -
+input=$'00000000000000000000000000000000\n' check desfire-ev1-wrong-key 1 'Desfire_AuthenticateAES \(key 0\): DESFire status 0xAE \(authentication error' -- desfire read --com 6 A1A2A3 1 --aes-key -
+input=$tdes$'\n' check desfire-ev1-write-mac 0 '200 bytes written' -- desfire write --com 6 B1B2B3 2 "${ev1data:0:400}" --3k3des-key - --comm mac
+input=$tdes$'\n' check desfire-ev1-read-mac 0 "^${ev1text:0:599}  " -- desfire-read --com 6 B1B2B3 2 --3k3des-key -
+input=$aes$'\n' check desfire-ev1-wrong-type 1 'DESFire status 0xAE' -- desfire read --com 6 B1B2B3 2 --aes-key -
+check desfire-ev1-two-keys 2 'one of --key, --aes-key and --3k3des-key' -- desfire read --com 6 A1A2A3 1 --aes-key - --key -
+check desfire-ev1-key-on-command-line 2 'give --aes-key -' -- desfire read --com 6 A1A2A3 1 --aes-key "$aes"
+check desfire-ev1-bad-comm 2 '--comm is plain, mac or enc' -- desfire read --com 6 A1A2A3 1 --comm cipher
+
 # NDEF on the default deck's Type 2 and Type 5 tags.
 check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read
 check ndef-read-type2 0 'URI   https://vorlex.example/ul' -- ndef read --uid "$ul"

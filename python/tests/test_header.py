@@ -14,6 +14,9 @@ _C_TYPES = {
     "int": ctypes.c_int,
     "int*": ctypes.POINTER(ctypes.c_int),
     "unsigned char*": ctypes.POINTER(ctypes.c_ubyte),
+    "const unsigned char*": ctypes.POINTER(ctypes.c_ubyte),
+    "unsigned int": ctypes.c_uint,
+    "unsigned int*": ctypes.POINTER(ctypes.c_uint),
     "const char*": ctypes.c_char_p,
     "char*": ctypes.c_char_p,
 }

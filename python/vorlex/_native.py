@@ -17,6 +17,8 @@ _INT = ctypes.c_int
 _U8P = ctypes.POINTER(ctypes.c_ubyte)
 _INTP = ctypes.POINTER(ctypes.c_int)
 _STR = ctypes.c_char_p
+_UINT = ctypes.c_uint
+_UINTP = ctypes.POINTER(ctypes.c_uint)
 
 # name: (restype, argtypes), each exactly as declared in vorlex.h (the tests compare them).
 PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
@@ -164,6 +166,25 @@ PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Desfire_ClearRecordFile": (_INT, [_U8P, _INT, _INT, _U8P, _INT]),
     "Desfire_CommitTransaction": (_INT, [_U8P, _INT, _U8P, _INT]),
     "Desfire_AbortTransaction": (_INT, [_U8P, _INT, _U8P, _INT]),
+    # DESFire EV1 and key diversification.
+    "Desfire_AuthenticateISO": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_AuthenticateAES": (_INT, [_U8P, _INT, _INT, _U8P, _U8P, _INT]),
+    "Desfire_ReadDataEx": (_INT, [_U8P, _INT, _INT, _INT, _UINT, _UINT, _U8P, _UINT, _UINTP, _U8P, _INT]),
+    "Desfire_ReadRecordsEx": (_INT, [_U8P, _INT, _INT, _INT, _UINT, _UINT, _U8P, _UINT, _UINTP, _U8P, _INT]),
+    "Desfire_WriteDataEx": (_INT, [_U8P, _INT, _INT, _INT, _UINT, _UINT, _U8P, _U8P, _INT]),
+    "Desfire_WriteRecordEx": (_INT, [_U8P, _INT, _INT, _INT, _UINT, _UINT, _U8P, _U8P, _INT]),
+    "Desfire_GetValueEx": (_INT, [_U8P, _INT, _INT, _INT, _INTP, _U8P, _INT]),
+    "Desfire_CreditEx": (_INT, [_U8P, _INT, _INT, _INT, _INT, _U8P, _INT]),
+    "Desfire_DebitEx": (_INT, [_U8P, _INT, _INT, _INT, _INT, _U8P, _INT]),
+    "Desfire_LimitedCreditEx": (_INT, [_U8P, _INT, _INT, _INT, _INT, _U8P, _INT]),
+    "Desfire_ChangeKeyEx": (_INT, [_U8P, _INT, _INT, _INT, _U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_GetCardUID": (_INT, [_U8P, _INT, _U8P, _U8P, _INT]),
+    "Desfire_GetFreeMemory": (_INT, [_U8P, _INT, _UINTP, _U8P, _INT]),
+    "Desfire_SetConfiguration": (_INT, [_U8P, _INT, _INT, _U8P, _INT, _U8P, _INT]),
+    "Desfire_GetISOFileIDs": (_INT, [_U8P, _INT, _U8P, _UINT, _UINTP, _U8P, _INT]),
+    "Desfire_GetDFNames": (_INT, [_U8P, _INT, _U8P, _UINT, _UINTP, _U8P, _INT]),
+    "Desfire_CreateApplicationEx": (_INT, [_U8P, _INT, _U8P, _INT, _INT, _INT, _INT, _U8P, _INT, _U8P, _INT]),
+    "Desfire_DiversifyKey": (_INT, [_INT, _U8P, _U8P, _INT, _U8P]),
 }
 
 _lock = threading.Lock()

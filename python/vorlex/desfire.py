@@ -2,7 +2,9 @@
 records and transactions.
 
 Activate the card first (Mode.ISO14443A, then reader.iso14443a.activate()), then rats(). Every
-command carries the card identifier set by rats() (0 unless given).
+command carries the card identifier set by rats() (0 unless given). The EV1 commands (AES and
+three-key Triple DES sessions, data of any length in every communication mode) come from
+desfire_ev1; KeyType, CommMode, DFName and diversify_key are also here.
 """
 
 import ctypes
@@ -10,6 +12,10 @@ from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional
 
 from .errors import Family
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
+from .desfire_ev1 import CommMode, DesfireEv1, DFName, KeyType, diversify_key
+
+__all__ = ["Desfire", "KeySettings", "Version", "access_rights", "CommMode", "DFName", "KeyType",
+           "diversify_key", "CHANNEL_ERROR", "MORE_FRAMES"]
 
 if TYPE_CHECKING:
     from .reader import Reader
@@ -76,8 +82,8 @@ def _three_bytes(value: int, what: str) -> "ctypes.Array[ctypes.c_ubyte]":
     return in_buffer(check_range(value, 0, _MAX_3_BYTES, what).to_bytes(3, "big"), 3, what)
 
 
-class Desfire:
-    """The DESFire commands of one Reader (its attribute desfire).
+class Desfire(DesfireEv1):
+    """The DESFire commands of one Reader (its attribute desfire), the EV1 ones included.
 
     Every method raises VorlexError on a nonzero result: the card's status as it came (0xAE
     authentication error, 0xA0 no such application, 0xF0 no such file, 0x9D permission denied,
