@@ -139,7 +139,7 @@ void BM_LoadSharedLibrary(benchmark::State& state) {
       return;
     }
     // Touch the library as a first call would.
-    auto close_all = reinterpret_cast<int (*)()>(dlsym(lib, "CloseComPort"));
+    auto close_all = reinterpret_cast<int(VORLEX_CALL*)()>(dlsym(lib, "CloseComPort"));
     if (close_all) close_all();
     added = ResidentKb() - before;
     dlclose(lib);

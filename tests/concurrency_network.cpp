@@ -46,6 +46,9 @@ void Drive(int port, unsigned char expected_adr, int (*open)(int, unsigned char*
   }
 }
 
+// OpenComPort in the calling convention of the test's own functions.
+int OpenSerial(int port, unsigned char* adr, int* handle) { return OpenComPort(port, adr, handle); }
+
 int OpenTcp(int port, unsigned char* adr, int* handle) { return OpenNetPort(port, "127.0.0.1", adr, handle); }
 
 TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
@@ -72,7 +75,7 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (int i = 0; i < kSerialReaders; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), serial[i]->over_tcp() ? OpenTcp : OpenComPort,
+        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), serial[i]->over_tcp() ? OpenTcp : OpenSerial,
               failures[kTcpReaders + i]);
       });
     }

@@ -330,9 +330,9 @@ TEST_F(Iso14443A, KeysDoNotStayInTheFrameBuffer) {
     const auto& tx = r.Buffers().TxFrame;
     return std::search(std::begin(tx), std::end(tx), std::begin(key), std::end(key)) != std::end(tx);
   };
-  ISO14443ALoadKey(&adr, 0x60, 1, key, &err, kCom);
+  ISO14443ALoadKey(&adr, 0x60, 1, key, &err, port);
   EXPECT_FALSE(holds_key()) << "load key";
   EXPECT_NE(Sent().find("A7 3C 91 5E D2 48"), std::string::npos) << "the key did go out";
-  ISO14443AAuthKey(&adr, 0x60, 4, key, &err, kCom);
+  ISO14443AAuthKey(&adr, 0x60, 4, key, &err, port);
   EXPECT_FALSE(holds_key()) << "authenticate with a key";
 }

@@ -301,6 +301,7 @@ TEST_F(Receive, LineIsRawBothWays) {
 // either way, and a stale entry could later reach an unrelated, reused one.
 TEST(SerialClose, AFailedCloseStillEmptiesTheEntry) {
   SerialReader r(6);
+  VORLEX_SERIAL_LINE_ONLY(r);
   ASSERT_EQ(r.Open(), RESULT_OK);
   auto& ports = vorlex::link::Ports();
   const vorlex::platform::Handle device = ports.Serial(r.port());
