@@ -1,25 +1,12 @@
 // Contents of the selected application's files: data, values, records, and the transaction that
 // makes changes to them last.
+#include "desfire/data_commands.h"
 #include "desfire/native.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
 
 namespace {
-
-enum Command : uint8_t {
-  kReadData = 0xBD,
-  kReadRecords = 0xBB,
-  kWriteData = 0x3D,
-  kWriteRecord = 0x3B,
-  kGetValue = 0x6C,
-  kCredit = 0x0C,
-  kDebit = 0xDC,
-  kLimitedCredit = 0x1C,
-  kClearRecordFile = 0xEB,
-  kCommitTransaction = 0xC7,
-  kAbortTransaction = 0xA7,
-};
 
 // A write goes out in one block: 10 bytes of header and parameters, then the data.
 constexpr size_t kMaxWrite = kBlockSize - 10;

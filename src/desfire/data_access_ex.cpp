@@ -1,5 +1,6 @@
 // File contents in the file's communication mode, of any length: reads follow every frame the card
 // sends, writes are split into frames that fit the card's frame size.
+#include "desfire/data_commands.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "vorlex.h"
@@ -7,17 +8,6 @@
 using namespace vorlex::desfire;
 
 namespace {
-
-enum Command : uint8_t {
-  kReadData = 0xBD,
-  kReadRecords = 0xBB,
-  kWriteData = 0x3D,
-  kWriteRecord = 0x3B,
-  kGetValue = 0x6C,
-  kCredit = 0x0C,
-  kDebit = 0xDC,
-  kLimitedCredit = 0x1C,
-};
 
 // Offsets and lengths travel in 3 bytes.
 constexpr unsigned int kMax24 = 0xFFFFFF;
