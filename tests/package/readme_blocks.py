@@ -17,7 +17,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The command that runs this check cannot run inside it.
 SKIPPED = re.compile(r"^\s*\./scripts/(test|coverage)(\s|$)")
-FENCE = re.compile(r"^```(\w*)\s*\n(.*?)^```\s*$", re.S | re.M)
+FENCE = re.compile(r"^```(\w*)([^\n]*)\n(.*?)^```\s*$", re.S | re.M)
 
 
 def blocks(path):
@@ -25,7 +25,7 @@ def blocks(path):
         text = f.read()
     for match in FENCE.finditer(text):
         line = text.count("\n", 0, match.start()) + 1
-        yield match.group(1) or "sh", match.group(2), line
+        yield match.group(1) or "sh", match.group(2).split(), match.group(3), line
 
 
 def run(what, command, cwd, stdin_text=None):
@@ -44,8 +44,12 @@ def main():
         for path in files:
             name = os.path.relpath(path, ROOT)
             shell = ["set -euo pipefail", "trap 'kill $(jobs -p) 2>/dev/null || true' EXIT"]
-            for number, (language, code, line) in enumerate(blocks(path)):
+            for number, (language, tags, code, line) in enumerate(blocks(path)):
                 what = "%s:%d (%s)" % (name, line, language)
+                if "windows" in tags:
+                    # A block for Windows callers (a C# program, ctypes.WinDLL, a mingw link line).
+                    print("skip %s: for Windows, not run on this platform" % what)
+                    continue
                 if language in ("sh", "bash"):
                     shell += ["# " + what] + [l for l in code.splitlines() if not SKIPPED.match(l)]
                 elif language == "c":
