@@ -21,7 +21,7 @@ _ISO14443A, _ISO15693, _ISO14443B, _ICODE_UID = 0x05, 0x06, 0x09, 0x0A  # the re
 _NO_TAG = 0x0E              # reader status: no tag answered
 _TYPE_A_ERROR, _SRI_ERROR, _TYPE_B_ERROR = 0x10, 0x11, 0x1B
 _NO_CARD, _COLLISION = 0x01, 0x02  # card error codes
-_MAX_CARDS, _SRI_ROUNDS = 32, 8
+_MAX_CARDS, _SRI_ROUNDS, _SRI_QUIET_ROUNDS = 32, 12, 3
 
 
 @dataclass(frozen=True)
@@ -152,10 +152,10 @@ def scan(reader: _Reader) -> List[Card]:
         cards.append(Card("ISO14443B", bytes(b.pupi), (("AFI", b.app_data[0]),)))
         reader.iso14443b.halt(b.pupi)  # so that the next card answers
     seen: Dict[bytes, int] = {}
+    quiet = 0
     for _ in range(_SRI_ROUNDS):
+        before = len(seen)
         chips = reader.sri.anticollision()
-        if not chips:
-            break
         for chip in chips:
             try:
                 reader.sri.select(chip)
@@ -163,6 +163,11 @@ def scan(reader: _Reader) -> List[Card]:
             except VorlexError as e:
                 if e.code != _SRI_ERROR:
                     raise  # a card that shared the chip ID answers in the next round
+        # Cards that shared a slot answer in none, so an empty round proves nothing: only several
+        # rounds in a row that bring no new card end the search.
+        quiet = quiet + 1 if len(seen) == before else 0
+        if quiet == _SRI_QUIET_ROUNDS:
+            break
     cards.extend(Card("SRI", uid, (("chip ID", chip),)) for uid, chip in seen.items())
     reader.set_mode(_ICODE_UID)
     try:
