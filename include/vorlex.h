@@ -6,7 +6,7 @@
  * its CRC-16 and copies the answer into the caller's buffers.
  *
  * Port index: 1-255 is the serial device COMn (the path in the environment variable VORLEX_COM<n>
- * when it is set, an empty value naming no device; else /dev/ttyS<n-1> on POSIX and \\.\COMn on
+ * when it is set, an empty value naming no device; else /dev/ttyS<n-1> on POSIX and \\\\.\\COMn on
  * Windows); 1024-65535 is a TCP connection whose remote port is that number. Every other value names
  * no connection.
  *
