@@ -46,6 +46,10 @@ def main():
             shell = ["set -euo pipefail", "trap 'kill $(jobs -p) 2>/dev/null || true' EXIT"]
             for number, (language, tags, code, line) in enumerate(blocks(path)):
                 what = "%s:%d (%s)" % (name, line, language)
+                if "windows-build" in tags:
+                    # The cross builds scripts/test-windows makes and tests beside this check.
+                    print("skip %s: the Windows cross builds, which scripts/test-windows makes (x64 whole, x86 its smoke set)" % what)
+                    continue
                 if "windows" in tags:
                     # A block for Windows callers (a C# program, ctypes.WinDLL, a mingw link line).
                     print("skip %s: for Windows, not run on this platform" % what)
