@@ -15,24 +15,16 @@ timeval Timeout(int ms) {
   return timeval{ms / 1000, (ms % 1000) * 1000};
 }
 
-// One select over one socket: readable when `read`, else writable; *failed when it is in the
-// exception set (a failed connect shows there). Returns what select returns.
-int SelectOne(SOCKET s, bool read, int timeout_ms, bool* failed) {
-  fd_set ready, exceptions;
-  FD_ZERO(&ready);
-  FD_ZERO(&exceptions);
-  FD_SET(s, &ready);
-  FD_SET(s, &exceptions);
-  timeval tv = Timeout(timeout_ms);
-  const int r = select(0, read ? &ready : nullptr, read ? nullptr : &ready, &exceptions, &tv);
-  *failed = r > 0 && FD_ISSET(s, &exceptions);
-  return r;
-}
-
 // Waits for one socket: readable (or closed, or failed) when `read`, else writable (or failed).
 Wait WaitFor(Handle handle, bool read, int timeout_ms) {
-  bool failed = false;
-  const int r = SelectOne(AsSocket(handle), read, timeout_ms, &failed);
+  const SOCKET s = AsSocket(handle);
+  fd_set ready, failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(s, &ready);
+  FD_SET(s, &failed);
+  timeval tv = Timeout(timeout_ms);
+  const int r = select(0, read ? &ready : nullptr, read ? nullptr : &ready, &failed, &tv);
   if (r == SOCKET_ERROR) return Wait::kError;
   if (r == 0) return Wait::kTimeout;
   // A failed socket is "ready": the next send or receive reports what happened.
@@ -97,8 +89,14 @@ bool SocketPendingError(Handle sock, int* error) {
 
 bool SocketWaitConnected(Handle handle, int timeout_ms, int* error) {
   *error = 0;
-  bool failed = false;
-  const int r = SelectOne(AsSocket(handle), false, timeout_ms, &failed);
+  const SOCKET s = AsSocket(handle);
+  fd_set writable, failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(s, &writable);
+  FD_SET(s, &failed);
+  timeval tv = Timeout(timeout_ms);
+  const int r = select(0, nullptr, &writable, &failed, &tv);
   if (r == SOCKET_ERROR) {
     *error = WSAGetLastError();
     return false;
@@ -111,7 +109,7 @@ bool SocketWaitConnected(Handle handle, int timeout_ms, int* error) {
     *error = WSAGetLastError();
     return false;
   }
-  if (*error == 0 && failed) *error = WSAECONNREFUSED;  // failed, reason not kept
+  if (*error == 0 && FD_ISSET(s, &failed)) *error = WSAECONNREFUSED;  // failed, reason not kept
   return *error == 0;
 }
 
