@@ -116,7 +116,8 @@ class Link {
     else
       tcp_ = std::make_unique<vorlex::test::TcpReader>(0, field_.reader);
   }
-  bool serial() const { return serial_ != nullptr; }
+  // Where the emulator has no serial lines (Windows) a "serial" reader is served over TCP too.
+  bool over_tcp() const { return tcp_ != nullptr || serial_->over_tcp(); }
   int port() const { return serial_ ? serial_->port() : tcp_->port(); }
   sim::Server& server() { return serial_ ? serial_->server() : tcp_->server(); }
   Field& field() { return field_; }
@@ -124,10 +125,10 @@ class Link {
     unsigned char adr = 0;
     int handle = -1;
     const int r =
-        serial_ ? OpenComPort(port(), &adr, &handle) : OpenNetPort(port(), "127.0.0.1", &adr, &handle);
+        over_tcp() ? OpenNetPort(port(), "127.0.0.1", &adr, &handle) : OpenComPort(port(), &adr, &handle);
     return r == RESULT_OK && handle == port() ? adr : -1;
   }
-  int Close() { return serial_ ? CloseSpecComPort(port()) : CloseNetPort(port()); }
+  int Close() { return over_tcp() ? CloseNetPort(port()) : CloseSpecComPort(port()); }
 
  private:
   Field field_;
