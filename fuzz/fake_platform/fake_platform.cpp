@@ -356,6 +356,22 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   return kNothingYet;
 }
 
+long SocketBytesWaiting(Handle sock) {
+  Entry e;
+  Line* line = e.Find(sock);
+  if (line == nullptr || !line->peer) {
+    fake::t_last_error = ENOTCONN;
+    return -1;
+  }
+  // The bytes that have arrived, up to an end of the line (which only a receive reports).
+  long n = 0;
+  for (const auto& a : line->inbox) {
+    if (a.at > e.world.now || a.piece.kind != fake::Piece::Kind::kBytes) break;
+    n += static_cast<long>(a.piece.bytes.size());
+  }
+  return n;
+}
+
 bool SocketShutdownSend(Handle sock) {
   Entry e;
   Line* line = e.Find(sock);

@@ -86,6 +86,8 @@ namespace {
 // that gave up, a reader's unasked chatter): read and dropped, so that they are never taken for
 // the answer to come.
 void DiscardWaiting(vorlex::platform::Handle sock, int port) {
+  // Asking first spares a receive that finds nothing, the usual case.
+  if (os::SocketBytesWaiting(sock) == 0) return;
   unsigned char scrap[512];
   for (;;) {
     const long n = os::SocketReceive(sock, scrap, sizeof scrap);
@@ -108,9 +110,12 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
   int result = RESULT_COMM_ERROR;
   const vorlex::platform::Handle sock = t.Socket(port);
   if (sock != os::kNoSocket) DiscardWaiting(sock, port);
-  if (sock != os::kNoSocket && os::SocketWaitWritable(sock, kReadyWaitMs) == os::Wait::kReady) {
-    long sent = 0;
-    for (int attempt = 0; attempt < kSendAttempts && sent <= 0; ++attempt) {
+  if (sock != os::kNoSocket) {
+    // A connection with room in its send buffer takes the frame at once; only one without room is
+    // waited for (each wait is a round trip of its own on some systems).
+    long sent = os::SocketSend(sock, staging, count);
+    for (int attempt = 1; attempt < kSendAttempts && sent <= 0; ++attempt) {
+      if (os::SocketWaitWritable(sock, kReadyWaitMs) != os::Wait::kReady) break;
       sent = os::SocketSend(sock, staging, count);
     }
     // A positive count means the frame went out; TCP takes a frame this small whole.

@@ -74,6 +74,9 @@ long SocketSend(Handle sock, const unsigned char* bytes, size_t n);
 // Receives what is there (up to n) without waiting; returns the count, 0 when the peer closed,
 // kNothingYet when nothing is waiting, -1 when the connection failed (reset, ...).
 long SocketReceive(Handle sock, unsigned char* buf, size_t n);
+// How many bytes wait to be received, asked without receiving them; 0 also when the peer has closed
+// (the next receive tells), -1 when the question failed.
+long SocketBytesWaiting(Handle sock);
 bool SocketShutdownSend(Handle sock);
 void SocketClose(Handle sock);
 

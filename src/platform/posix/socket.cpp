@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,6 +111,11 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   } while (r < 0 && errno == EINTR);
   if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNothingYet;
   return static_cast<long>(r);
+}
+
+long SocketBytesWaiting(Handle sock) {
+  int n = 0;
+  return ::ioctl(static_cast<int>(sock), FIONREAD, &n) == 0 ? n : -1;
 }
 
 bool SocketShutdownSend(Handle sock) { return ::shutdown(static_cast<int>(sock), SHUT_WR) == 0; }

@@ -135,6 +135,11 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   return static_cast<long>(r);
 }
 
+long SocketBytesWaiting(Handle sock) {
+  u_long n = 0;
+  return ioctlsocket(AsSocket(sock), FIONREAD, &n) == 0 ? static_cast<long>(n) : -1;
+}
+
 bool SocketShutdownSend(Handle sock) { return shutdown(AsSocket(sock), SD_SEND) == 0; }
 
 void SocketClose(Handle sock) { closesocket(AsSocket(sock)); }
