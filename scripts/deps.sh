@@ -2,18 +2,24 @@
 # As root it installs what is missing with apt-get; otherwise it prints the line to run and stops.
 VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 \
   libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm"
+# The Windows stage (scripts/test-windows): mingw-w64 with the posix thread model, the emulator's
+# crypto library for mingw, GoogleTest's sources, and Wine; Wine's 32-bit loader comes from
+# Debian's i386 architecture, which that stage adds when it can.
+VORLEX_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libgcrypt-mingw-w64-dev googletest wine64"
+VORLEX_WINE32_PACKAGES="wine32:i386"
 
-vorlex_missing_packages() {
+vorlex_missing_packages() {  # vorlex_missing_packages <package...>
   local missing=""
-  for p in $VORLEX_PACKAGES; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
   done
   echo "$missing"
 }
 
-vorlex_ensure_packages() {
+vorlex_ensure_packages() {  # vorlex_ensure_packages [package...] (default: what every build needs)
   local missing
-  missing=$(vorlex_missing_packages)
+  if [ $# -eq 0 ]; then set -- $VORLEX_PACKAGES; fi
+  missing=$(vorlex_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "installing:$missing"
