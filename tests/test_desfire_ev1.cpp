@@ -598,4 +598,20 @@ TEST_F(Ev1Scripted, AnErrorStatusOrALostAnswerEndsTheSession) {
   EXPECT_FALSE(SessionOf(p()).ev1());
 }
 
+TEST_F(Ev1Scripted, ACardThatIsDoneBeforeTheLastFrameOfAWriteIsNoSuccess) {
+  // 200 bytes need several frames; the card claims it is done after the first, with a sound CMAC
+  // over the whole command and its status.
+  const Bytes data(200, 0x5A);
+  Bytes command{0x3D, 0x01, 0x00, 0x00, 0x00, 200, 0x00, 0x00};
+  command.insert(command.end(), data.begin(), data.end());
+  Chain(command);
+  Bytes mac = Chain({0x00});
+  mac.resize(8);
+  Script({CardBlock(0x00, mac)});
+  EXPECT_EQ(Desfire_WriteDataEx(a(), 0, 1, 0, 0, static_cast<unsigned>(data.size()), data.data(), &error, p()),
+            RESULT_BAD_RESPONSE);
+  EXPECT_EQ(field.Sent().size(), 1u);
+  EXPECT_FALSE(SessionOf(p()).ev1());
+}
+
 }  // namespace

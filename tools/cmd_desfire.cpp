@@ -20,8 +20,13 @@ namespace {
 constexpr int kCid = 0;
 constexpr unsigned char kDuplicate = 0xDE, kFreeMemory = 0x6E;
 
-// A DESFire card answers the RATS with one historical byte, 0x80.
-bool IsDesfireAts(const unsigned char* ats) { return ats[0] >= 2 && ats[ats[0] - 1] == 0x80; }
+constexpr int kAtsSize = 251;
+
+// A DESFire card answers the RATS with one historical byte, 0x80. The length byte is the card's
+// word: one past the buffer describes no ATS.
+bool IsDesfireAts(const unsigned char* ats) {
+  return ats[0] >= 2 && ats[0] <= kAtsSize && ats[ats[0] - 1] == 0x80;
+}
 
 int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
   std::optional<std::vector<unsigned char>> uid;
@@ -30,7 +35,7 @@ int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
   const int e = FindTypeA(
       link, uid ? &*uid : nullptr,
       [&](const TypeACard& c) {
-        unsigned char ats[251] = {}, error = 0;
+        unsigned char ats[kAtsSize] = {}, error = 0;
         return activated = IsIso14443_4(c) &&
                            Desfire_Rats(link.adr(), kCid, ats, &error, link.port()) == RESULT_OK &&
                            IsDesfireAts(ats);

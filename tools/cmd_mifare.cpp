@@ -226,6 +226,14 @@ int MifareDump(const Args& args, Connection& link) {
       read[b] = true;
     }
   }
+  // A binary image has no way to mark blocks it lacks: restored, they would be written as zeros.
+  if (unread > 0 && !JsonPath(path)) {
+    std::fprintf(stderr,
+                 "vorlex: %d blocks are in sectors the keys did not open; a binary dump cannot mark them, so "
+                 "%s was not written (a .json dump leaves them out)\n",
+                 unread, path.c_str());
+    return kExitFailure;
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (JsonPath(path)) {
     nlohmann::ordered_json j = {
@@ -244,8 +252,7 @@ int MifareDump(const Args& args, Connection& link) {
   }
   Emit(Record().Str("file", path).Int("blocks", static_cast<long long>(read.size())).Int("unread", unread),
        std::to_string(read.size()) + " blocks written to " + path +
-           (unread > 0 ? " (" + std::to_string(unread) + " in sectors the keys did not open, left zero)"
-                       : ""));
+           (unread > 0 ? " (" + std::to_string(unread) + " in sectors the keys did not open, left out)" : ""));
   return unread > 0 ? kExitFailure : kExitOk;
 }
 

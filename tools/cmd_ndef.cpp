@@ -58,6 +58,11 @@ class Type2Tag : public NdefTag {
     if ((pages[3] >> 4) != 0) return Refuse("the tag does not allow reading its NDEF message", quiet);
     if (for_write && (pages[3] & 0x0F) != 0) return Refuse("the tag's NDEF message is read-only", quiet);
     size_ = static_cast<std::size_t>(pages[2]) * 8;
+    // Page numbers are one byte: an area beyond page 255 would wrap onto the tag's first pages.
+    if (size_ > static_cast<std::size_t>(256 - kFirstDataPage) * kPageSize)
+      return Refuse("the tag's capability container claims " + std::to_string(size_) +
+                        " bytes, more than one-byte page numbers reach",
+                    quiet);
     return kExitOk;
   }
 

@@ -119,6 +119,10 @@ input=$key1 check mifare-value-inc 0 'block 5  value 110' -- mifare-value 5 inc 
 input=$key1 check mifare-value-json 0 '^\{"block":5,"value":110\}$' -- mifare-value 5 get --json
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump 0 '64 blocks written to dump.bin' -- mifare-dump dump.bin
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks written to dump.json' -- mifare-dump dump.json
+# Without sector 1's key: the JSON form leaves its blocks out, the binary form is not written at all.
+input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-json 1 '60 blocks written to partial.json \(4 in sectors' -- mifare-dump partial.json
+input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-bin 1 'cannot mark them, so partial.bin was not written' -- mifare-dump partial.bin
+result mifare-dump-partial-bin-absent "$([ ! -e partial.bin ] && grep -q '"3"' partial.json && ! grep -q '"4"' partial.json && echo 1)" "$(ls -l partial.*)"
 input=$key1 check mifare-value-dec 0 'value 100' -- mifare-value 5 dec 10
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-restore 0 '47 blocks written, 17 skipped' -- mifare-restore dump.json
 input=$key1 check mifare-restored 0 'value 110' -- mifare-value 5 get
@@ -219,7 +223,8 @@ check apdu-after-waiting 0 '^41 42 00 00 00  SW 90 00$' -- apdu --com 5 "00 A4 0
 cat >ndef.json <<'DECK'
 {"cards": [{"kind": "iso15693", "uid": "11 22 33 44 55 66 77 E0", "blocks": 16,
             "ndef": [{"uri": "tel:+123"}, {"text": "zwei", "lang": "de"}]},
-           {"kind": "mifare_ultralight", "uid": "04 01 02 03 04 05 06", "ndef": "D1 01 04 55 00 61 3A 62"}]}
+           {"kind": "mifare_ultralight", "uid": "04 01 02 03 04 05 06", "ndef": "D1 01 04 55 00 61 3A 62"},
+           {"kind": "mifare_ultralight", "uid": "04 0A 0B 0C 0D 0E 0F", "pages": {"3": "E1 10 FF 00"}}]}
 DECK
 start_sim --com 4 --deck ndef.json
 check ndef-deck-two-records 0 'URI   tel:\+123' -- ndef read --com 4
@@ -227,6 +232,8 @@ check ndef-deck-second-record 0 'Text  \[de\] zwei' -- ndef read --com 4
 check ndef-deck-raw-message 0 'URI   a:b' -- ndef read --com 4 --uid "04 01 02 03 04 05 06"
 check ndef-deck-write-4-byte-blocks 0 written -- ndef write --com 4 --text "$(printf 'z%.0s' $(seq 40))"
 check ndef-deck-read-back 0 "Text  \[en\] $(printf 'z%.0s' $(seq 40))" -- ndef read --com 4
+# A capability container claiming 2040 bytes: pages past 255 cannot be named, so nothing is touched.
+check ndef-deck-area-too-large 1 'claims 2040 bytes' -- ndef write --com 4 --uid "04 0A 0B 0C 0D 0E 0F" --uri https://e.x
 echo '{"cards": [{"kind": "mifare_ultralight", "ndef": [{"text": "'"$(printf 'x%.0s' $(seq 50))"'"}]}]}' >long.json
 out=$(timeout 5 "$sim" --deck long.json 2>&1 </dev/null)
 result ndef-deck-too-long "$([ $? = 1 ] && grep -q 'the tag holds 48' <<<"$out" && echo 1)" "$out"

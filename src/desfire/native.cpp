@@ -130,6 +130,12 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     next = kAdditionalFrame;
     // The card takes the next part only after asking for it.
   } while (sent < n && answer_.status() == kAdditionalFrame);
+  // "Done" before the card had all the data is no success: the rest never reached it.
+  if (sent < n && answer_.status() == kDone) {
+    session().EndEv1();
+    Fail(RESULT_BAD_RESPONSE, 0);
+    return result_;
+  }
   // Empty continuation frames would let a card keep the exchange going without end.
   int empty = 0;
   for (;;) {

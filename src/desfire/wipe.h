@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "crypto/constant_time.h"
+
 namespace vorlex::desfire {
 
 inline void Wipe(void* bytes, size_t n) {
@@ -21,11 +23,7 @@ void Wipe(T& object) {
 }
 
 // Compares secrets (MACs, proofs) in a time that does not tell how many bytes matched.
-inline bool SameSecret(const uint8_t* a, const uint8_t* b, size_t n) {
-  uint8_t diff = 0;
-  for (size_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
-  return diff == 0;
-}
+inline bool SameSecret(const uint8_t* a, const uint8_t* b, size_t n) { return crypto::ConstantTimeEqual(a, b, n); }
 
 // A byte buffer for the plain data of a secure exchange, holding at most `limit` bytes. It grows
 // by copying into a larger buffer and wiping the old one, so no copy of its bytes is left behind,

@@ -92,10 +92,17 @@ TEST(ComSilent, ASilentReaderGivesUpAfterAboutTwoSeconds) {
   EXPECT_EQ(CloseSpecComPort(2), RESULT_OK);
 }
 
+// Built in a buffer: GCC 12 at -O3 warns falsely on a literal prepended to a temporary string.
+std::string ComVariable(int n) {
+  char name[24];
+  std::snprintf(name, sizeof name, "VORLEX_COM%d", n);
+  return name;
+}
+
 TEST(ComSearch, AutoOpenFindsTheReadersOnCom3AndCom5InTurn) {
   // Only COM3 and COM5 keep their Windows names; every other port of the search names no device.
   for (int n = 1; n <= 12; ++n)
-    if (n != 3 && n != 5) SetEnv("VORLEX_COM" + std::to_string(n), "");
+    if (n != 3 && n != 5) SetEnv(ComVariable(n), "");
   int com = 0, handle = 0;
   unsigned char adr = 0;
   ASSERT_EQ(AutoOpenComPort(&com, &adr, &handle), RESULT_OK);
@@ -105,7 +112,7 @@ TEST(ComSearch, AutoOpenFindsTheReadersOnCom3AndCom5InTurn) {
   EXPECT_EQ(com, 5);
   EXPECT_EQ(handle, 5);
   EXPECT_EQ(CloseComPort(), RESULT_OK);
-  for (int n = 1; n <= 12; ++n) UnsetEnv("VORLEX_COM" + std::to_string(n));
+  for (int n = 1; n <= 12; ++n) UnsetEnv(ComVariable(n));
 }
 
 }  // namespace
