@@ -102,4 +102,39 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
   EXPECT_EQ(OpenDescriptors(), fds_before);
 }
 
+// Opens and closes of one index racing from several threads: at most one open holds the index at
+// a time, each success is a connection of its own, and nothing is left open.
+TEST(ConcurrentReaders, OpensAndClosesOfOneIndexRaceSafely) {
+  std::thread([] {}).join();
+  const size_t fds_before = OpenDescriptors();
+  {
+    vorlex::test::TcpReader r(0, ReaderAt(0x21));
+    constexpr int kThreads = 4, kTries = 150;
+    std::atomic<int> holders{0}, most{0}, opened{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int n = 0; n < kTries; ++n) {
+          unsigned char adr = 0xFF;
+          int handle = -1;
+          if (OpenTcp(r.port(), &adr, &handle) != RESULT_OK) continue;
+          const int now = ++holders;
+          for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
+          }
+          ++opened;
+          --holders;
+          EXPECT_EQ(CloseNetPort(r.port()), RESULT_OK);
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(most.load(), 1) << "two opens of one index succeeded at once";
+    EXPECT_GT(opened.load(), 0);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors() == fds_before; }, 5000))
+      << OpenDescriptors() << " descriptors, " << fds_before << " before";
+}
+
 }  // namespace

@@ -176,6 +176,27 @@ TEST(NetReceive, TakesAnyLengthByteAsItStands) {
   EXPECT_EQ(Info(tcp.adr, tcp.port()), RESULT_OK);
 }
 
+// Each limit holds as stated: no readiness wait may reach past it.
+TEST(NetReceive, GivesUpAtItsLimitsNotAWaitLater) {
+  TcpReader r;
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  const struct {
+    const char* name;
+    Fault fault;
+    double limit_s;
+  } cases[] = {{"nothing comes: 500 ms", {Fault::Kind::NoAnswer}, 0.5},
+               {"three bytes, then nothing: 1.5 s", {Fault::Kind::Truncate, {}, 0, 0, 3}, 1.5}};
+  for (const auto& k : cases) {
+    r.server().InjectFault(k.fault);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Info(r.adr, r.port()), RESULT_COMM_ERROR) << k.name;
+    const double took = Since(t0);
+    EXPECT_GE(took, k.limit_s - 0.02) << k.name;
+    EXPECT_LT(took, k.limit_s + 0.4) << k.name;
+  }
+  EXPECT_EQ(Info(r.adr, r.port()), RESULT_OK);
+}
+
 TEST(NetSend, AFrameOverTheStagingBufferIsRefused) {
   TcpReader r;
   ASSERT_EQ(r.Open(), RESULT_OK);
@@ -341,7 +362,7 @@ TEST(NetSend, ALateAnswerIsDiscardedBeforeTheNextRequest) {
   r.server().ScriptAnswer({info(0x33)});
   unsigned char adr = r.adr, w1[2], b, w2[2], scan;
   EXPECT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_COMM_ERROR);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the late answer is in by now
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // the late answer is in by now
   for (uint8_t expected : {0x22, 0x33}) {
     ASSERT_EQ(GetReaderInformation(&adr, w1, &b, w2, &scan, r.port()), RESULT_OK);
     EXPECT_EQ(w1[0], expected) << "each answer belongs to its own request";

@@ -60,7 +60,8 @@ void CloseConnection(int port) {
   // Should a holder somehow keep the flag past the wait, the close still goes ahead: a connection
   // that cannot be closed would be worse.
   TakeBusy(port, kBusyWaitMs);
-  if (const vorlex::platform::Handle sock = t.Socket(port); sock != os::kNoSocket) os::SocketSetBlocking(sock, true);
+  if (const vorlex::platform::Handle sock = t.Socket(port); sock != os::kNoSocket)
+    os::SocketSetBlocking(sock, true);
   ReleaseSocket(port, kDrainMs);
   os::SocketsStop();
   t.busy[port].clear(std::memory_order_release);
@@ -86,13 +87,16 @@ namespace {
 // that gave up, a reader's unasked chatter): read and dropped, so that they are never taken for
 // the answer to come.
 void DiscardWaiting(vorlex::platform::Handle sock, int port) {
-  // Asking first spares a receive that finds nothing, the usual case.
-  if (os::SocketBytesWaiting(sock) == 0) return;
+  // Asking first spares a receive that finds nothing, the usual case. Only what waits now is
+  // dropped, so a peer that never stops sending cannot hold the request back.
+  long waiting = os::SocketBytesWaiting(sock);
   unsigned char scrap[512];
-  for (;;) {
-    const long n = os::SocketReceive(sock, scrap, sizeof scrap);
+  while (waiting > 0) {
+    const long n = os::SocketReceive(
+        sock, scrap, waiting < static_cast<long>(sizeof scrap) ? static_cast<size_t>(waiting) : sizeof scrap);
     if (n <= 0) return;  // nothing (more) waiting, or the connection is gone: the send will tell
     TraceIfOn(port, "D;", scrap, static_cast<int>(n));
+    waiting -= n;
   }
 }
 
@@ -124,7 +128,9 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
       result = RESULT_OK;
     }
   }
-  if (result != RESULT_OK) NoteSystemError(port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");
+  if (result != RESULT_OK)
+    NoteSystemError(
+        port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");
   t.busy[port].clear(std::memory_order_release);
   return result;
 }
@@ -137,7 +143,13 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
   const vorlex::platform::Handle sock = Ports().Socket(port);
   if (sock == os::kNoSocket) return Failed(port, RESULT_COMM_ERROR, 0, "no connection on this port index");
   for (;;) {
-    const os::Wait w = os::SocketWaitReadable(sock, kReadyWaitMs);
+    // No wait reaches past the limit that applies now: nothing yet, or an answer not complete.
+    const uint32_t limit =
+        f.RxLen == 0 && limits.nothing_ms < limits.overall_ms ? limits.nothing_ms : limits.overall_ms;
+    const uint32_t waited = os::TickMs() - start;
+    const uint32_t left = waited <= limit ? limit - waited + 1 : 0;
+    const os::Wait w = os::SocketWaitReadable(
+        sock, left < static_cast<uint32_t>(kReadyWaitMs) ? static_cast<int>(left) : kReadyWaitMs);
     if (w == os::Wait::kError) return Failed(port, RESULT_COMM_ERROR, 0, "the connection failed");
     if (w == os::Wait::kReady) {
       const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
@@ -145,7 +157,9 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
       unsigned char* chunk = f.RxFrame + f.RxLen;
       const long n = os::SocketReceive(sock, chunk, room < limits.chunk ? room : limits.chunk);
       // Waiting longer cannot help once the peer has closed or reset the connection.
-      if (n == 0 || n == -1) return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0, n < 0 ? "the connection failed" : "the reader closed the connection");
+      if (n == 0 || n == -1)
+        return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0,
+                      n < 0 ? "the connection failed" : "the reader closed the connection");
       if (n > 0) {
         TraceIfOn(port, "R;", chunk, static_cast<int>(n));
         f.RxLen += static_cast<int>(n);
@@ -157,8 +171,10 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
       }
     }
     const uint32_t elapsed = os::TickMs() - start;
-    if (elapsed > limits.nothing_ms && f.RxLen == 0) return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
-    if (elapsed > limits.overall_ms) return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
+    if (elapsed > limits.nothing_ms && f.RxLen == 0)
+      return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
+    if (elapsed > limits.overall_ms)
+      return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
   }
 }
 
@@ -202,15 +218,18 @@ int OpenNet(int port, const char* IPAddr) {
   int error = 0;
   // A connect refused at once, or an address that does not parse, never completes; one under way
   // is given its 1 s (a refusal during it ends the wait).
-  const bool connected =
-      os::SocketStartConnect(sock, IPAddr, port, &error) && os::SocketWaitConnected(sock, kConnectWaitMs, &error);
+  const bool connected = os::SocketStartConnect(sock, IPAddr, port, &error) &&
+                         os::SocketWaitConnected(sock, kConnectWaitMs, &error);
   // The connection's frames and sessions live from here to its close.
   if (connected && MakeContext(port) != nullptr) {
     t.idle[port].store(0);
     t.busy[port].clear();
     if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
   }
-  NoteSystemError(port, error, connected ? "the keepalive thread could not be started" : error != 0 ? "the connection could not be made" : "not connected within 1 s, or the address does not resolve");
+  NoteSystemError(port, error,
+                  connected    ? "the keepalive thread could not be started"
+                  : error != 0 ? "the connection could not be made"
+                               : "not connected within 1 s, or the address does not resolve");
   os::SocketSetBlocking(sock, true);
   ReleaseSocket(port, 0);  // never used: nothing to wait for
   os::SocketsStop();
@@ -221,8 +240,8 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
   if (IPAddr == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
   if (!IsNetPort(port)) return RESULT_NO_PORT;
   // Opens of one index run one at a time; other connections go on meanwhile.
-  const ContextRef context = MakeContext(port);
-  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  std::unique_lock<std::recursive_mutex> hold;
+  LockOwnContext(port, true, &hold);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   // Whatever fails from here leaves the index without a connection, and so without a context.
   const auto fail = [&] {
@@ -251,10 +270,9 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
 
 int CloseNetPort(int port) {
   if (!IsNetPort(port)) return RESULT_NO_PORT;
-  const ContextRef context = FindContext(port);
-  if (context == nullptr) return RESULT_OK;  // never connected
   // Waits for a command in flight on this connection, and for nothing else.
-  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  std::unique_lock<std::recursive_mutex> hold;
+  if (LockOwnContext(port, false, &hold) == nullptr) return RESULT_OK;  // never connected
   if (Ports().open[port].load() == 0) return RESULT_OK;
   Ports().open[port].store(0);  // keepalive passes skip it from here on
   CloseConnection(port);

@@ -35,9 +35,8 @@ bool CloseSerial(int port) {
 
 // Closes the serial connection of an index under its context's lock, then forgets the context.
 int CloseSerialConnection(int port) {
-  const ContextRef context = FindContext(port);
-  if (context == nullptr) return RESULT_OK;  // nothing was ever opened here
-  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  std::unique_lock<std::recursive_mutex> hold;
+  if (LockOwnContext(port, false, &hold) == nullptr) return RESULT_OK;  // nothing was ever opened here
   const bool closed = CloseSerial(port);
   DropContext(port);
   return closed ? RESULT_OK : RESULT_COMM_ERROR;
@@ -76,8 +75,8 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
     return RESULT_COMM_ERROR;  // as five failed opens would end
   }
   // Opens of one index run one at a time; other connections go on meanwhile.
-  const ContextRef context = MakeContext(port);
-  std::lock_guard<std::recursive_mutex> hold(context->lock);
+  std::unique_lock<std::recursive_mutex> hold;
+  LockOwnContext(port, true, &hold);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {

@@ -113,6 +113,16 @@ PortGuard::PortGuard(int port) {
   }
 }
 
+ContextRef LockOwnContext(int port, bool make, std::unique_lock<std::recursive_mutex>* hold) {
+  for (;;) {
+    ContextRef context = make ? MakeContext(port) : FindContext(port);
+    if (context == nullptr) return nullptr;
+    *hold = std::unique_lock<std::recursive_mutex>(context->lock);
+    if (FindContext(port) == context) return context;
+    hold->unlock();
+  }
+}
+
 bool IsContextOf(const Context& context, int port) { return FindContext(port).get() == &context; }
 
 }  // namespace vorlex::link

@@ -95,6 +95,10 @@ void DropContext(int port);
 void DropAllContexts();
 // Whether `context` is the one the index has now.
 bool IsContextOf(const Context& context, int port);
+// The index's context, locked, for an open (`make`: made when the index has none) or a close (null
+// when it has none). As with PortGuard, a close or reopen while it waited is looked for again, so
+// the lock held is always the one of the index's own context.
+ContextRef LockOwnContext(int port, bool make, std::unique_lock<std::recursive_mutex>* hold);
 
 // A command's hold on its connection: the index's context (or, for an index that has none, a
 // fresh one seen by no one else, so that the command fails as it always has), locked until the
