@@ -1,6 +1,10 @@
 # `docs`: the HTML reference of include/vorlex.h in <build>/docs/html, failing on any Doxygen warning
 # (an undocumented export or argument among them). The result-code table is made from the header's
 # one list, so that the page cannot drift from it.
+# Only in a build of vorlex itself: a project that adds it as a subdirectory may have a `docs` of its own.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 find_package(Doxygen QUIET)
 if(NOT DOXYGEN_FOUND)
   return()

@@ -55,10 +55,8 @@ bool SocketStartConnect(Handle sock, const char* host, int port, int* error) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
-      *error = EHOSTUNREACH;
-      return false;
-    }
+    // The resolver's failure has no errno: reported as no system error, whose text names it.
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
     addr.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
   }
