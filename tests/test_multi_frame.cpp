@@ -179,7 +179,7 @@ TEST_P(MultiFrame, MoreFramesThatNeverComeFailAtTheOverallLimit) {
   if (tcp()) {
     EXPECT_EQ((*vorlex::link::FindContext(peer_->port())).RxLen, static_cast<int>(more.size()));
     EXPECT_GT(seconds, 0.95);
-    EXPECT_LT(seconds, 2.6);
+    EXPECT_LT(seconds, 1.4) << "no readiness wait runs past the overall limit";
   } else {
     EXPECT_GT(seconds, 9.9);
     EXPECT_LT(seconds, 10.6) << "no read runs past the overall limit";
@@ -190,7 +190,7 @@ TEST_P(MultiFrame, SilenceFails) {
   EXPECT_EQ(Receive({}, 0), RESULT_COMM_ERROR);
   EXPECT_EQ(count, 0);
   EXPECT_GT(seconds, 0.95);
-  EXPECT_LT(seconds, 2.6);
+  EXPECT_LT(seconds, tcp() ? 1.4 : 2.6);
 }
 
 TEST_P(MultiFrame, ASequenceLongerThanTheAnswerBufferFailsAtItsEnd) {

@@ -30,7 +30,7 @@ class Connection {
   ~Connection();
 
   // Opens the target and probes the reader (the address that answers is used from then on, unless
-  // --adr names another). Returns kExitOk, or prints the failure and returns kExitFailure.
+  // --adr names another). Returns kExitOk, or prints the failure and returns the connection exit code (3).
   int Connect();
 
   unsigned char* adr() { return &adr_; }

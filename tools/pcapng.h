@@ -1,6 +1,6 @@
 // Trace frames as a pcapng capture for Wireshark: one packet per frame on the user link type 147,
 // each behind a 4-byte pseudo-header that tools/wireshark/vorlex.lua decodes:
-//   byte 0     direction: 0 sent to the reader, 1 received from it
+//   byte 0     direction: 0 sent to the reader, 1 received from it, 2 discarded before a request
 //   byte 1     flags: bit 0 key bytes masked in the log (written as 00), bit 1 an answer cut short
 //   bytes 2-3  the connection's port index, most significant first (0: not known)
 #pragma once

@@ -20,7 +20,7 @@ std::string DescribeAnswer(const std::vector<int>& frame, Family request_family)
 // One frame of a trace: a request, an answer, or the bytes of an answer cut short at the end.
 struct TraceFrame {
   std::string time;                          // of its first line
-  char direction = 'W';                      // 'W' sent, 'R' received
+  char direction = 'W';                      // 'W' sent, 'R' received, 'D' discarded before a request
   std::vector<int> bytes;                    // kMaskedByte where the log masks a key byte
   bool complete = true;                      // false: an answer whose bytes ended before its length byte said
   int lines = 1;                             // how many log lines it came in
