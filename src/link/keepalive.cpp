@@ -105,7 +105,7 @@ class Keepalive {
         if (t.open[i].load(std::memory_order_acquire) == 0) continue;
         any = true;
         t.idle[i].fetch_add(1, std::memory_order_relaxed);
-        // Never wait for the send step: it fails rather than waits for us, and we try next pass.
+        // Never wait for the send step (it holds the flag only while it sends): we try next pass.
         if (t.busy[i].test_and_set(std::memory_order_acquire)) {
           abandoned = true;
           break;
