@@ -240,8 +240,7 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
   if (IPAddr == nullptr || ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
   if (!IsNetPort(port)) return RESULT_NO_PORT;
   // Opens of one index run one at a time; other connections go on meanwhile.
-  std::unique_lock<std::recursive_mutex> hold;
-  LockOwnContext(port, true, &hold);
+  const IndexHold hold(port, true);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   // Whatever fails from here leaves the index without a connection, and so without a context.
   const auto fail = [&] {
@@ -271,8 +270,8 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
 int CloseNetPort(int port) {
   if (!IsNetPort(port)) return RESULT_NO_PORT;
   // Waits for a command in flight on this connection, and for nothing else.
-  std::unique_lock<std::recursive_mutex> hold;
-  if (LockOwnContext(port, false, &hold) == nullptr) return RESULT_OK;  // never connected
+  const IndexHold hold(port, false);
+  if (hold.get() == nullptr) return RESULT_OK;  // never connected
   if (Ports().open[port].load() == 0) return RESULT_OK;
   Ports().open[port].store(0);  // keepalive passes skip it from here on
   CloseConnection(port);

@@ -35,8 +35,8 @@ bool CloseSerial(int port) {
 
 // Closes the serial connection of an index under its context's lock, then forgets the context.
 int CloseSerialConnection(int port) {
-  std::unique_lock<std::recursive_mutex> hold;
-  if (LockOwnContext(port, false, &hold) == nullptr) return RESULT_OK;  // nothing was ever opened here
+  const IndexHold hold(port, false);
+  if (hold.get() == nullptr) return RESULT_OK;  // nothing was ever opened here
   const bool closed = CloseSerial(port);
   DropContext(port);
   return closed ? RESULT_OK : RESULT_COMM_ERROR;
@@ -75,8 +75,7 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
     return RESULT_COMM_ERROR;  // as five failed opens would end
   }
   // Opens of one index run one at a time; other connections go on meanwhile.
-  std::unique_lock<std::recursive_mutex> hold;
-  LockOwnContext(port, true, &hold);
+  const IndexHold hold(port, true);
   if (Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {

@@ -113,13 +113,13 @@ PortGuard::PortGuard(int port) {
   }
 }
 
-ContextRef LockOwnContext(int port, bool make, std::unique_lock<std::recursive_mutex>* hold) {
+IndexHold::IndexHold(int port, bool make) {
   for (;;) {
-    ContextRef context = make ? MakeContext(port) : FindContext(port);
-    if (context == nullptr) return nullptr;
-    *hold = std::unique_lock<std::recursive_mutex>(context->lock);
-    if (FindContext(port) == context) return context;
-    hold->unlock();
+    context_ = make ? MakeContext(port) : FindContext(port);
+    if (context_ == nullptr) return;
+    hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
+    if (FindContext(port) == context_) return;
+    hold_.unlock();
   }
 }
 

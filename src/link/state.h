@@ -50,12 +50,18 @@ struct PortTable {
   // Keepalive ticks since the last send; a lost increment is harmless.
   std::atomic<int> idle[kPortCount];
 
-  platform::Handle Serial(int port) const { return serial_plus_one[port].load(std::memory_order_acquire) - 1; }
+  platform::Handle Serial(int port) const {
+    return serial_plus_one[port].load(std::memory_order_acquire) - 1;
+  }
   void SetSerial(int port, platform::Handle device) {
     serial_plus_one[port].store(device + 1, std::memory_order_release);
   }
-  platform::Handle Socket(int port) const { return socket_plus_one[port].load(std::memory_order_acquire) - 1; }
-  void SetSocket(int port, platform::Handle sock) { socket_plus_one[port].store(sock + 1, std::memory_order_release); }
+  platform::Handle Socket(int port) const {
+    return socket_plus_one[port].load(std::memory_order_acquire) - 1;
+  }
+  void SetSocket(int port, platform::Handle sock) {
+    socket_plus_one[port].store(sock + 1, std::memory_order_release);
+  }
 };
 
 PortTable& Ports();
@@ -95,10 +101,6 @@ void DropContext(int port);
 void DropAllContexts();
 // Whether `context` is the one the index has now.
 bool IsContextOf(const Context& context, int port);
-// The index's context, locked, for an open (`make`: made when the index has none) or a close (null
-// when it has none). As with PortGuard, a close or reopen while it waited is looked for again, so
-// the lock held is always the one of the index's own context.
-ContextRef LockOwnContext(int port, bool make, std::unique_lock<std::recursive_mutex>* hold);
 
 // A command's hold on its connection: the index's context (or, for an index that has none, a
 // fresh one seen by no one else, so that the command fails as it always has), locked until the
@@ -108,6 +110,20 @@ class PortGuard {
   explicit PortGuard(int port);
   Context& operator*() const { return *context_; }
   Context* operator->() const { return context_.get(); }
+
+ private:
+  ContextRef context_;
+  std::unique_lock<std::recursive_mutex> hold_;
+};
+
+// An open's or a close's hold on its index: the index's context, locked; for an open (`make`) made
+// when the index has none, for a close none (get() null) when it has none. As with PortGuard, a
+// close or reopen while it waited is looked for again, so the lock held is the index's own. The
+// context outlives the lock, even when the close drops it from the table.
+class IndexHold {
+ public:
+  IndexHold(int port, bool make);
+  Context* get() const { return context_.get(); }
 
  private:
   ContextRef context_;
