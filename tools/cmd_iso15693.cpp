@@ -131,7 +131,8 @@ int SystemInfo(const Args& args, Connection& link) {
 #define VORLEX_UID_HELP                                                                              \
   "UID: the 8 hex bytes as inventory lists them, most significant first (E0 ...; quote them when\n"  \
   "they contain spaces); with --wire-order in the order the reader sends them (E0 last), which is\n" \
-  "also how inventory --wire-order lists them and how an emulator deck writes them."
+  "also how inventory --wire-order lists them and how an emulator deck writes them. A UID that\n"    \
+  "ends in E0 and starts otherwise is in that order whether --wire-order is given or not."
 
 }  // namespace
 
@@ -148,7 +149,10 @@ bool ParseVicinityUid(const Args& args, const std::string& text, VicinityUid& wi
                "a UID is 8 hex bytes as inventory lists them, e.g. \"E0 04 01 00 67 45 23 01\"");
     return false;
   }
-  wire = args.Has("--wire-order") ? *bytes : Reversed(*bytes);
+  // Every ISO15693 UID's most significant byte is E0: one that ends in E0 and starts otherwise was
+  // copied in the order the reader sends it, and is taken so.
+  const bool wire_order = args.Has("--wire-order") || (bytes->back() == 0xE0 && bytes->front() != 0xE0);
+  wire = wire_order ? *bytes : Reversed(*bytes);
   return true;
 }
 

@@ -84,6 +84,7 @@ check inventory-json 0 "\"uid\":\"$tag4\",\"uid_wire\":\"$tag4_wire\",\"dsfid\":
 check write-block-4 0 'written' -- write-block "$tag4" 5 "11 22 33 44"
 check read-block-4 0 'block 5  11 22 33 44' -- read-block "$tag4" 5
 check read-block-wire 0 'block 5  11 22 33 44' -- read-block "$tag4_wire" 5 --wire-order
+check read-block-wire-as-copied 0 'block 5  11 22 33 44' -- read-block "$tag4_wire" 5
 check write-block-8 0 'written' -- write-block $tag8 20 0102030405060708
 check read-block-size-from-sysinfo 0 'block 20  01 02 03 04 05 06 07 08' -- read-block $tag8 20
 check read-block-8 0 'block 20  01 02 03 04 05 06 07 08' -- read-block $tag8 20 --size 8
