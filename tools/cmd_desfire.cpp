@@ -18,7 +18,7 @@ namespace cli {
 namespace {
 
 constexpr int kCid = 0;
-constexpr unsigned char kDuplicate = 0xDE, kFreeMemory = 0x6E;
+constexpr unsigned char kDuplicate = 0xDE;
 
 constexpr int kAtsSize = 251;
 
@@ -83,14 +83,12 @@ int Select(Connection& link, const std::vector<unsigned char>& aid) {
 int DesfireInfo(const Args& args, Connection& link) {
   TypeACard card;
   if (const int e = FindDesfire(args, link, card)) return e;
-  // Free memory first: the library has no call for it, and a block of our own keeps the card's
-  // block numbering in step only before the library's first block.
-  BlockChannel channel(link);
-  std::vector<unsigned char> free_answer;
-  if (const int e = channel.Exchange({kFreeMemory}, free_answer, "free memory")) return e;
-  const bool has_free = free_answer.size() == 4 && free_answer[0] == 0x00;
+  // A card without the free-memory command (before EV1) refuses it, and the rest still shows.
+  unsigned int free_bytes = 0;
+  unsigned char error = 0;
+  const bool has_free = Desfire_GetFreeMemory(link.adr(), kCid, &free_bytes, &error, link.port()) == RESULT_OK;
 
-  unsigned char version[291] = {}, error = 0;
+  unsigned char version[291] = {};
   int r = Desfire_GetVersion(link.adr(), kCid, version, &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Desfire_GetVersion", r);
   unsigned char aids[100], aid_count = 0;
@@ -116,14 +114,14 @@ int DesfireInfo(const Args& args, Connection& link) {
       .Hex("batch", version + 21, 5)
       .Int("week", Bcd(version[26]))
       .Int("year", 2000 + Bcd(version[27]));
-  if (has_free) rec.Int("free_bytes", Le3(free_answer.data() + 1));
+  if (has_free) rec.Int("free_bytes", free_bytes);
   rec.Raw("applications", apps_json + "]");
   char production[32];
   std::snprintf(production, sizeof production, "week %02X of 20%02X", version[26], version[27]);
   Emit(rec,
        "card         " + Hex(card.uid) + "\nhardware     " + Hex(version, 7) + "\nsoftware     " +
            Hex(version + 7, 7) + "\nstorage      " + std::to_string(storage) + " bytes\nfree memory  " +
-           (has_free ? std::to_string(Le3(free_answer.data() + 1)) + " bytes" : "not reported by the card") +
+           (has_free ? std::to_string(free_bytes) + " bytes" : "not reported by the card") +
            "\nproduction   batch " + Hex(version + 21, 5) + ", " + production + "\napplications " +
            (aid_count ? apps_text : "none"));
 
