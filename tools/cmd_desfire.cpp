@@ -22,12 +22,6 @@ constexpr unsigned char kDuplicate = 0xDE;
 
 constexpr int kAtsSize = 251;
 
-// A DESFire card answers the RATS with one historical byte, 0x80. The length byte is the card's
-// word: one past the buffer describes no ATS.
-bool IsDesfireAts(const unsigned char* ats) {
-  return ats[0] >= 2 && ats[0] <= kAtsSize && ats[ats[0] - 1] == 0x80;
-}
-
 int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
   std::optional<std::vector<unsigned char>> uid;
   if (!ParseTypeAUid(args.command, args.Value("--uid"), uid)) return kExitUsage;
@@ -38,7 +32,7 @@ int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
         unsigned char ats[kAtsSize] = {}, error = 0;
         return activated = IsIso14443_4(c) &&
                            Desfire_Rats(link.adr(), kCid, ats, &error, link.port()) == RESULT_OK &&
-                           IsDesfireAts(ats);
+                           IsDesfireAts(ats, kAtsSize);
       },
       "DESFire card", card);
   if (e != kExitOk || activated) return e;

@@ -46,7 +46,7 @@ int ScanTypeA(Connection& link, std::vector<Card>& cards) {
       unsigned char rats[2] = {0xE0, 0x50}, ats[251], length = 251, error = 0;
       if (ISO14443ATransparentCmd(link.adr(), 0xCF, 0x0F, 2, &length, rats, ats, &error, link.port()) ==
               RESULT_OK &&
-          length >= 2 && ats[0] >= 2 && ats[0] <= length && ats[ats[0] - 1] == 0x80)
+          IsDesfireAts(ats, length))
         kind = "MIFARE DESFire";
     }
     Card card;

@@ -24,6 +24,11 @@ const char* TypeAKind(unsigned char sak);
 inline bool IsClassic(const TypeACard& c) { return c.sak == 0x08 || c.sak == 0x18; }
 inline bool IsUltralight(const TypeACard& c) { return c.sak == 0x00; }
 inline bool IsIso14443_4(const TypeACard& c) { return (c.sak & 0x20) != 0; }
+// A DESFire card answers the RATS with one historical byte, 0x80. The ATS's length byte is the
+// card's word: one past the `length` bytes that came describes no ATS.
+inline bool IsDesfireAts(const unsigned char* ats, int length) {
+  return length >= 2 && ats[0] >= 2 && ats[0] <= length && ats[ats[0] - 1] == 0x80;
+}
 
 // The outcome of one activation: the step that failed, its result and the card's error code.
 struct Step {

@@ -7,6 +7,7 @@
 
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
+#include "crypto/constant_time.h"
 #include "crypto/triple_des.h"
 #include "desfire/native.h"
 #include "desfire/session_keys.h"
@@ -83,7 +84,7 @@ int Authenticate(uint8_t command, unsigned char* ComAdr, int CID, int KeyNo, int
   }
   vorlex::crypto::CbcDecrypt(*cipher, s.iv, native.answer().data(), s.proof, n);
   RotateLeft(s.rnd_a, n, s.token);
-  if (!SameSecret(s.proof, s.token, n)) {
+  if (!vorlex::crypto::ConstantTimeEqual(s.proof, s.token, n)) {
     native.ReportError(RESULT_AUTH_ERROR);
     return RESULT_AUTH_ERROR;
   }

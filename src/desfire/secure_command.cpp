@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/constant_time.h"
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 
@@ -110,7 +111,7 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
       n = joined.size() - kLegacyMacSize;
       uint8_t mac[kLegacyMacSize];
       LegacyMac(s.legacy_key, joined.data(), n, mac);
-      sound = SameSecret(mac, joined.data() + n, kLegacyMacSize);
+      sound = crypto::ConstantTimeEqual(mac, joined.data() + n, kLegacyMacSize);
       Wipe(mac);
     }
   }

@@ -4,6 +4,7 @@
 
 #include "crypto/block_modes.h"
 #include "crypto/cmac.h"
+#include "crypto/constant_time.h"
 #include "crypto/crc32.h"
 #include "crypto/des.h"
 #include "desfire/crc_a.h"
@@ -62,7 +63,7 @@ bool Ev1CheckAnswerMac(CardSession& s, const uint8_t* data, size_t n) {
   msg.Append(data, m);
   msg.Append(kStatusOk);
   s.cmac->ComputeChained(s.iv, msg.data(), msg.size());
-  return SameSecret(s.iv, data + m, kEv1MacSize);
+  return crypto::ConstantTimeEqual(s.iv, data + m, kEv1MacSize);
 }
 
 size_t Ev1EncipherCommand(CardSession& s, const uint8_t* head, size_t head_n, const uint8_t* data, size_t n,

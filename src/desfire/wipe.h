@@ -8,8 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "crypto/constant_time.h"
-
 namespace vorlex::desfire {
 
 inline void Wipe(void* bytes, size_t n) {
@@ -21,9 +19,6 @@ template <class T>
 void Wipe(T& object) {
   Wipe(&object, sizeof object);
 }
-
-// Compares secrets (MACs, proofs) in a time that does not tell how many bytes matched.
-inline bool SameSecret(const uint8_t* a, const uint8_t* b, size_t n) { return crypto::ConstantTimeEqual(a, b, n); }
 
 // A byte buffer for the plain data of a secure exchange, holding at most `limit` bytes. It grows
 // by copying into a larger buffer and wiping the old one, so no copy of its bytes is left behind,

@@ -7,6 +7,7 @@
 // closed and perhaps handed out again for something else.
 #include "link/network.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "link/connection.h"
@@ -144,12 +145,10 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
   if (sock == os::kNoSocket) return Failed(port, RESULT_COMM_ERROR, 0, "no connection on this port index");
   for (;;) {
     // No wait reaches past the limit that applies now: nothing yet, or an answer not complete.
-    const uint32_t limit =
-        f.RxLen == 0 && limits.nothing_ms < limits.overall_ms ? limits.nothing_ms : limits.overall_ms;
+    const uint32_t limit = f.RxLen == 0 ? std::min(limits.nothing_ms, limits.overall_ms) : limits.overall_ms;
     const uint32_t waited = os::TickMs() - start;
     const uint32_t left = waited <= limit ? limit - waited + 1 : 0;
-    const os::Wait w = os::SocketWaitReadable(
-        sock, left < static_cast<uint32_t>(kReadyWaitMs) ? static_cast<int>(left) : kReadyWaitMs);
+    const os::Wait w = os::SocketWaitReadable(sock, static_cast<int>(std::min<uint32_t>(left, kReadyWaitMs)));
     if (w == os::Wait::kError) return Failed(port, RESULT_COMM_ERROR, 0, "the connection failed");
     if (w == os::Wait::kReady) {
       const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);

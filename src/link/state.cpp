@@ -97,30 +97,33 @@ void DropAllContexts() {
   }
 }
 
-PortGuard::PortGuard(int port) {
+namespace {
+
+// Locks the context `get` gives for the index. A close (and perhaps a new open) may come while it
+// waits: a dropped context must not meet the connection that replaced it, so it looks again until
+// the one it holds is still the index's own. Null, with nothing held, when `get` gives none.
+ContextRef LockCurrent(int port, ContextRef (*get)(int), std::unique_lock<std::recursive_mutex>& hold) {
   for (;;) {
-    context_ = FindContext(port);
-    if (context_ == nullptr) {
-      context_ = std::make_shared<Context>();
-      hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
-      return;
-    }
+    ContextRef context = get(port);
+    if (context == nullptr) return nullptr;
+    hold = std::unique_lock<std::recursive_mutex>(context->lock);
+    if (FindContext(port) == context) return context;
+    hold.unlock();
+  }
+}
+
+}  // namespace
+
+PortGuard::PortGuard(int port) {
+  context_ = LockCurrent(port, FindContext, hold_);
+  if (context_ == nullptr) {
+    context_ = std::make_shared<Context>();
     hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
-    // A close (and perhaps a new open) may have come while we waited: a dropped context must not
-    // meet the connection that replaced it. Once held, the index's context stays its own.
-    if (FindContext(port) == context_) return;
-    hold_.unlock();
   }
 }
 
 IndexHold::IndexHold(int port, bool make) {
-  for (;;) {
-    context_ = make ? MakeContext(port) : FindContext(port);
-    if (context_ == nullptr) return;
-    hold_ = std::unique_lock<std::recursive_mutex>(context_->lock);
-    if (FindContext(port) == context_) return;
-    hold_.unlock();
-  }
+  context_ = LockCurrent(port, make ? MakeContext : FindContext, hold_);
 }
 
 bool IsContextOf(const Context& context, int port) { return FindContext(port).get() == &context; }
