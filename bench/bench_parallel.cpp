@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "link/state.h"
 #include "loopback_client.h"
 #include "support/sim_fixture.h"
+#include "support/start_line.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
 
@@ -114,7 +114,7 @@ BENCHMARK(BM_Rss1000TcpConnections)->Iterations(1)->Unit(benchmark::kSecond);
 template <class Trip>
 std::vector<Load> RunFor(size_t n, double seconds, const Trip& trip) {
   std::vector<Load> loads(n);
-  std::latch start(static_cast<std::ptrdiff_t>(n));
+  vorlex::test::StartLine start(static_cast<std::ptrdiff_t>(n));
   std::vector<std::thread> threads;
   for (size_t k = 0; k < n; ++k) {
     threads.emplace_back([&, k] {

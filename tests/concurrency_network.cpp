@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +10,7 @@
 
 #include "core/deck.h"
 #include "support/sim_fixture.h"
+#include "support/start_line.h"
 #include "support/tcp_fixture.h"
 #include "vorlex.h"
 
@@ -64,7 +64,7 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
       serial.push_back(std::make_unique<vorlex::test::SerialReader>(7 + i, ReaderAt(0x40 + i)));
 
     std::vector<int> failures(kTcpReaders + kSerialReaders, 0);
-    std::latch start(kTcpReaders + kSerialReaders);
+    vorlex::test::StartLine start(kTcpReaders + kSerialReaders);
     std::vector<std::thread> threads;
     for (int i = 0; i < kTcpReaders; ++i) {
       threads.emplace_back([&, i] {
@@ -111,7 +111,7 @@ TEST(ConcurrentReaders, OpensAndClosesOfOneIndexRaceSafely) {
     vorlex::test::TcpReader r(0, ReaderAt(0x21));
     constexpr int kThreads = 4, kTries = 150;
     std::atomic<int> holders{0}, most{0}, opened{0};
-    std::latch start(kThreads);
+    vorlex::test::StartLine start(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&] {

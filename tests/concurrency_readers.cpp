@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <latch>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +27,7 @@
 #include "iso14443b/family.h"
 #include "iso15693/iso15693_family.h"
 #include "support/sim_fixture.h"
+#include "support/start_line.h"
 #include "support/tcp_fixture.h"
 #include "support/type_a_activation.h"
 #include "vorlex.h"
@@ -454,7 +454,7 @@ TEST(ConcurrentReaders, EveryFamilyOnSixteenReadersWhileOneIsFrozen) {
       links.push_back(std::make_unique<Link>(Identity{i}, i < kSerialReaders));
       drivers.push_back(std::make_unique<Driver>(Identity{i}, *links.back()));
     }
-    std::latch start(kReaders), midway(kReaders);
+    vorlex::test::StartLine start(kReaders), midway(kReaders);
     std::vector<std::thread> threads;
     for (int i = 0; i < kReaders; ++i) {
       threads.emplace_back([&, i] {
