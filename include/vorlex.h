@@ -283,7 +283,8 @@ VORLEX_API int VORLEX_CALL GetInventoryDataFromPort1(unsigned char* buf, int* co
  * open).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4),
- *                   NUL-terminated. */
+ *                   NUL-terminated. A host name is looked up before the 1 s begins, and the lookup
+ *                   takes as long as the system's resolver takes. */
 VORLEX_API int VORLEX_CALL OpenNet(int port, const char* IPAddr);
 #endif
 
@@ -357,7 +358,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL CloseComPort(void);
  * attempts, or the reader did not answer; the connection is closed again).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \param[in] IPAddr the reader's dotted IPv4 address (or a host name that resolves to IPv4),
- *                   NUL-terminated. */
+ *                   NUL-terminated. A host name is looked up by each attempt before its 1 s, and each
+ *                   lookup takes as long as the system's resolver takes: pass the address where a
+ *                   stalled resolver must not hold the open back. */
 VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle);
 
 /** Closes the TCP connection of one port index: the sending side is shut down, what the reader still
