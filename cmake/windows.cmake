@@ -76,8 +76,8 @@ function(vorlex_windows_targets)
   endif()
   target_link_libraries(vorlex PRIVATE ws2_32 bcrypt)
   target_link_libraries(vorlex_static PUBLIC ws2_32 bcrypt)
-  # The emulator's sockets; its libgcrypt comes as DLLs, put beside the programs that load them.
-  target_link_libraries(vorlexsim PUBLIC ws2_32)
+  # The emulator's sockets and random bytes; its libgcrypt comes as DLLs, put beside the programs that load them.
+  target_link_libraries(vorlexsim PUBLIC ws2_32 bcrypt)
   target_link_options(vorlex_test_support INTERFACE -Wl,--undefined=vorlex_test_unbuffered_stdout)
   # The serial path against COM ports that scripts/test-windows maps to native emulators.
   add_executable(test_com_ports ${CMAKE_SOURCE_DIR}/tests/windows/test_com_ports.cpp)

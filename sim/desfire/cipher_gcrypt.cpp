@@ -1,4 +1,4 @@
-// The card's block ciphers and random bytes from libgcrypt (the Windows build's crypto library).
+// The card's block ciphers from libgcrypt (the Windows build's crypto library).
 // DESFire keys are often weak in the DES sense (the all-zero factory key): the card must take
 // them, so weak keys are allowed on every handle.
 #include <gcrypt.h>
@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/system_random.h"
 #include "desfire/cipher.h"
 
 namespace vorlex::sim::desfire {
@@ -69,10 +70,9 @@ void Ecb(Cipher cipher, const uint8_t* key, const uint8_t* in, uint8_t* out, siz
                 : gcry_cipher_decrypt(h.get(), out, size, in, size));
 }
 
-void RandomBytes(uint8_t* out, size_t size) {
-  Initialise();
-  gcry_randomize(out, size, GCRY_STRONG_RANDOM);
-}
+// From the system, not libgcrypt: on Windows libgcrypt seeds its pool with a slow poll of disk,
+// network and performance counters, which Wine's server has been seen to crash on.
+void RandomBytes(uint8_t* out, size_t size) { SystemRandomBytes(out, size); }
 
 void Wipe(void* data, size_t size) {
   volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
