@@ -6,7 +6,6 @@
 
 #include "commands.h"
 #include "hex.h"
-#include "iso14443_4.h"
 #include "keys.h"
 #include "output.h"
 #include "result.h"

@@ -94,8 +94,7 @@ void DiscardWaiting(vorlex::platform::Handle sock, int port) {
   long waiting = os::SocketBytesWaiting(sock);
   unsigned char scrap[512];
   while (waiting > 0) {
-    const long n = os::SocketReceive(
-        sock, scrap, waiting < static_cast<long>(sizeof scrap) ? static_cast<size_t>(waiting) : sizeof scrap);
+    const long n = os::SocketReceive(sock, scrap, std::min(static_cast<size_t>(waiting), sizeof scrap));
     if (n <= 0) return;  // nothing (more) waiting, or the connection is gone: the send will tell
     TraceIfOn(port, "D;", scrap, static_cast<int>(n));
     waiting -= n;
