@@ -13,6 +13,7 @@ namespace {
 
 enum Command : uint8_t {
   kGetFileIDs = 0x6F,
+  kGetIsoFileIds = 0x61,
   kGetFileSettings = 0xF5,
   kChangeFileSettings = 0x5F,
   kCreateStdDataFile = 0xCD,
@@ -121,4 +122,14 @@ int Desfire_CreateCyclicRecordDataFile(unsigned char* ComAdr, int CID, int FileN
 
 int Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo, unsigned char* ErrorCode, int port) {
   return Native(ComAdr, CID, ErrorCode, port).Run(kDeleteFile, Params().Byte(FileNo));
+}
+
+int Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs, unsigned int IDsSize,
+                          unsigned int* IDsLen, unsigned char* ErrorCode, int port) {
+  if (ComAdr == nullptr || IDsLen == nullptr || (IDs == nullptr && IDsSize > 0)) return RESULT_BAD_PARAM;
+  Native native(ComAdr, CID, ErrorCode, port);
+  size_t n = 0;
+  const int r = SecureRead(native, kGetIsoFileIds, nullptr, 0, kCommPlain, -1, IDs, IDsSize, &n);
+  if (r == RESULT_OK && !native.failed()) *IDsLen = static_cast<unsigned int>(n);
+  return r;
 }

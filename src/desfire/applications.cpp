@@ -1,11 +1,9 @@
-// The card as a whole, its applications, and the keys and key settings of the selected one.
+// The card's applications: creating (also with key types, an ISO file identifier and a DF name),
+// deleting, selecting, and listing them by AID and by DF name.
 #include <cstring>
 
-#include "desfire/crc_a.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
-#include "desfire/session.h"
-#include "desfire/wipe.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
@@ -13,55 +11,52 @@ using namespace vorlex::desfire;
 namespace {
 
 enum Command : uint8_t {
-  kChangeKeySettings = 0x54,
-  kGetKeySettings = 0x45,
-  kGetKeyVersion = 0x64,
   kCreateApplication = 0xCA,
   kDeleteApplication = 0xDA,
   kSelectApplication = 0x5A,
   kGetApplicationIDs = 0x6A,
-  kFormatPicc = 0xFC,
-  kGetVersion = 0x60,
+  kGetDfNames = 0x6D,
 };
 
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
+constexpr size_t kMaxDfName = 16;
+// The key-count byte of CreateApplication: ISO file identifiers given, and the keys' type.
+constexpr uint8_t kWithIsoFileIds = 0x20, kAppKeys3K3Des = 0x40, kAppKeysAes = 0x80;
 
 }  // namespace
-
-int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, unsigned char* ErrorCode,
-                              int port) {
-  Native native(ComAdr, CID, ErrorCode, port);
-  unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
-  if (native.session().ev1())
-    return SendEnciphered(native, kChangeKeySettings, nullptr, 0, plain, 1, nullptr, 0, true);
-  GetCRC_A(plain, 1);
-  SessionCryptogram(native.session().legacy_key, plain, 8, plain);
-  return native.Run(kChangeKeySettings, Params().Bytes(plain, 8));
-}
-
-int Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings,
-                           unsigned char* KeyCount, unsigned char* ErrorCode, int port) {
-  if (KeySettings == nullptr || KeyCount == nullptr) return RESULT_BAD_PARAM;
-  return Native(ComAdr, CID, ErrorCode, port).Run(kGetKeySettings, Params(), 5, 2, [&](const CardAnswer& a) {
-    *KeySettings = a.data()[0];
-    *KeyCount = a.data()[1];
-  });
-}
-
-int Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* KeyVersion,
-                          unsigned char* ErrorCode, int port) {
-  if (KeyVersion == nullptr) return RESULT_BAD_PARAM;
-  return Native(ComAdr, CID, ErrorCode, port)
-      .Run(kGetKeyVersion, Params().Byte(KeyNo), 4, 1,
-           [&](const CardAnswer& a) { *KeyVersion = a.data()[0]; });
-}
 
 int Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings,
                               int KeyCount, unsigned char* ErrorCode, int port) {
   if (AID == nullptr) return RESULT_BAD_PARAM;
   return Native(ComAdr, CID, ErrorCode, port)
       .Run(kCreateApplication, Params().Bytes(AID, 3).Byte(KeySettings).Byte(KeyCount));
+}
+
+int Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID, int KeySettings,
+                                int KeyCount, int KeyType, int IsoFileId, unsigned char* DFName,
+                                int DFNameLen, unsigned char* ErrorCode, int port) {
+  if (ComAdr == nullptr || AID == nullptr || KeyCount < 0 || KeyCount > 14 || KeyType < kKey2K3Des ||
+      KeyType > kKeyAes || IsoFileId < -1 || IsoFileId > 0xFFFF || DFNameLen < 0 ||
+      static_cast<size_t>(DFNameLen) > kMaxDfName || (DFName == nullptr && DFNameLen > 0))
+    return RESULT_BAD_PARAM;
+  uint8_t params[3 + 2 + 2 + kMaxDfName];
+  size_t n = 0;
+  std::memcpy(params, AID, 3);
+  n = 3;
+  params[n++] = static_cast<uint8_t>(KeySettings & 0xFF);
+  params[n++] = static_cast<uint8_t>(KeyCount | (IsoFileId >= 0 ? kWithIsoFileIds : 0) |
+                                     (KeyType == kKeyAes      ? kAppKeysAes
+                                      : KeyType == kKey3K3Des ? kAppKeys3K3Des
+                                                              : 0));
+  if (IsoFileId >= 0) {
+    params[n++] = static_cast<uint8_t>(IsoFileId);
+    params[n++] = static_cast<uint8_t>(IsoFileId >> 8);
+  }
+  if (DFNameLen > 0) std::memcpy(params + n, DFName, static_cast<size_t>(DFNameLen));
+  n += static_cast<size_t>(DFNameLen);
+  Native native(ComAdr, CID, ErrorCode, port);
+  return SecureWrite(native, kCreateApplication, params, n, nullptr, 0, kCommPlain);
 }
 
 int Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID, unsigned char* ErrorCode,
@@ -120,20 +115,13 @@ int Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AID
   return r;
 }
 
-int Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int port) {
+int Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names, unsigned int NamesSize,
+                       unsigned int* NamesLen, unsigned char* ErrorCode, int port) {
+  if (ComAdr == nullptr || NamesLen == nullptr || (Names == nullptr && NamesSize > 0))
+    return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
-  if (native.Command(kFormatPicc, Params(), kStatusOnly) && native.AnswerWaitingTime()) native.Settle();
-  return native.result();
-}
-
-int Desfire_GetVersion(unsigned char* ComAdr, int CID, unsigned char* VersionData, unsigned char* ErrorCode,
-                       int port) {
-  if (VersionData == nullptr) return RESULT_BAD_PARAM;
-  size_t size = 0;
-  // Hardware, software, then production data, each frame copied whatever its status.
-  return Native(ComAdr, CID, ErrorCode, port)
-      .Gather(kGetVersion, Params(), {10, 10, 1}, [&](int, const CardAnswer& a) {
-        std::memcpy(VersionData + size, a.data(), a.data_size());
-        size += a.data_size();
-      });
+  size_t n = 0;
+  const int r = ReadFramedRecords(native, kGetDfNames, Names, NamesSize, &n);
+  if (r == RESULT_OK && !native.failed()) *NamesLen = static_cast<unsigned int>(n);
+  return r;
 }
