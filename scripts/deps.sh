@@ -1,7 +1,7 @@
 # Sourced by the scripts: makes sure the Debian packages the build needs are there.
 # As root it installs what is missing with apt-get; otherwise it prints the line to run and stops.
 VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 \
-  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm"
+  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm valgrind"
 # The Windows stage (scripts/test-windows): mingw-w64 with the posix thread model, the emulator's
 # crypto library for mingw, GoogleTest's sources, and Wine; Wine's 32-bit loader comes from
 # Debian's i386 architecture, which that stage adds when it can.
