@@ -135,32 +135,33 @@ constexpr std::uint64_t PRotated(std::uint64_t lanes) {
 constexpr bit_moves::Map kPMap = bit_moves::Probe(PRotated, 64);
 using PermuteP = bit_moves::Permutation<kPMap>;
 
-// Entry v of all eight tables side by side: S(box+1)'s value for the group v in the box's lane.
-using Entries = std::array<std::uint64_t, 64>;
-constexpr Entries MakeEntries() {
-  Entries e{};
+// Entries v and v + 32 of all eight tables side by side, as the leaves of the selection tree: in
+// each box's lane S(box+1)'s value for the group v in the low nibble, for v + 32 in the high one.
+using Leaves = std::array<std::uint64_t, 32>;
+constexpr Leaves MakeLeaves() {
+  Leaves leaves{};
   for (unsigned v = 0; v < 64; ++v) {
     const unsigned row = ((v >> 4) & 2) | (v & 1);
     const unsigned col = (v >> 1) & 0xF;
     for (unsigned box = 0; box < 8; ++box) {
-      e[v] |= std::uint64_t{t::kS[box][row][col]} << (8 * LaneOf(box));
+      leaves[v % 32] |= std::uint64_t{t::kS[box][row][col]} << (8 * LaneOf(box) + 4 * (v / 32));
     }
   }
-  return e;
+  return leaves;
 }
-constexpr Entries kEntries = MakeEntries();
 
-// The first level of the selection tree with its constants folded: entry 2j, and what bit 0 of the
-// group changes in it.
+// The first level of the tree with its constants folded: leaf 2j, and what bit 0 of the group
+// changes in it.
 struct FirstLevel {
-  std::array<std::uint64_t, 32> even;
-  std::array<std::uint64_t, 32> flip;
+  std::array<std::uint64_t, 16> even;
+  std::array<std::uint64_t, 16> flip;
 };
 constexpr FirstLevel MakeFirstLevel() {
+  constexpr Leaves leaves = MakeLeaves();
   FirstLevel f{};
-  for (unsigned j = 0; j < 32; ++j) {
-    f.even[j] = kEntries[2 * j];
-    f.flip[j] = kEntries[2 * j] ^ kEntries[2 * j + 1];
+  for (unsigned j = 0; j < 16; ++j) {
+    f.even[j] = leaves[2 * j];
+    f.flip[j] = leaves[2 * j] ^ leaves[2 * j + 1];
   }
   return f;
 }
@@ -168,25 +169,31 @@ constexpr FirstLevel kFirstLevel = MakeFirstLevel();
 
 constexpr std::uint64_t kLaneOnes = 0x0101010101010101ull;
 
-// Lanes holding 0 or 1 become 0x00 or 0xFF.
-[[gnu::always_inline]] inline std::uint64_t Spread(std::uint64_t bits) { return (bits << 8) - bits; }
+// Bit `bit` of each lane's group as a mask over the whole lane.
+[[gnu::always_inline]] inline std::uint64_t LaneMask(std::uint64_t groups, unsigned bit) {
+  const std::uint64_t bits = (groups >> bit) & kLaneOnes;
+  return (bits << 8) - bits;
+}
 
 // The eight selection functions at once on the groups in their lanes; each lane's low nibble comes
-// back holding its function's value. Each table is a tree of selections between halves, decided by
-// one bit of the group after another with masks: the group never becomes an index or a branch.
+// back holding its function's value (the high nibble is left over). Each table is a tree of
+// selections between halves, decided by one bit of the group after another with masks, so the group
+// never becomes an index or a branch. Group bits 0 to 4 narrow both halves of the table at once,
+// one in each nibble; bit 5 then picks the nibble.
 [[gnu::always_inline]] inline std::uint64_t Select(std::uint64_t groups) {
-  std::array<std::uint64_t, 32> level;
-  const std::uint64_t first = Spread(groups & kLaneOnes);
-  for (unsigned j = 0; j < 32; ++j) {
+  std::array<std::uint64_t, 16> level;
+  const std::uint64_t first = LaneMask(groups, 0);
+  for (unsigned j = 0; j < 16; ++j) {
     level[j] = kFirstLevel.even[j] ^ (kFirstLevel.flip[j] & first);
   }
-  for (unsigned bit = 1, n = 16; bit < 6; ++bit, n /= 2) {
-    const std::uint64_t m = Spread((groups >> bit) & kLaneOnes);
+  for (unsigned bit = 1, n = 8; bit < 5; ++bit, n /= 2) {
+    const std::uint64_t m = LaneMask(groups, bit);
     for (unsigned j = 0; j < n; ++j) {
       level[j] = level[2 * j] ^ ((level[2 * j] ^ level[2 * j + 1]) & m);
     }
   }
-  return level[0];
+  const std::uint64_t w = level[0];
+  return w ^ ((w ^ (w >> 4)) & LaneMask(groups, 5) & 0x0F0F0F0F0F0F0F0Full);
 }
 
 // ---- the cipher ----
