@@ -9,7 +9,6 @@
 #include "crypto/bit_moves.h"
 #include "crypto/des_tables.h"
 #include "desfire/wipe.h"
-#include "vorlex.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -397,18 +396,3 @@ void TripleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& k1, 
 
 }  // namespace des_fast
 }  // namespace vorlex::crypto
-
-extern "C" VORLEX_API int Des(unsigned char* Key, int KeyLen, unsigned char* Input, int Length,
-                              unsigned char* Output, int Chaining, int Direction) {
-  (void)KeyLen;  // the key is always 16 bytes
-  const std::size_t n = static_cast<unsigned>(Length) & 0xFF;
-  if (n == 0 || n % 8 != 0) {
-    return RESULT_OK;
-  }
-  // A missing buffer would be a crash in the caller's process; refuse it instead and write nothing.
-  if (Key == nullptr || Input == nullptr || Output == nullptr) {
-    return RESULT_BAD_PARAM;
-  }
-  vorlex::crypto::DesCbc(Key, Input, n, Output, Chaining != 0, Direction != 0);
-  return RESULT_OK;
-}
