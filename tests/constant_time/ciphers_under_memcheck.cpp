@@ -8,6 +8,7 @@
 #include <valgrind/memcheck.h>
 #include <valgrind/valgrind.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "crypto/aes.h"
+#include "crypto/cmac.h"
+#include "crypto/crc32.h"
 #include "crypto/triple_des.h"
 #include "vorlex.h"
 
@@ -54,16 +57,24 @@ Work OneBlock(bool encrypt, MakeCipher make) {
   };
 }
 
-Work TripleDesBlock(bool encrypt, std::size_t key_len) {
-  return OneBlock(encrypt, [=](const unsigned char* key) {
-    return std::make_unique<vorlex::crypto::TripleDes>(key, key_len);
-  });
+auto MakeTripleDes(std::size_t key_len) {
+  return [=](const unsigned char* key) { return std::make_unique<vorlex::crypto::TripleDes>(key, key_len); };
 }
 
-Work AesBlock(bool encrypt, vorlex::crypto::Aes128::Engine engine) {
-  return OneBlock(encrypt, [=](const unsigned char* key) {
-    return std::make_unique<vorlex::crypto::Aes128>(key, engine);
-  });
+auto MakeAes(vorlex::crypto::Aes128::Engine engine) {
+  return [=](const unsigned char* key) { return std::make_unique<vorlex::crypto::Aes128>(key, engine); };
+}
+
+Work TripleDesBlock(bool encrypt, std::size_t key_len) { return OneBlock(encrypt, MakeTripleDes(key_len)); }
+Work AesBlock(bool encrypt, vorlex::crypto::Aes128::Engine engine) { return OneBlock(encrypt, MakeAes(engine)); }
+
+// CMAC of data_len bytes with a cipher made from the key, its subkeys included.
+template <typename MakeCipher>
+Work Mac(std::size_t data_len, MakeCipher make) {
+  return [=](unsigned char* key, unsigned char* data, unsigned char* out) {
+    const auto cipher = make(key);
+    vorlex::crypto::Cmac(*cipher).Compute(data, data_len, out);
+  };
 }
 
 Bytes Run(const Case& c, bool secret, long& reports) {
@@ -105,6 +116,14 @@ int main() {
       {"TripleDes 24-byte key, decrypt", three_key, 8, TripleDesBlock(false, 24)},
       {"Aes128 portable, encrypt", aes_key, 16, AesBlock(true, Aes128::Engine::kPortable)},
       {"Aes128 portable, decrypt", aes_key, 16, AesBlock(false, Aes128::Engine::kPortable)},
+      // What DESFire sessions build on the ciphers: CMAC (its subkeys are secret) and the CRC32 of
+      // plain data and new keys. 24 bytes are whole blocks for DES and a padded tail for AES.
+      {"Cmac over TripleDes", two_key, 24, Mac(24, MakeTripleDes(16))},
+      {"Cmac over Aes128 portable", aes_key, 24, Mac(24, MakeAes(Aes128::Engine::kPortable))},
+      {"DesfireCrc32", single, 4, [](unsigned char*, unsigned char* data, unsigned char* out) {
+         const std::uint32_t crc = vorlex::crypto::DesfireCrc32(data, 4, 0xFFFFFFFF);
+         std::memcpy(out, &crc, sizeof crc);
+       }},
   };
   if (Aes128::HardwareAvailable()) {
     cases.push_back({"Aes128 instructions, encrypt", aes_key, 16, AesBlock(true, Aes128::Engine::kAuto)});
