@@ -1,11 +1,15 @@
 // Des per call against OpenSSL doing the same work in the same run: the key schedule(s) for the
-// key, then CBC encryption from a zero vector. Prints ours/OpenSSL per case after the runs.
+// key, then CBC encryption from a zero vector. Prints ours/OpenSSL per case after the runs, then the
+// same split into the cost of one more block and what is left of a one-block call (mostly the
+// schedules). Ours is the constant-time form, which OpenSSL's table-driven DES is not; and ours
+// runs three passes for a key with equal halves too, where OpenSSL is given single DES.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +70,28 @@ std::string CaseName(bool triple, int n) {
   return std::string(triple ? "3des" : "des") + "/" + std::to_string(n);
 }
 
+// From the shortest and the longest run of each kind: the time of one more block, and of a call
+// with one block less that (the schedules and the call itself).
+void PrintSplit(const std::map<std::string, double>& times, int shortest, int longest) {
+  std::printf("\n%-12s %12s %12s %8s %12s %12s %8s\n", "kind", "block ns", "OpenSSL", "ratio", "rest ns",
+              "OpenSSL", "ratio");
+  for (bool triple : {false, true}) {
+    double block[2], rest[2];
+    int i = 0;
+    for (const char* who : {"Des/", "OpenSSL/"}) {
+      const auto s = times.find(who + CaseName(triple, shortest)), l = times.find(who + CaseName(triple, longest));
+      if (s == times.end() || l == times.end()) {
+        return;
+      }
+      block[i] = (l->second - s->second) / ((longest - shortest) / 8);
+      rest[i] = s->second - block[i];
+      ++i;
+    }
+    std::printf("%-12s %12.1f %12.1f %8.3f %12.1f %12.1f %8.3f\n", triple ? "3des" : "des", block[0], block[1],
+                block[0] / block[1], rest[0], rest[1], rest[0] / rest[1]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +121,7 @@ int main(int argc, char** argv) {
                   ours->second / ref->second);
     }
   }
+  PrintSplit(reporter.times(), sizes[0], sizes[std::size(sizes) - 1]);
   benchmark::Shutdown();
   return 0;
 }

@@ -1465,7 +1465,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, 
  */
 
 /** Enciphers or deciphers a run of 8-byte blocks with DES (FIPS 46-3), chained from an all-zero
- * vector. Also the cipher of the DESFire functions.
+ * vector. Also the cipher of the DESFire functions. Neither the time taken nor the memory touched
+ * depends on the key or the data: a key with equal halves takes as long as any other.
  * \param[in] Key 16 bytes: K1 = bytes 0-7, K2 = bytes 8-15. Equal halves: single DES with K1; else
  *            two-key Triple DES (encipher E K1, D K2, E K1; decipher D K1, E K2, D K1). Parity bits
  *            are ignored; weak keys are used as they are.

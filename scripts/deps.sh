@@ -2,7 +2,8 @@
 # As root it installs what is missing with apt-get; otherwise it prints the line to run and stops.
 # The sanitizer build links clang's own runtimes, which Debian ships apart from the compiler.
 VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 \
-  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm libclang-rt-dev"
+  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm libclang-rt-dev \
+  valgrind"
 # The Windows stage (scripts/test-windows): mingw-w64 with the posix thread model, the emulator's
 # crypto library for mingw, GoogleTest's sources, and Wine; Wine's 32-bit loader comes from
 # Debian's i386 architecture, which that stage adds when it can.

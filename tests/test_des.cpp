@@ -289,12 +289,17 @@ TEST(DesFastForm, PermutationsMoveEachBitWhereTheTablesSay) {
 }
 
 TEST(DesFastForm, FeistelMatchesExpansionSelectionAndP) {
-  // Every 6-bit value into every selection function, with the others fed zero, then random inputs.
+  // Every 6-bit value into every selection function, with the others fed zero, then into all eight at
+  // once (they share one word in the fast form), then random inputs.
   for (unsigned box = 0; box < 8; ++box) {
     for (std::uint64_t v = 0; v < 64; ++v) {
       const std::uint64_t k48 = v << (42 - 6 * box);
       ASSERT_EQ(fast::Feistel(0, SplitKey(k48)), RefF(0, k48)) << "S" << box + 1 << " input " << v;
     }
+  }
+  for (std::uint64_t v = 0; v < 64; ++v) {
+    const std::uint64_t k48 = v * 0x041041041041;  // v in each of the eight groups
+    ASSERT_EQ(fast::Feistel(0, SplitKey(k48)), RefF(0, k48)) << "all boxes, input " << v;
   }
   std::mt19937_64 rng(1);
   for (int i = 0; i < 20000; ++i) {

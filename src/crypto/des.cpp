@@ -1,13 +1,14 @@
-// Table-driven DES: the eight selection functions merged with P into 8 x 64 words, round keys kept in
-// the 6-bit groups those words are indexed by, IP and IP^-1 as mask-and-swap steps, rounds unrolled.
-// Every working table is computed at compile time from the standard's tables in des_tables.h.
+// DES in constant time: no table is indexed and no branch taken by key or data bits. The eight
+// selection functions run side by side in the byte lanes of one word as trees of masked selections,
+// P, PC-1 and PC-2 are fixed rotations and masks, IP and IP^-1 mask-and-swap steps, rounds unrolled.
+// Every constant is worked out at compile time from the standard's tables in des_tables.h.
 #include "crypto/des.h"
 
 #include <bit>
 
+#include "crypto/bit_moves.h"
 #include "crypto/des_tables.h"
 #include "desfire/wipe.h"
-#include "vorlex.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -81,7 +82,7 @@ static_assert(SRowsArePermutations());
 static_assert(EIsOverlappingGroups());
 static_assert(Pc1DropsParity());
 
-// ---- working tables ----
+// ---- the fixed bit moves and the selection functions, all worked out at compile time ----
 
 // Output bit j (1-based from the top of an N-bit result) is input bit table[j-1] of a width-bit value.
 template <std::size_t N>
@@ -96,23 +97,6 @@ constexpr std::uint64_t Permute(std::uint64_t in, unsigned width, const std::arr
 constexpr std::uint32_t Rotl(std::uint32_t v, int n) { return std::rotl(v, n); }
 constexpr std::uint32_t Rotr(std::uint32_t v, int n) { return std::rotr(v, n); }
 
-// kSp[i][v]: P applied to S(i+1)'s output for the 6-bit group v, rotated left by one to match the
-// rotated halves the rounds work on.
-using SpTable = std::array<std::array<std::uint32_t, 64>, 8>;
-constexpr SpTable MakeSp() {
-  SpTable sp{};
-  for (unsigned i = 0; i < 8; ++i) {
-    for (unsigned v = 0; v < 64; ++v) {
-      const unsigned row = ((v >> 4) & 2) | (v & 1);
-      const unsigned col = (v >> 1) & 0xF;
-      const std::uint32_t s = std::uint32_t{t::kS[i][row][col]} << (28 - 4 * i);
-      sp[i][v] = Rotl(static_cast<std::uint32_t>(Permute(s, 32, t::kP)), 1);
-    }
-  }
-  return sp;
-}
-constexpr SpTable kSp = MakeSp();
-
 // A 48-bit round key (bit 1 on top) in the split form of RoundKey, packed a:b into 64 bits.
 constexpr std::uint64_t Split(std::uint64_t k48) {
   std::uint64_t a = 0, b = 0;
@@ -124,32 +108,92 @@ constexpr std::uint64_t Split(std::uint64_t k48) {
   return a << 32 | b;
 }
 
-// PC-1 by nibbles: kPc1[p][v] is C0:D0 (56 bits) for nibble p (key bits 4p+1..4p+4) equal to v.
-using Pc1Table = std::array<std::array<std::uint64_t, 16>, 16>;
-constexpr Pc1Table MakePc1() {
-  Pc1Table pc1{};
-  for (unsigned p = 0; p < 16; ++p) {
-    for (unsigned v = 0; v < 16; ++v) {
-      pc1[p][v] = Permute(std::uint64_t{v} << (60 - 4 * p), 64, t::kPc1);
-    }
-  }
-  return pc1;
-}
-constexpr Pc1Table kPc1 = MakePc1();
+// The round works on the eight 6-bit groups at once, one per byte of a 64-bit word: the groups of
+// S1, S3, S5, S7 (from RoundKey::a's side) in bytes 7 to 4, those of S2, S4, S6, S8 in bytes 3 to 0.
+constexpr unsigned LaneOf(unsigned box) { return box % 2 == 0 ? 7 - box / 2 : 3 - box / 2; }
 
-// PC-2 by 7-bit chunks of C:D, straight into the split form: kPc2[c][v] for chunk c (bits 7c+1..7c+7
-// of the 56) equal to v. Chunks 0-3 come from C, 4-7 from D.
-using Pc2Table = std::array<std::array<std::uint64_t, 128>, 8>;
-constexpr Pc2Table MakePc2() {
-  Pc2Table pc2{};
-  for (unsigned c = 0; c < 8; ++c) {
-    for (unsigned v = 0; v < 128; ++v) {
-      pc2[c][v] = Split(Permute(std::uint64_t{v} << (49 - 7 * c), 56, t::kPc2));
+// PC-1: the key (bit 1 on top) to C0:D0, 56 bits.
+constexpr bit_moves::Map kPc1Map =
+    bit_moves::Probe([](std::uint64_t key) { return Permute(key, 64, t::kPc1); }, 64);
+using Pc1 = bit_moves::Permutation<kPc1Map>;
+
+// PC-2 from Cn:Dn straight into the split form.
+constexpr bit_moves::Map kPc2Map =
+    bit_moves::Probe([](std::uint64_t cd) { return Split(Permute(cd, 56, t::kPc2)); }, 56);
+using Pc2 = bit_moves::Permutation<kPc2Map>;
+
+// P on the selection functions' outputs (the low nibble of each lane), rotated left by one to match
+// the rotated halves the rounds work on.
+constexpr std::uint64_t PRotated(std::uint64_t lanes) {
+  std::uint64_t s = 0;
+  for (unsigned box = 0; box < 8; ++box) {
+    s |= ((lanes >> (8 * LaneOf(box))) & 0xF) << (28 - 4 * box);
+  }
+  return Rotl(static_cast<std::uint32_t>(Permute(s, 32, t::kP)), 1);
+}
+constexpr bit_moves::Map kPMap = bit_moves::Probe(PRotated, 64);
+using PermuteP = bit_moves::Permutation<kPMap>;
+
+// Entries v and v + 32 of all eight tables side by side, as the leaves of the selection tree: in
+// each box's lane S(box+1)'s value for the group v in the low nibble, for v + 32 in the high one.
+using Leaves = std::array<std::uint64_t, 32>;
+constexpr Leaves MakeLeaves() {
+  Leaves leaves{};
+  for (unsigned v = 0; v < 64; ++v) {
+    const unsigned row = ((v >> 4) & 2) | (v & 1);
+    const unsigned col = (v >> 1) & 0xF;
+    for (unsigned box = 0; box < 8; ++box) {
+      leaves[v % 32] |= std::uint64_t{t::kS[box][row][col]} << (8 * LaneOf(box) + 4 * (v / 32));
     }
   }
-  return pc2;
+  return leaves;
 }
-constexpr Pc2Table kPc2 = MakePc2();
+
+// The first level of the tree with its constants folded: leaf 2j, and what bit 0 of the group
+// changes in it.
+struct FirstLevel {
+  std::array<std::uint64_t, 16> even;
+  std::array<std::uint64_t, 16> flip;
+};
+constexpr FirstLevel MakeFirstLevel() {
+  constexpr Leaves leaves = MakeLeaves();
+  FirstLevel f{};
+  for (unsigned j = 0; j < 16; ++j) {
+    f.even[j] = leaves[2 * j];
+    f.flip[j] = leaves[2 * j] ^ leaves[2 * j + 1];
+  }
+  return f;
+}
+constexpr FirstLevel kFirstLevel = MakeFirstLevel();
+
+constexpr std::uint64_t kLaneOnes = 0x0101010101010101ull;
+
+// Bit `bit` of each lane's group as a mask over the whole lane.
+[[gnu::always_inline]] inline std::uint64_t LaneMask(std::uint64_t groups, unsigned bit) {
+  const std::uint64_t bits = (groups >> bit) & kLaneOnes;
+  return (bits << 8) - bits;
+}
+
+// The eight selection functions at once on the groups in their lanes; each lane's low nibble comes
+// back holding its function's value (the high nibble is left over). Each table is a tree of
+// selections between halves, decided by one bit of the group after another with masks, so the group
+// never becomes an index or a branch. Group bits 0 to 4 narrow both halves of the table at once,
+// one in each nibble; bit 5 then picks the nibble.
+[[gnu::always_inline]] inline std::uint64_t Select(std::uint64_t groups) {
+  std::array<std::uint64_t, 16> level;
+  const std::uint64_t first = LaneMask(groups, 0);
+  for (unsigned j = 0; j < 16; ++j) {
+    level[j] = kFirstLevel.even[j] ^ (kFirstLevel.flip[j] & first);
+  }
+  for (unsigned bit = 1, n = 8; bit < 5; ++bit, n /= 2) {
+    const std::uint64_t m = LaneMask(groups, bit);
+    for (unsigned j = 0; j < n; ++j) {
+      level[j] = level[2 * j] ^ ((level[2 * j] ^ level[2 * j + 1]) & m);
+    }
+  }
+  const std::uint64_t w = level[0];
+  return w ^ ((w ^ (w >> 4)) & LaneMask(groups, 5) & 0x0F0F0F0F0F0F0F0Full);
+}
 
 // ---- the cipher ----
 
@@ -191,8 +235,8 @@ inline std::uint64_t Load64(const unsigned char* p) { return std::uint64_t{Load3
 [[gnu::always_inline]] inline std::uint32_t F(std::uint32_t r, const RoundKey& k) {
   const std::uint32_t u = Rotr(r, 4) ^ k.a;
   const std::uint32_t w = r ^ k.b;
-  return kSp[0][(u >> 24) & 0x3F] ^ kSp[2][(u >> 16) & 0x3F] ^ kSp[4][(u >> 8) & 0x3F] ^ kSp[6][u & 0x3F] ^
-         kSp[1][(w >> 24) & 0x3F] ^ kSp[3][(w >> 16) & 0x3F] ^ kSp[5][(w >> 8) & 0x3F] ^ kSp[7][w & 0x3F];
+  const std::uint64_t groups = std::uint64_t{u & 0x3F3F3F3F} << 32 | (w & 0x3F3F3F3F);
+  return static_cast<std::uint32_t>(PermuteP::Apply(Select(groups)));
 }
 
 // Sixteen rounds on rotated halves; afterwards l holds L16 and r holds R16.
@@ -216,19 +260,14 @@ inline std::uint64_t Load64(const unsigned char* p) { return std::uint64_t{Load3
 }
 
 void BuildSchedule(std::uint64_t key, bool forward, Schedule& ks) {
-  std::uint64_t cd = 0;
-  for (unsigned p = 0; p < 16; ++p) {
-    cd |= kPc1[p][(key >> (60 - 4 * p)) & 0xF];
-  }
+  const std::uint64_t cd = Pc1::Apply(key);
   std::uint32_t c = static_cast<std::uint32_t>(cd >> 28);
   std::uint32_t d = static_cast<std::uint32_t>(cd) & 0x0FFFFFFF;
   for (unsigned i = 0; i < 16; ++i) {
     const unsigned s = t::kShifts[i];
     c = ((c << s) | (c >> (28 - s))) & 0x0FFFFFFF;
     d = ((d << s) | (d >> (28 - s))) & 0x0FFFFFFF;
-    const std::uint64_t k = kPc2[0][c >> 21] | kPc2[1][(c >> 14) & 0x7F] | kPc2[2][(c >> 7) & 0x7F] |
-                            kPc2[3][c & 0x7F] | kPc2[4][d >> 21] | kPc2[5][(d >> 14) & 0x7F] |
-                            kPc2[6][(d >> 7) & 0x7F] | kPc2[7][d & 0x7F];
+    const std::uint64_t k = Pc2::Apply(std::uint64_t{c} << 28 | d);
     ks[forward ? i : 15 - i] = RoundKey{static_cast<std::uint32_t>(k >> 32), static_cast<std::uint32_t>(k)};
   }
 }
@@ -311,22 +350,15 @@ void Run(const Cipher& cipher, const unsigned char* in, std::size_t blocks, unsi
 
 void DesCbc(const unsigned char key[16], const unsigned char* in, std::size_t n, unsigned char* out,
             bool chaining, bool forward) noexcept {
-  const std::size_t blocks = n / 8;
-  const std::uint64_t k1 = Load64(key), k2 = Load64(key + 8);
-  if (k1 == k2) {
-    Schedule ks;
-    BuildSchedule(k1, forward, ks);
-    Run(Single{ks}, in, blocks, out, chaining);
-    desfire::Wipe(ks);
-  } else {
-    // K1 serves the first and third pass in the same order, so one schedule holds it for both.
-    Schedule outer, inner;
-    BuildSchedule(k1, forward, outer);
-    BuildSchedule(k2, !forward, inner);
-    Run(Triple{outer, inner, outer}, in, blocks, out, chaining);
-    desfire::Wipe(outer);
-    desfire::Wipe(inner);
-  }
+  // Always three passes: E(K1) D(K1) E(K1) is E(K1), so a key with equal halves gives single DES,
+  // and choosing a shorter path for it would tell by the time taken that the halves are equal.
+  // K1 serves the first and third pass in the same order, so one schedule holds it for both.
+  Schedule outer, inner;
+  BuildSchedule(Load64(key), forward, outer);
+  BuildSchedule(Load64(key + 8), !forward, inner);
+  Run(Triple{outer, inner, outer}, in, n / 8, out, chaining);
+  desfire::Wipe(outer);
+  desfire::Wipe(inner);
 }
 
 namespace des_fast {
@@ -364,18 +396,3 @@ void TripleBlock(const std::uint8_t* in, std::uint8_t* out, const Schedule& k1, 
 
 }  // namespace des_fast
 }  // namespace vorlex::crypto
-
-extern "C" VORLEX_API int Des(unsigned char* Key, int KeyLen, unsigned char* Input, int Length,
-                              unsigned char* Output, int Chaining, int Direction) {
-  (void)KeyLen;  // the key is always 16 bytes
-  const std::size_t n = static_cast<unsigned>(Length) & 0xFF;
-  if (n == 0 || n % 8 != 0) {
-    return RESULT_OK;
-  }
-  // A missing buffer would be a crash in the caller's process; refuse it instead and write nothing.
-  if (Key == nullptr || Input == nullptr || Output == nullptr) {
-    return RESULT_BAD_PARAM;
-  }
-  vorlex::crypto::DesCbc(Key, Input, n, Output, Chaining != 0, Direction != 0);
-  return RESULT_OK;
-}

@@ -22,7 +22,7 @@ void DesCbc(const unsigned char key[16], const unsigned char* in, std::size_t n,
 // that tests can hold them against the standard's tables.
 namespace des_fast {
 
-// One round key split for the table lookups: `a` carries the 6-bit groups of S1, S3, S5 and S7 in
+// One round key split for the round function: `a` carries the 6-bit groups of S1, S3, S5 and S7 in
 // bits 29-24, 21-16, 13-8 and 5-0; `b` those of S2, S4, S6 and S8 in the same places.
 struct RoundKey {
   std::uint32_t a;

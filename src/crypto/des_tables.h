@@ -2,8 +2,9 @@
 //
 // Bit numbering is the standard's: bit 1 is the most significant bit of the first byte of a block or
 // key, bit 64 the least significant bit of the last. Every entry names the input bit that lands in
-// that output position. The fast cipher derives its working tables from these at compile time, and
-// the tests check the fast form against them, so this file is the single source of the cipher.
+// that output position. The cipher derives its constants from these at compile time (it never looks
+// anything up in them by key or data), and the tests check it against them, so this file is the
+// single source of the cipher.
 #ifndef VORLEX_CRYPTO_DES_TABLES_H
 #define VORLEX_CRYPTO_DES_TABLES_H
 

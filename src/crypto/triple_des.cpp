@@ -24,8 +24,10 @@ TripleDes::TripleDes(const uint8_t* key, size_t key_len) : single_(false), enc_{
   const std::uint64_t k1 = Load64(key);
   const std::uint64_t k2 = key_len >= 16 ? Load64(key + 8) : k1;
   const std::uint64_t k3 = key_len == 24 ? Load64(key + 16) : k1;
-  // E(K) D(K) cancel out, so equal keys are single DES: one pass instead of three.
-  single_ = k1 == k2 && k2 == k3;
+  // Only an 8-byte key takes the one-pass path. Repeated keys in a longer one give single DES through
+  // the three passes all the same (E(K) D(K) cancel out), and a shorter path for them would tell by
+  // the time taken that the key's parts are equal.
+  single_ = key_len == 8;
   des_fast::MakeSchedule(k1, true, enc_[0]);
   des_fast::MakeSchedule(k3, false, dec_[0]);
   if (!single_) {

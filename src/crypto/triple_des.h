@@ -10,7 +10,8 @@
 namespace vorlex::crypto {
 
 // key_len 8: DES with K1. 16: two-key Triple DES, K1 K2 K1 (equal halves: DES with K1). 24:
-// three-key Triple DES, K1 K2 K3 (all three equal: DES with K1). Enciphering is E(K1) D(K2) E(K3),
+// three-key Triple DES, K1 K2 K3 (all three equal: DES with K1). Repeated keys take the same three
+// passes as any other, so the time taken does not tell them apart. Enciphering is E(K1) D(K2) E(K3),
 // deciphering D(K3) E(K2) D(K1). Parity bits are ignored. Any other key_len is a caller's fault and
 // throws std::invalid_argument (reading a fixed 8, 16 or 24 bytes from a shorter key would run past
 // it).
