@@ -1686,8 +1686,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, un
  * \param[out] PayloadLen on RESULT_OK the count of bytes of the payload.
  * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE one of NDEF_ERROR_EMPTY_MESSAGE
  *            to NDEF_ERROR_EMPTY_RECORD.
- * \return RESULT_OK; RESULT_BAD_RESPONSE for a record or message that is malformed (only ErrorCode
- * written); RESULT_BAD_PARAM for a null pointer or an Offset at or past MessageLen (other than 0). */
+ * \return RESULT_OK; RESULT_BAD_RESPONSE for a record or message that is malformed, an empty message
+ * among them (only ErrorCode written); RESULT_BAD_PARAM for a null pointer or an Offset at or past
+ * the end of a message that is not empty. */
 VORLEX_C VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message, unsigned int MessageLen, unsigned int* Offset,
                                                     int* Tnf, unsigned int* TypeAt, unsigned int* TypeLen,
                                                     unsigned int* IdAt, unsigned int* IdLen, unsigned int* PayloadAt,
