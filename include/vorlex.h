@@ -28,8 +28,8 @@
  * AutoOpenComPort holds each index only while it probes it. The building blocks marked "takes no
  * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
  * one thread at a time per connection by a caller that uses them directly; they cannot disturb a
- * command running on another connection. GetCRC, CheckCRC, Des and Desfire_DiversifyKey touch only
- * the buffers they are given. "The last answer" that a building block reads is its own connection's.
+ * command running on another connection. GetCRC, CheckCRC, Des, Desfire_DiversifyKey and the Ndef_
+ * functions touch only the buffers they are given. "The last answer" that a building block reads is its own connection's.
  */
 /** \def VORLEX_API
  * Marks an export of the library (the symbol's visibility or DLL linkage). */
@@ -136,7 +136,8 @@ enum {
   VORLEX_FAMILY_ISO14443B = 3, /**< ErrorCode with reader status 0x1B */
   VORLEX_FAMILY_SRI = 4,       /**< ErrorCode with reader status 0x11: SRI512/SRI4K */
   VORLEX_FAMILY_DESFIRE = 5,   /**< the DESFire card's status, returned and in ErrorCode */
-  VORLEX_FAMILY_ICODE_UID = 6  /**< answer byte 3 with reader status 0x20: ICODE UID */
+  VORLEX_FAMILY_ICODE_UID = 6, /**< answer byte 3 with reader status 0x20: ICODE UID */
+  VORLEX_FAMILY_NDEF = 7       /**< ErrorCode with RESULT_BAD_RESPONSE from an Ndef_ function */
 };
 
 /** The version of the library loaded.
@@ -153,7 +154,7 @@ VORLEX_C VORLEX_API const char* VORLEX_CALL GetResultText(int result);
 /** What a card error code of a family (VORLEX_FAMILY_...) means, for example
  * GetStatusText(VORLEX_FAMILY_ISO14443A, 0x03) "authentication failed: the key does not match".
  * Unknown families and codes get a text naming the value.
- * \param[in] family VORLEX_FAMILY_ISO15693, _ISO14443A, _ISO14443B, _SRI, _DESFIRE or _ICODE_UID.
+ * \param[in] family VORLEX_FAMILY_ISO15693, _ISO14443A, _ISO14443B, _SRI, _DESFIRE, _ICODE_UID or _NDEF.
  * \param[in] status the card error code, as ErrorCode (or, for DESFire, the card's status) holds it.
  * \return the text: static, never freed by the caller, never null. */
 VORLEX_C VORLEX_API const char* VORLEX_CALL GetStatusText(int family, int status);
@@ -1524,6 +1525,226 @@ enum DesfireKeyType {
  * null pointer or an InputLen outside its range. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey, unsigned char* Input,
                                              int InputLen, unsigned char* Key);
+
+/** \} */
+
+/* ---------------------------------------------------------------------------------------------- */
+/* NDEF messages.                                                                                 */
+/* ---------------------------------------------------------------------------------------------- */
+
+/** \defgroup ndef NDEF messages
+ * The NFC Forum Data Exchange Format: URI and Text record payloads, messages of records, the TLV
+ * that holds a message in the data area of a Type 2 tag (Ultralight pages) or Type 5 tag (ISO15693
+ * blocks), and the NDEF file of a Type 4 tag. These touch no reader and take no lock; they read and
+ * write only the buffers they are given, and any number of threads may call them at once.
+ *
+ * Buffers: every input is a pointer and a length (a pointer may be null when its length is 0);
+ * every output is a caller-owned buffer with its size and an out-length. When an output buffer is
+ * too small the function returns RESULT_BAD_PARAM, writes the length it needs to the out-length and
+ * nothing else, so that a caller may first ask with a size of 0 (and a null buffer). A function
+ * never writes outside a buffer, and on any failure writes no output but those named.
+ *
+ * Malformed input (bytes read from a tag) gives RESULT_BAD_RESPONSE with its reason, an
+ * NDEF_ERROR_... code, in ErrorCode (1 byte, may be null); GetStatusText(VORLEX_FAMILY_NDEF, code)
+ * names the reason. ErrorCode is written on RESULT_BAD_RESPONSE only.
+ * \{
+ */
+
+/** Type name formats: the low 3 bits of a record's header. */
+enum NdefTnf {
+  NDEF_TNF_EMPTY = 0x00,        /**< no type, ID or payload */
+  NDEF_TNF_WELL_KNOWN = 0x01,   /**< an NFC Forum well-known type ("U" URI, "T" Text) */
+  NDEF_TNF_MEDIA = 0x02,        /**< a media type ("text/plain") */
+  NDEF_TNF_ABSOLUTE_URI = 0x03, /**< the type is an absolute URI */
+  NDEF_TNF_EXTERNAL = 0x04,     /**< an NFC Forum external type ("example.com:t") */
+  NDEF_TNF_UNKNOWN = 0x05,      /**< no type */
+  NDEF_TNF_UNCHANGED = 0x06     /**< the middle and last chunks of a chunked record */
+};
+
+/** Why bytes are no NDEF message, TLV area or file: ErrorCode after RESULT_BAD_RESPONSE. */
+enum NdefErrorCode {
+  NDEF_ERROR_EMPTY_MESSAGE = 0x01,      /**< the message has no byte */
+  NDEF_ERROR_NO_MB = 0x02,              /**< the first record lacks MB (message begin) */
+  NDEF_ERROR_MB_AGAIN = 0x03,           /**< MB set on a record after the first */
+  NDEF_ERROR_NO_ME = 0x04,              /**< the message ends without a record with ME (message end) */
+  NDEF_ERROR_AFTER_ME = 0x05,           /**< bytes after the record with ME */
+  NDEF_ERROR_CHUNKED = 0x06,            /**< a chunked record (CF): chunks are not joined */
+  NDEF_ERROR_TNF = 0x07,                /**< type name format 6 (unchanged) outside a chunk, or 7 */
+  NDEF_ERROR_HEADER_CUT = 0x08,         /**< the message ends inside a record's header */
+  NDEF_ERROR_RECORD_CUT = 0x09,         /**< a record's type, ID or payload runs past the message */
+  NDEF_ERROR_EMPTY_RECORD = 0x0A,       /**< an empty record (TNF 0) with a type, ID or payload */
+  NDEF_ERROR_NO_NDEF_TLV = 0x10,        /**< no NDEF TLV before the terminator or the area's end */
+  NDEF_ERROR_NDEF_TLV_CUT = 0x11,       /**< the NDEF TLV runs past the end of the area */
+  NDEF_ERROR_TLV_CUT = 0x12,            /**< a TLV before the NDEF TLV runs past the end of the area */
+  NDEF_ERROR_NLEN_CUT = 0x13,           /**< a Type 4 file shorter than its NLEN says */
+  NDEF_ERROR_EMPTY_PAYLOAD = 0x20,      /**< a URI or Text payload without its first byte */
+  NDEF_ERROR_URI_PREFIX = 0x21,         /**< a URI prefix code the URI record reserves (0x24-0xFF) */
+  NDEF_ERROR_LANGUAGE_CUT = 0x22        /**< a Text payload shorter than its language code's length */
+};
+
+/** The payload of a URI record (well-known type "U"): the code of the longest standard prefix the
+ * URI starts with ("https://www." 0x02, "tel:" 0x05, ... 0x00 for none), then the rest of the URI.
+ * \param[in] Uri UriLen bytes: the URI (UTF-8, no NUL needed).
+ * \param UriLen the count of bytes in Uri.
+ * \param[out] Payload PayloadSize bytes: on RESULT_OK the payload.
+ * \param PayloadSize the room in Payload.
+ * \param[out] PayloadLen on RESULT_OK the count of bytes in Payload (at most UriLen + 1); on a
+ *            Payload too small the count needed.
+ * \return RESULT_OK; RESULT_BAD_PARAM for a null pointer where bytes are needed or a Payload too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, unsigned int UriLen, unsigned char* Payload,
+                                                   unsigned int PayloadSize, unsigned int* PayloadLen);
+
+/** The URI a URI record's payload holds, its prefix code written out.
+ * \param[in] Payload PayloadLen bytes: the payload of a record of well-known type "U".
+ * \param PayloadLen the count of bytes in Payload.
+ * \param[out] Uri UriSize bytes: on RESULT_OK the URI (no NUL added).
+ * \param UriSize the room in Uri.
+ * \param[out] UriLen on RESULT_OK the count of bytes in Uri (at most PayloadLen + 25); on a Uri too
+ *            small the count needed.
+ * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE NDEF_ERROR_EMPTY_PAYLOAD or
+ *            NDEF_ERROR_URI_PREFIX.
+ * \return RESULT_OK; RESULT_BAD_RESPONSE for a payload that is no URI; RESULT_BAD_PARAM for a null
+ * pointer or a Uri too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Payload, unsigned int PayloadLen, unsigned char* Uri,
+                                                   unsigned int UriSize, unsigned int* UriLen, unsigned char* ErrorCode);
+
+/** The payload of a Text record (well-known type "T"): the status byte (bit 7 set for UTF-16, bits
+ * 5-0 the language code's length), the language code, the text.
+ * \param[in] Lang LangLen bytes: the language code ("en", "de-CH"), printable US-ASCII.
+ * \param LangLen 1-63.
+ * \param[in] Text TextLen bytes: the text in UTF-8.
+ * \param TextLen the count of bytes in Text.
+ * \param Utf16 zero: the text is written as UTF-8, as it is given; non-zero: as UTF-16, big-endian,
+ *            without a byte order mark (Text must then be valid UTF-8).
+ * \param[out] Payload PayloadSize bytes: on RESULT_OK the payload.
+ * \param PayloadSize the room in Payload.
+ * \param[out] PayloadLen on RESULT_OK the count of bytes in Payload (at most 1 + LangLen +
+ *            2 x TextLen); on a Payload too small the count needed.
+ * \return RESULT_OK; RESULT_BAD_PARAM for a language code outside 1-63 printable US-ASCII bytes, a
+ * Text that is not UTF-8 when Utf16 is set, a null pointer or a Payload too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang, unsigned int LangLen, const unsigned char* Text,
+                                                    unsigned int TextLen, int Utf16, unsigned char* Payload,
+                                                    unsigned int PayloadSize, unsigned int* PayloadLen);
+
+/** The language code and the text of a Text record's payload, the text as UTF-8: a UTF-16 text is
+ * converted (big-endian, or as its byte order mark says), each unpaired surrogate and a last odd
+ * byte becoming U+FFFD; a UTF-8 text is copied as it is.
+ * \param[in] Payload PayloadLen bytes: the payload of a record of well-known type "T".
+ * \param PayloadLen the count of bytes in Payload.
+ * \param[out] Lang 63 bytes: on RESULT_OK the language code (no NUL added).
+ * \param[out] LangLen on RESULT_OK the count of bytes in Lang, 0-63.
+ * \param[out] Text TextSize bytes: on RESULT_OK the text in UTF-8 (no NUL added).
+ * \param TextSize the room in Text.
+ * \param[out] TextLen on RESULT_OK the count of bytes in Text (at most 3 x PayloadLen / 2 + 3); on a
+ *            Text too small the count needed.
+ * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE NDEF_ERROR_EMPTY_PAYLOAD or
+ *            NDEF_ERROR_LANGUAGE_CUT.
+ * \return RESULT_OK; RESULT_BAD_RESPONSE for a payload that is no Text; RESULT_BAD_PARAM for a null
+ * pointer or a Text too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeText(const unsigned char* Payload, unsigned int PayloadLen, unsigned char* Lang,
+                                                    unsigned int* LangLen, unsigned char* Text, unsigned int TextSize,
+                                                    unsigned int* TextLen, unsigned char* ErrorCode);
+
+/** Appends a record to a message: the first record gets MB, the record appended gets ME and the
+ * record before it loses its ME, so that the bytes are a whole message after every call. A payload
+ * under 256 bytes makes a short record (SR); an ID makes IL set. Chunked records are not made.
+ * \param[in,out] Message MessageSize bytes: its first MessageLen bytes are the message so far (a
+ *            whole message this function made, or nothing); on RESULT_OK the record follows them.
+ * \param MessageSize the room in Message.
+ * \param MessageLen the count of bytes of the message so far, 0 to start one.
+ * \param Tnf the type name format, NDEF_TNF_EMPTY to NDEF_TNF_UNKNOWN.
+ * \param[in] Type TypeLen bytes: the record type ("U", "T", "text/plain").
+ * \param TypeLen 0-255 (0 with NDEF_TNF_EMPTY and NDEF_TNF_UNKNOWN).
+ * \param[in] Id IdLen bytes: the record's ID.
+ * \param IdLen 0-255; 0 for none.
+ * \param[in] Payload PayloadLen bytes: the payload.
+ * \param PayloadLen the count of bytes in Payload.
+ * \param[out] NewLen on RESULT_OK the count of bytes of the message with the record; on a Message
+ *            too small the count needed.
+ * \return RESULT_OK; RESULT_BAD_PARAM (nothing written but NewLen when Message is too small) for a
+ * Tnf outside 0-5, an empty record with content, a type or ID over 255 bytes, a MessageLen over
+ * MessageSize, a first MessageLen bytes that are no whole message, a null pointer or a Message too
+ * small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, unsigned int MessageSize, unsigned int MessageLen,
+                                                      int Tnf, const unsigned char* Type, unsigned int TypeLen,
+                                                      const unsigned char* Id, unsigned int IdLen,
+                                                      const unsigned char* Payload, unsigned int PayloadLen,
+                                                      unsigned int* NewLen);
+
+/** Reads the record at Offset of a message, for a walk from Offset 0 until Offset reaches
+ * MessageLen: the type, ID and payload stay in Message, named by their offsets. Checks the message
+ * as it goes: MB on the record at 0 and on no other, ME on the last record and no byte after it.
+ * \param[in] Message MessageLen bytes: the message.
+ * \param MessageLen the count of bytes in Message.
+ * \param[in,out] Offset where the record starts: 0 for the first; on RESULT_OK where the next one
+ *            starts, MessageLen after the last.
+ * \param[out] Tnf on RESULT_OK the type name format (NDEF_TNF_EMPTY to NDEF_TNF_UNKNOWN).
+ * \param[out] TypeAt on RESULT_OK the offset of the type in Message.
+ * \param[out] TypeLen on RESULT_OK the count of bytes of the type.
+ * \param[out] IdAt on RESULT_OK the offset of the ID in Message.
+ * \param[out] IdLen on RESULT_OK the count of bytes of the ID, 0 for none.
+ * \param[out] PayloadAt on RESULT_OK the offset of the payload in Message.
+ * \param[out] PayloadLen on RESULT_OK the count of bytes of the payload.
+ * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE one of NDEF_ERROR_EMPTY_MESSAGE
+ *            to NDEF_ERROR_EMPTY_RECORD.
+ * \return RESULT_OK; RESULT_BAD_RESPONSE for a record or message that is malformed, an empty message
+ * among them (only ErrorCode written); RESULT_BAD_PARAM for a null pointer or an Offset at or past
+ * the end of a message that is not empty. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message, unsigned int MessageLen, unsigned int* Offset,
+                                                    int* Tnf, unsigned int* TypeAt, unsigned int* TypeLen,
+                                                    unsigned int* IdAt, unsigned int* IdLen, unsigned int* PayloadAt,
+                                                    unsigned int* PayloadLen, unsigned char* ErrorCode);
+
+/** The TLV area for a message on a Type 2 or Type 5 tag: the NDEF TLV (tag 0x03; the length in one
+ * byte under 255, else 0xFF and two bytes, most significant first), the message, the terminator
+ * TLV 0xFE.
+ * \param[in] Message MessageLen bytes: the message (0 bytes: an empty NDEF TLV, as on a blank tag).
+ * \param MessageLen 0-65534.
+ * \param[out] Area AreaSize bytes: on RESULT_OK the TLVs.
+ * \param AreaSize the room in Area.
+ * \param[out] AreaLen on RESULT_OK the count of bytes in Area (MessageLen + 3, or + 5 from 255);
+ *            on an Area too small the count needed.
+ * \return RESULT_OK; RESULT_BAD_PARAM for a MessageLen over 65534, a null pointer or an Area too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapTlv(const unsigned char* Message, unsigned int MessageLen, unsigned char* Area,
+                                                 unsigned int AreaSize, unsigned int* AreaLen);
+
+/** Where the message of the first NDEF TLV in a Type 2 or Type 5 tag's data area lies. NULL TLVs
+ * (0x00, one byte) are passed over, and so are lock control, memory control, proprietary and other
+ * TLVs, by their length (one byte, or 0xFF and two); the terminator TLV 0xFE ends the search.
+ * \param[in] Area AreaLen bytes: the data area (a Type 2 tag's from page 4, a Type 5 tag's after
+ *            its capability container).
+ * \param AreaLen the count of bytes in Area.
+ * \param[out] MessageAt on RESULT_OK the offset of the message in Area.
+ * \param[out] MessageLen on RESULT_OK the count of bytes of the message (0: an empty NDEF TLV).
+ * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE NDEF_ERROR_NO_NDEF_TLV,
+ *            NDEF_ERROR_NDEF_TLV_CUT or NDEF_ERROR_TLV_CUT.
+ * \return RESULT_OK; RESULT_BAD_RESPONSE when no whole NDEF TLV is found; RESULT_BAD_PARAM for a
+ * null pointer. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_FindTlv(const unsigned char* Area, unsigned int AreaLen, unsigned int* MessageAt,
+                                                 unsigned int* MessageLen, unsigned char* ErrorCode);
+
+/** The contents of a Type 4 tag's NDEF file for a message: NLEN, the message's length in two
+ * bytes (most significant first), then the message.
+ * \param[in] Message MessageLen bytes: the message (0 bytes: an empty file, NLEN 0).
+ * \param MessageLen 0-65533.
+ * \param[out] File FileSize bytes: on RESULT_OK the file's contents.
+ * \param FileSize the room in File.
+ * \param[out] FileLen on RESULT_OK the count of bytes in File (MessageLen + 2); on a File too small
+ *            the count needed.
+ * \return RESULT_OK; RESULT_BAD_PARAM for a MessageLen over 65533, a null pointer or a File too small. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Message, unsigned int MessageLen, unsigned char* File,
+                                                       unsigned int FileSize, unsigned int* FileLen);
+
+/** Where the message lies in a Type 4 tag's NDEF file, by its NLEN.
+ * \param[in] File FileLen bytes: the file from its first byte (all of it, or at least NLEN + 2 bytes).
+ * \param FileLen the count of bytes in File.
+ * \param[out] MessageAt on RESULT_OK the offset of the message in File: 2.
+ * \param[out] MessageLen on RESULT_OK NLEN, the count of bytes of the message (0: no message).
+ * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE NDEF_ERROR_NLEN_CUT.
+ * \return RESULT_OK; RESULT_BAD_RESPONSE for a file under 2 bytes or shorter than NLEN + 2;
+ * RESULT_BAD_PARAM for a null pointer. */
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_ReadType4File(const unsigned char* File, unsigned int FileLen, unsigned int* MessageAt,
+                                                       unsigned int* MessageLen, unsigned char* ErrorCode);
 
 /** \} */
 

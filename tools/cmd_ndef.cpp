@@ -281,11 +281,11 @@ int NdefWrite(const Args& args, Connection& link) {
   if ((uri == nullptr) == (text == nullptr))
     return UsageError(args.command, "ndef write takes one of --uri URI or --text TEXT");
   const std::string lang = args.Value("--lang") ? *args.Value("--lang") : "en";
-  if (text && (lang.empty() || lang.size() > 63))
-    return UsageError(args.command, "--lang is a language code of 1-63 characters");
+  const std::optional<ndef::Record> record = uri ? ndef::UriRecord(*uri) : ndef::TextRecord(*text, lang);
+  if (!record) return UsageError(args.command, "--lang is a language code of 1-63 printable ASCII characters");
   if (uri && uri->empty()) return UsageError(args.command, "--uri is empty");
   if (!text && args.Has("--lang")) return UsageError(args.command, "--lang goes with --text");
-  const ndef::Bytes message = ndef::Build({uri ? ndef::UriRecord(*uri) : ndef::TextRecord(*text, lang)});
+  const ndef::Bytes message = ndef::Build({*record});
   const ndef::Bytes tlv = ndef::Tlv(message);
   std::unique_ptr<NdefTag> tag;
   if (const int e = FindNdefTag(args, link, true, tag)) return e;

@@ -1,4 +1,6 @@
-// NDEF messages: records, and the two well-known types the tool reads and writes (URI and Text).
+// NDEF messages in the tool's terms: records as byte vectors, the URI and Text types the tool reads
+// and writes, and the TLV around a message on a tag. The codec is the library's (the Ndef_
+// functions); this is only their shape for C++.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +28,14 @@ struct Record {
 std::optional<std::vector<Record>> Parse(const Bytes& message, std::string& error);
 
 // The message of these records: MB on the first, ME on the last, short records where the payload
-// allows. Empty for no records.
+// allows. Empty for no records, and for records no message carries (a type or ID over 255 bytes).
 Bytes Build(const std::vector<Record>& records);
 
 // A URI record, its prefix abbreviated to the code of the longest one that matches.
 Record UriRecord(const std::string& uri);
-// A Text record in UTF-8 with its language code (1-63 characters).
-Record TextRecord(const std::string& text, const std::string& lang);
+// A Text record in UTF-8 with its language code (1-63 printable ASCII characters); nothing for
+// another code.
+std::optional<Record> TextRecord(const std::string& text, const std::string& lang);
 
 // The URI of a URI record (the prefix written out); nothing for another record or a reserved prefix code.
 std::optional<std::string> UriOf(const Record& r);
@@ -49,7 +52,7 @@ struct TlvPlace {
 };
 std::optional<TlvPlace> FindNdefTlv(const std::vector<std::uint8_t>& area, std::string& error);
 
-// The NDEF TLV of a message followed by the terminator.
+// The NDEF TLV of a message followed by the terminator; empty for a message over 65534 bytes.
 Bytes Tlv(const Bytes& message);
 
 }  // namespace cli::ndef

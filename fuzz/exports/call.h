@@ -56,6 +56,7 @@ enum class Family : uint8_t {
   kSri,       // SRI512/SRI4K (0x11)
   kBlocks,    // ISO14443-4 senders (0x10, the answer block as it is)
   kDesfire,   // DESFire native commands (the card's status inside the block)
+  kNdef,      // the NDEF codec: no reader; ErrorCode only with RESULT_BAD_RESPONSE
 };
 
 template <class T>

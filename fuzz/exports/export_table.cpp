@@ -196,6 +196,18 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(Desfire_GetISOFileIDs, F::kDesfire, "a i o@3 u200 o4 e! p >3"),
       VORLEX_EXPORT(Desfire_GetDFNames, F::kDesfire, "a i o@3 u400 o4 e! p >3"),
       VORLEX_EXPORT(Desfire_CreateApplicationEx, F::kDesfire, "a i in3 i i i i in@8 c20 e! p >3"),
+      // The NDEF codec, last so that the recorded sessions keep their indexes. An out-length is
+      // written on RESULT_OK and, naming the room needed, on a buffer too small.
+      VORLEX_EXPORT(Ndef_EncodeUri, F::kNdef, "in@1 u300 o@3 u400 o4! >-"),
+      VORLEX_EXPORT(Ndef_DecodeUri, F::kNdef, "in@1 u300 o@3 u400 o4! e >-"),
+      VORLEX_EXPORT(Ndef_EncodeText, F::kNdef, "in@1 u70 in@3 u300 i o@6 u700 o4! >-"),
+      VORLEX_EXPORT(Ndef_DecodeText, F::kNdef, "in@1 u300 o63 o4 o@5 u600 o4! e >-"),
+      VORLEX_EXPORT(Ndef_AppendRecord, F::kNdef, "io@1 u600 u600 i in@5 u300 in@7 u300 in@9 u300 o4! >-"),
+      VORLEX_EXPORT(Ndef_NextRecord, F::kNdef, "in@1 u600 io4 o4 o4 o4 o4 o4 o4 o4 e >-"),
+      VORLEX_EXPORT(Ndef_WrapTlv, F::kNdef, "in@1 u600 o@3 u700 o4! >-"),
+      VORLEX_EXPORT(Ndef_FindTlv, F::kNdef, "in@1 u600 o4 o4 e >-"),
+      VORLEX_EXPORT(Ndef_WrapType4File, F::kNdef, "in@1 u600 o@3 u700 o4! >-"),
+      VORLEX_EXPORT(Ndef_ReadType4File, F::kNdef, "in@1 u600 o4 o4 e >-"),
   };
   return table;
 }

@@ -216,6 +216,7 @@ uint8_t ErrorStatus(Family f) {
     case Family::kDesfire: return 0x10;
     case Family::kTypeB: return 0x1B;
     case Family::kSri: return 0x11;
+    case Family::kNdef: return RESULT_BAD_RESPONSE;
     default: return 0xFF;  // never a family error
   }
 }

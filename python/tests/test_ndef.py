@@ -44,6 +44,14 @@ class CodecTest(unittest.TestCase):
         self.assertEqual(message[0], 0x91)
         self.assertEqual(ndef.parse_message(message), records)
 
+    def test_the_prefix_table_and_what_no_record_carries_come_from_the_library(self):
+        self.assertEqual(len(ndef.URI_PREFIXES), 36)
+        self.assertEqual((ndef.URI_PREFIXES[1], ndef.URI_PREFIXES[35]), ("http://www.", "urn:nfc:"))
+        for record in (ndef.Record(ndef.TNF_MEDIA, b"t" * 256, b""), ndef.Record(ndef.TNF_UNCHANGED, b"", b"x"),
+                       ndef.Record(ndef.TNF_EMPTY, b"", b"x")):
+            with self.subTest(record=record), self.assertRaisesRegex(ValueError, "record 0"):
+                ndef.build_message([record])
+
     def test_broken_messages_are_refused_with_the_reason(self):
         uri = ndef.build_message([ndef.uri_record("http://www.nfc.com")])
         cases = [

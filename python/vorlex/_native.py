@@ -185,6 +185,17 @@ PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Desfire_GetDFNames": (_INT, [_U8P, _INT, _U8P, _UINT, _UINTP, _U8P, _INT]),
     "Desfire_CreateApplicationEx": (_INT, [_U8P, _INT, _U8P, _INT, _INT, _INT, _INT, _U8P, _INT, _U8P, _INT]),
     "Desfire_DiversifyKey": (_INT, [_INT, _U8P, _U8P, _INT, _U8P]),
+    # NDEF codec.
+    "Ndef_EncodeUri": (_INT, [_U8P, _UINT, _U8P, _UINT, _UINTP]),
+    "Ndef_DecodeUri": (_INT, [_U8P, _UINT, _U8P, _UINT, _UINTP, _U8P]),
+    "Ndef_EncodeText": (_INT, [_U8P, _UINT, _U8P, _UINT, _INT, _U8P, _UINT, _UINTP]),
+    "Ndef_DecodeText": (_INT, [_U8P, _UINT, _U8P, _UINTP, _U8P, _UINT, _UINTP, _U8P]),
+    "Ndef_AppendRecord": (_INT, [_U8P, _UINT, _UINT, _INT, _U8P, _UINT, _U8P, _UINT, _U8P, _UINT, _UINTP]),
+    "Ndef_NextRecord": (_INT, [_U8P, _UINT, _UINTP, _INTP, _UINTP, _UINTP, _UINTP, _UINTP, _UINTP, _UINTP, _U8P]),
+    "Ndef_WrapTlv": (_INT, [_U8P, _UINT, _U8P, _UINT, _UINTP]),
+    "Ndef_FindTlv": (_INT, [_U8P, _UINT, _UINTP, _UINTP, _U8P]),
+    "Ndef_WrapType4File": (_INT, [_U8P, _UINT, _U8P, _UINT, _UINTP]),
+    "Ndef_ReadType4File": (_INT, [_U8P, _UINT, _UINTP, _UINTP, _U8P]),
 }
 
 _lock = threading.Lock()

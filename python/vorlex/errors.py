@@ -84,6 +84,7 @@ class Family(enum.IntEnum):
     SRI = 4
     DESFIRE = 5
     ICODE_UID = 6
+    NDEF = 7
 
 
 __all__ = ["RESULT_CODES", "Result", "Family", "VorlexError", "result_name", "result_text",

@@ -14,8 +14,13 @@ an NFC Forum Type 2 tag (a MIFARE Ultralight).
 
 from __future__ import annotations
 
+import ctypes
+import functools
 from dataclasses import dataclass
-from typing import List, Optional, Protocol, Sequence, Tuple
+from typing import Any, Callable, List, Optional, Protocol, Sequence, Tuple
+
+from . import _native
+from .errors import RESULT_BAD_PARAM, RESULT_BAD_RESPONSE, RESULT_OK, Family, status_text
 
 TNF_EMPTY = 0x00
 TNF_WELL_KNOWN = 0x01
@@ -25,20 +30,62 @@ TNF_EXTERNAL = 0x04
 TNF_UNKNOWN = 0x05
 TNF_UNCHANGED = 0x06
 
-_MB, _ME, _CF, _SR, _IL = 0x80, 0x40, 0x20, 0x10, 0x08
-_NULL_TLV, _NDEF_TLV, _TERMINATOR_TLV = 0x00, 0x03, 0xFE
-
-# The prefixes a URI record abbreviates to one byte, by code.
-URI_PREFIXES: Tuple[str, ...] = (
-    "", "http://www.", "https://www.", "http://", "https://", "tel:", "mailto:",
-    "ftp://anonymous:anonymous@", "ftp://ftp.", "ftps://", "sftp://", "smb://", "nfs://", "ftp://",
-    "dav://", "news:", "telnet://", "imap:", "rtsp://", "urn:", "pop:", "sip:", "sips:", "tftp:",
-    "btspp://", "btl2cap://", "btgoep://", "tcpobex://", "irdaobex://", "file://", "urn:epc:id:",
-    "urn:epc:tag:", "urn:epc:pat:", "urn:epc:raw:", "urn:epc:", "urn:nfc:")
-
 
 class NdefError(ValueError):
     """Bytes that are no NDEF message (or no NDEF TLV), and what is wrong with them."""
+
+
+# The codec is the library's (the Ndef_ functions); what follows gives it Python's shape.
+
+# A library writer bound to its inputs: (buffer, size, out-length) -> result.
+_Writer = Callable[[Any, int, Any], Any]
+
+
+def _in(data: bytes, what: str) -> "ctypes.Array[ctypes.c_ubyte]":
+    return _native.in_buffer(data, len(data), what)
+
+
+def _written(write: _Writer, start: bytes = b"") -> Tuple[int, bytes]:
+    """Runs a library writer as its header asks: for the room first (with the buffer holding
+    `start`), then into that room. (result, the bytes written on RESULT_OK)."""
+    buffer = _native.out_buffer(len(start))
+    ctypes.memmove(buffer, start, len(start))
+    needed = ctypes.c_uint(0)
+    result = int(write(buffer if start else None, len(start), ctypes.byref(needed)))
+    if result == RESULT_OK:
+        return result, bytes(buffer[:needed.value])
+    if result != RESULT_BAD_PARAM or needed.value <= len(start):
+        return result, b""
+    buffer = _native.out_buffer(needed.value)
+    ctypes.memmove(buffer, start, len(start))
+    length = ctypes.c_uint(0)
+    result = int(write(buffer, needed.value, ctypes.byref(length)))
+    return result, bytes(buffer[:length.value]) if result == RESULT_OK else b""
+
+
+def _reason(error: "ctypes.c_ubyte") -> str:
+    return status_text(Family.NDEF, error.value)
+
+
+@functools.lru_cache(maxsize=None)
+def _uri_prefixes() -> Tuple[str, ...]:
+    """The prefixes the library abbreviates, by code: the URI of each one-byte payload it reads."""
+    prefixes: List[str] = []
+    while True:
+        code = bytes([len(prefixes)])
+        result, uri = _written(lambda out, size, length: _native.function("Ndef_DecodeUri")(
+            _in(code, "payload"), 1, out, size, length, None))
+        if result != RESULT_OK:
+            return tuple(prefixes)
+        prefixes.append(uri.decode("ascii"))
+
+
+def __getattr__(name: str) -> Tuple[str, ...]:
+    """URI_PREFIXES: the prefixes a URI record abbreviates to one byte, by code, as the library
+    knows them (asked on first use, so that importing the module needs no library)."""
+    if name == "URI_PREFIXES":
+        return _uri_prefixes()
+    raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
 @dataclass(frozen=True)
@@ -53,26 +100,26 @@ class Record:
     @property
     def uri(self) -> Optional[str]:
         """The URI of a URI record, its prefix written out; None for any other record."""
-        if not self._is(b"U") or not self.payload or self.payload[0] >= len(URI_PREFIXES):
+        if not self._is(b"U"):
             return None
-        return URI_PREFIXES[self.payload[0]] + self.payload[1:].decode("utf-8", "replace")
+        payload = self.payload
+        result, uri = _written(lambda out, size, length: _native.function("Ndef_DecodeUri")(
+            _in(payload, "payload"), len(payload), out, size, length, None))
+        return uri.decode("utf-8", "replace") if result == RESULT_OK else None
 
     @property
     def text(self) -> Optional[Tuple[str, str]]:
-        """(language code, text) of a Text record; None for any other record."""
-        if not self._is(b"T") or not self.payload:
+        """(language code, text) of a Text record (UTF-16 read too); None for any other record."""
+        if not self._is(b"T"):
             return None
-        status = self.payload[0]
-        end = 1 + (status & 0x3F)
-        if end > len(self.payload):
+        payload = self.payload
+        lang = _native.out_buffer(63)
+        lang_len = ctypes.c_uint(0)
+        result, text = _written(lambda out, size, length: _native.function("Ndef_DecodeText")(
+            _in(payload, "payload"), len(payload), lang, ctypes.byref(lang_len), out, size, length, None))
+        if result != RESULT_OK:
             return None
-        lang = self.payload[1:end].decode("ascii", "replace")
-        body = self.payload[end:]
-        if status & 0x80:
-            # UTF-16 with a byte order mark, else big-endian
-            encoding = "utf-16" if body[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-16-be"
-            return lang, body.decode(encoding, "replace")
-        return lang, body.decode("utf-8", "replace")
+        return bytes(lang[:lang_len.value]).decode("ascii", "replace"), text.decode("utf-8", "replace")
 
     def _is(self, record_type: bytes) -> bool:
         return self.tnf == TNF_WELL_KNOWN and self.type == record_type
@@ -80,35 +127,35 @@ class Record:
 
 def uri_record(uri: str) -> Record:
     """A URI record, its prefix abbreviated to the code of the longest one that matches."""
-    code = max((c for c in range(1, len(URI_PREFIXES)) if uri.startswith(URI_PREFIXES[c])),
-               key=lambda c: len(URI_PREFIXES[c]), default=0)
-    return Record(TNF_WELL_KNOWN, b"U", bytes([code]) + uri[len(URI_PREFIXES[code]):].encode("utf-8"))
+    raw = uri.encode("utf-8")
+    _, payload = _written(lambda out, size, length: _native.function("Ndef_EncodeUri")(
+        _in(raw, "uri"), len(raw), out, size, length))
+    return Record(TNF_WELL_KNOWN, b"U", payload)
 
 
 def text_record(text: str, lang: str = "en") -> Record:
-    """A Text record in UTF-8 with its language code (1-63 ASCII characters)."""
-    code = lang.encode("ascii")
-    if not 1 <= len(code) <= 63:
-        raise ValueError("the language code needs 1-63 characters, not %d" % len(code))
-    return Record(TNF_WELL_KNOWN, b"T", bytes([len(code)]) + code + text.encode("utf-8"))
+    """A Text record in UTF-8 with its language code (1-63 printable ASCII characters)."""
+    code, raw = lang.encode("ascii"), text.encode("utf-8")
+    result, payload = _written(lambda out, size, length: _native.function("Ndef_EncodeText")(
+        _in(code, "lang"), len(code), _in(raw, "text"), len(raw), 0, out, size, length))
+    if result != RESULT_OK:
+        raise ValueError("the language code needs 1-63 printable ASCII characters, not %r" % lang)
+    return Record(TNF_WELL_KNOWN, b"T", payload)
 
 
 def build_message(records: Sequence[Record]) -> bytes:
     """The message of these records: MB on the first, ME on the last, short records where the
     payload is under 256 bytes."""
-    out = bytearray()
+    message = b""
     for i, r in enumerate(records):
-        if len(r.type) > 255 or len(r.id) > 255:
-            raise ValueError("record %d: a type or ID over 255 bytes" % i)
-        short = len(r.payload) < 256
-        header = (r.tnf & 0x07) | (_MB if i == 0 else 0) | (_ME if i == len(records) - 1 else 0)
-        header |= (_SR if short else 0) | (_IL if r.id else 0)
-        out += bytes([header, len(r.type)])
-        out += bytes([len(r.payload)]) if short else len(r.payload).to_bytes(4, "big")
-        if r.id:
-            out.append(len(r.id))
-        out += r.type + r.id + r.payload
-    return bytes(out)
+        so_far = message
+        result, message = _written(lambda out, size, length: _native.function("Ndef_AppendRecord")(
+            out, size, len(so_far), r.tnf, _in(r.type, "type"), len(r.type), _in(r.id, "id"), len(r.id),
+            _in(r.payload, "payload"), len(r.payload), length), so_far)
+        if result != RESULT_OK:
+            raise ValueError("record %d: a type name format other than 0-5, content in an empty record, "
+                             "or a type or ID over 255 bytes" % i)
+    return message
 
 
 def parse_message(message: bytes) -> List[Record]:
@@ -119,57 +166,34 @@ def parse_message(message: bytes) -> List[Record]:
             the record with ME, none with ME, a chunked record (not joined here), or a reserved
             type name format.
     """
+    raw = bytes(message)
     records: List[Record] = []
-    i = 0
-    if not message:
-        raise NdefError("the message is empty")
-    while i < len(message):
-        where = "record %d: " % len(records)
-        header = message[i]
-        i += 1
-        if bool(header & _MB) != (not records):
-            raise NdefError(where + ("MB set on a record after the first" if records
-                                     else "the first record lacks MB"))
-        if header & _CF:
-            raise NdefError(where + "a chunked record (not supported)")
-        tnf = header & 0x07
-        if tnf in (TNF_UNCHANGED, 0x07):
-            raise NdefError(where + "type name format %d outside a chunk" % tnf)
-        sizes = 1 + (1 if header & _SR else 4) + (1 if header & _IL else 0)
-        if i + sizes > len(message):
-            raise NdefError(where + "cut short in its header")
-        type_length = message[i]
-        i += 1
-        width = 1 if header & _SR else 4
-        payload_length = int.from_bytes(message[i:i + width], "big")
-        i += width
-        id_length = 0
-        if header & _IL:
-            id_length = message[i]
-            i += 1
-        end = i + type_length + id_length + payload_length
-        if end > len(message):
-            raise NdefError(where + "its type, ID or payload runs past the end of the message")
-        record_type = message[i:i + type_length]
-        record_id = message[i + type_length:i + type_length + id_length]
-        payload = message[i + type_length + id_length:end]
-        if tnf == TNF_EMPTY and (record_type or record_id or payload):
-            raise NdefError(where + "an empty record with content")
-        records.append(Record(tnf, bytes(record_type), bytes(payload), bytes(record_id)))
-        i = end
-        if header & _ME:
-            if i != len(message):
-                raise NdefError("bytes after the last record (ME)")
+    buffer = _in(raw, "message")
+    at = ctypes.c_uint(0)
+    tnf = ctypes.c_int(0)
+    places = [ctypes.c_uint(0) for _ in range(6)]
+    error = ctypes.c_ubyte(0)
+    while True:
+        result = _native.function("Ndef_NextRecord")(
+            buffer, len(raw), ctypes.byref(at), ctypes.byref(tnf), *[ctypes.byref(p) for p in places],
+            ctypes.byref(error))
+        if result != RESULT_OK:
+            raise NdefError(_reason(error) if not raw else "record %d: %s" % (len(records), _reason(error)))
+        type_at, type_len, id_at, id_len, payload_at, payload_len = (p.value for p in places)
+        records.append(Record(tnf.value, raw[type_at:type_at + type_len],
+                              raw[payload_at:payload_at + payload_len], raw[id_at:id_at + id_len]))
+        if at.value >= len(raw):
             return records
-    raise NdefError("the last record lacks ME")
 
 
 def ndef_tlv(message: bytes) -> bytes:
     """The NDEF TLV of a message, followed by the terminator TLV."""
-    if len(message) > 0xFFFE:
+    raw = bytes(message)
+    result, tlv = _written(lambda out, size, length: _native.function("Ndef_WrapTlv")(
+        _in(raw, "message"), len(raw), out, size, length))
+    if result != RESULT_OK:
         raise ValueError("a message over 65534 bytes does not fit a TLV")
-    length = bytes([len(message)]) if len(message) < 0xFF else b"\xff" + len(message).to_bytes(2, "big")
-    return bytes([_NDEF_TLV]) + length + message + bytes([_TERMINATOR_TLV])
+    return tlv
 
 
 def find_ndef_tlv(area: bytes) -> bytes:
@@ -178,25 +202,14 @@ def find_ndef_tlv(area: bytes) -> bytes:
     Raises:
         NdefError: no NDEF TLV before the terminator or the end, or one running past the end.
     """
-    i = 0
-    while i < len(area):
-        tag = area[i]
-        i += 1
-        if tag == _NULL_TLV:
-            continue
-        if tag == _TERMINATOR_TLV or i >= len(area):
-            break
-        length = area[i]
-        i += 1
-        if length == 0xFF:
-            length = int.from_bytes(area[i:i + 2], "big")
-            i += 2
-        if tag == _NDEF_TLV:
-            if i + length > len(area):
-                raise NdefError("the NDEF TLV runs past the end of the data area")
-            return bytes(area[i:i + length])
-        i += length
-    raise NdefError("no NDEF message on the tag")
+    raw = bytes(area)
+    at, length = ctypes.c_uint(0), ctypes.c_uint(0)
+    error = ctypes.c_ubyte(0)
+    result = _native.function("Ndef_FindTlv")(_in(raw, "area"), len(raw), ctypes.byref(at), ctypes.byref(length),
+                                              ctypes.byref(error))
+    if result != RESULT_OK:
+        raise NdefError(_reason(error) if result == RESULT_BAD_RESPONSE else "no area to search")
+    return raw[at.value:at.value + length.value]
 
 
 class _TypeA(Protocol):

@@ -107,6 +107,26 @@ constexpr Entry kIcodeUidCodes[] = {
     {0x01, "wrong destroy code"},
 };
 
+constexpr Entry kNdefCodes[] = {
+    {NDEF_ERROR_EMPTY_MESSAGE, "the message is empty"},
+    {NDEF_ERROR_NO_MB, "the first record lacks MB"},
+    {NDEF_ERROR_MB_AGAIN, "MB set on a record after the first"},
+    {NDEF_ERROR_NO_ME, "the last record lacks ME"},
+    {NDEF_ERROR_AFTER_ME, "bytes after the last record (ME)"},
+    {NDEF_ERROR_CHUNKED, "a chunked record (not supported)"},
+    {NDEF_ERROR_TNF, "type name format 6 or 7 outside a chunk"},
+    {NDEF_ERROR_HEADER_CUT, "a record cut short in its header"},
+    {NDEF_ERROR_RECORD_CUT, "a record's type, ID or payload runs past the end of the message"},
+    {NDEF_ERROR_EMPTY_RECORD, "an empty record with content"},
+    {NDEF_ERROR_NO_NDEF_TLV, "no NDEF message: no NDEF TLV before the terminator or the end"},
+    {NDEF_ERROR_NDEF_TLV_CUT, "the NDEF TLV runs past the end of the data area"},
+    {NDEF_ERROR_TLV_CUT, "a TLV before the NDEF TLV runs past the end of the data area"},
+    {NDEF_ERROR_NLEN_CUT, "the NDEF file is shorter than its NLEN says"},
+    {NDEF_ERROR_EMPTY_PAYLOAD, "the record's payload is empty"},
+    {NDEF_ERROR_URI_PREFIX, "a reserved URI prefix code"},
+    {NDEF_ERROR_LANGUAGE_CUT, "the language code runs past the payload"},
+};
+
 struct Family {
   int id;
   const char* name;
@@ -121,6 +141,7 @@ constexpr Family kFamilies[] = {
     {VORLEX_FAMILY_SRI, "SRI", std::begin(kSriCodes), std::end(kSriCodes)},
     {VORLEX_FAMILY_DESFIRE, "DESFire", std::begin(kDesfireCodes), std::end(kDesfireCodes)},
     {VORLEX_FAMILY_ICODE_UID, "ICODE UID", std::begin(kIcodeUidCodes), std::end(kIcodeUidCodes)},
+    {VORLEX_FAMILY_NDEF, "NDEF", std::begin(kNdefCodes), std::end(kNdefCodes)},
 };
 
 const char* Find(const Entry* begin, const Entry* end, int value) {

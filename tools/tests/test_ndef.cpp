@@ -40,7 +40,8 @@ TEST(Ndef, UriRecordsAbbreviateTheLongestPrefix) {
 // the code, the text. A UTF-16 text is read with its byte order mark, big-endian without one.
 TEST(Ndef, TextRecordsCarryTheirLanguageAndEncoding) {
   const Bytes hello = Cat({{0xD1, 0x01, 0x13, 'T', 0x05}, Str("en-USHello, world!")});
-  EXPECT_EQ(Build({TextRecord("Hello, world!", "en-US")}), hello);
+  EXPECT_EQ(Build({*TextRecord("Hello, world!", "en-US")}), hello);
+  EXPECT_FALSE(TextRecord("x", "")) << "no language code";
   struct Case {
     Bytes payload;
     std::string lang, text;
@@ -70,7 +71,7 @@ TEST(Ndef, MessagesOfSeveralRecordsLongPayloadsAndIdsRoundTrip) {
   const std::vector<Record> records = {
       UriRecord("https://vorlex.example"),
       Record{kMedia, Str("text/plain"), Str("id1"), Bytes(300, 'x')},
-      TextRecord("last", "en"),
+      *TextRecord("last", "en"),
   };
   const Bytes m = Build(records);
   EXPECT_EQ(m[0], 0x91) << "MB, short, well-known";
