@@ -30,7 +30,8 @@ add_custom_command(OUTPUT ${_generated}
   COMMENT "Bindings' tables from vorlex.h" VERBATIM)
 add_custom_target(vorlex_bindings ALL DEPENDS ${_generated})
 
-if(VORLEX_BUILD_TESTS)
+if(VORLEX_BUILD_TESTS AND VORLEX_PLATFORM STREQUAL "posix" AND NOT VORLEX_SANITIZE)
+  # The generator checks the .def against the symbols of the shared library, read with nm.
   add_test(NAME bindgen COMMAND Python3::Interpreter -m unittest discover -s ${PROJECT_SOURCE_DIR}/cmake/bindgen -p "test_*.py")
   set_tests_properties(bindgen PROPERTIES ENVIRONMENT "VORLEX_LIBRARY=$<TARGET_FILE:vorlex>;PYTHONDONTWRITEBYTECODE=1")
 endif()
