@@ -25,6 +25,13 @@ def _entry(e: Entry) -> Dict[str, Any]:
     return found
 
 
+def _field(value: object) -> Dict[str, Any]:
+    """A list entry's field, saying what it is: a constant's name, a number or a text."""
+    if isinstance(value, int):
+        return {"number": value}
+    return {"text": value} if type(value) is str else {"name": str(value)}
+
+
 def abi(header: Header, tables: Tables) -> Dict[str, Any]:
     symbols = dict(zip((f.name for f in header.functions), (s for s, _ in exports(header))))
     return {
@@ -45,6 +52,8 @@ def abi(header: Header, tables: Tables) -> Dict[str, Any]:
                       for c in header.callbacks.values()],
         "enums": [{"name": e.name, "doc": e.doc, "members": [{"name": m.name, "value": m.value, "doc": m.doc}
                                                              for m in e.members]} for e in header.enums],
+        "lists": {l.name: {"doc": l.doc, "entries": [[_field(v) for v in e] for e in l.entries]}
+                  for l in header.lists.values()},
         "results": [_entry(e) for e in tables.results],
         "statuses": [_entry(e) for e in tables.statuses],
         "failure_kinds": [_entry(e) for e in tables.kinds],

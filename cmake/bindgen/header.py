@@ -97,6 +97,11 @@ class XList:
     line: int
     doc: str = ""
 
+    def names_values(self) -> bool:
+        """Whether the entries are X(NAME, value, "text"): each names a constant."""
+        return all(len(e) == 3 and isinstance(e[0], _Id) and isinstance(e[1], int) and type(e[2]) is str
+                   for e in self.entries)
+
 
 @dataclass
 class Header:
@@ -262,11 +267,12 @@ class _Reader:
         name, is_list, body = m.group(1), m.group(2), m.group(3)
         if is_list:
             self._x_list(start, name, start + m.start(3))
-        elif re.fullmatch(r"VORLEX_VERSION_\w+", name):
-            value = re.fullmatch(r"(\d+)\s*", body)
-            if not value:
-                self.fail(start, "%s is not a number" % name)
-            self.header.defines[name] = int(value.group(1))
+        elif re.fullmatch(r"VORLEX_VERSION_\w+", name) and not re.fullmatch(r"\d+\s*", body):
+            self.fail(start, "%s is not a number" % name)
+        else:  # a constant a size or a value may name
+            value = re.fullmatch(r"\(?\s*(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*\s*\)?\s*", body)
+            if value:
+                self.header.defines[name] = self.header.constants[name] = int(value.group(1), 0)
 
     def _x_list(self, start: int, name: str, body: int) -> None:
         end = body
@@ -319,9 +325,9 @@ class _Reader:
         if len({len(e) for e in entries}) != 1:
             self.fail(start, "%s: entries with different numbers of fields" % name)
         self.header.lists[name] = XList(name, entries, lines, self.line(start), self.doc_before(start))
-        for entry in entries:  # X(NAME, value, ...) entries are constants
-            if isinstance(entry[0], _Id) and len(entry) > 1 and isinstance(entry[1], int):
-                self.header.constants[str(entry[0])] = entry[1]
+        if self.header.lists[name].names_values():
+            for entry in entries:
+                self.header.constants[str(entry[0])] = int(entry[1])
 
     def _list_tokens(self, body: int, end: int) -> List[_Token]:
         found = []
@@ -467,11 +473,13 @@ class _Reader:
     def _enum(self, s: List[_Token], typedef_name: Optional[str]) -> None:
         at = s[0].pos
         before, inside, after = self._body(s, at)
-        name = before[1].text if len(before) > 1 else None
+        name = before[1].text if len(before) > 1 else typedef_name
         if len(before) > 2 or [t.text for t in after] not in ([], [typedef_name] if typedef_name else []):
             self.fail(at, "cannot read the enum '%s'" % " ".join(t.text for t in s[:6]))
+        if typedef_name and name != typedef_name:
+            self.fail(at, "typedef enum %s {...} %s: the names differ" % (name, typedef_name))
         members: List[Member] = []
-        from_list = False
+        from_list: Optional[XList] = None
         value = -1
         part: List[_Token] = []
         for t in inside + [_Token(",", "op", at)]:
@@ -479,7 +487,7 @@ class _Reader:
                 part.append(t)
                 continue
             if len(part) >= 4 and part[1].text == "(" and part[0].text in self.header.lists and part[3].text == ")":
-                from_list = True  # an enumeration generated from an X(...) list, whose entries end in ','
+                from_list = self.header.lists[part[0].text]  # enumerators made from a list, each ending in ','
                 part = part[4:]
             if part and part[0].kind == "id":
                 if len(part) > 1 and part[1].text != "=":
@@ -492,10 +500,15 @@ class _Reader:
                 self.fail(part[0].pos, "cannot read the enumerator '%s'" % " ".join(p.text for p in part))
             part = []
         if from_list:
-            return
+            if not name:
+                return  # its constants are the list's
+            # The list's entries are the enumerators; what follows them only closes the list.
+            if not from_list.names_values():
+                self.fail(at, "enum %s: its list %s has no X(NAME, value, \"text\") entries" % (name, from_list.name))
+            members = [Member(str(e[0]), int(e[1]), str(e[2])) for e in from_list.entries]
         if not members:
             self.fail(at, "an enum without enumerators")
-        self.header.enums.append(Enum(name or typedef_name, members, self.line(at), self.doc_before(at)))
+        self.header.enums.append(Enum(name, members, self.line(at), self.doc_before(at)))
 
     def _expression(self, s: List[_Token]) -> int:
         if not s:
@@ -545,10 +558,7 @@ class _Reader:
         if len(words) > 2 and words[1] == "struct" and "{" in words:
             self._struct(s[2:], words[-1], at)
         elif len(words) > 2 and words[1] == "enum" and "{" in words:
-            self._enum(s[1:-1], None)
-            self.header.enums[-1].name = words[-1]
-            if s[2].text != "{" and s[2].text != words[-1]:
-                self.fail(at, "typedef enum %s {...} %s: the names differ" % (s[2].text, words[-1]))
+            self._enum(s[1:], words[-1])
         elif "(" in words:  # typedef RET (VORLEX_CALL *Name)(params);
             open1 = words.index("(")
             if len(words) < open1 + 6 or words[open1 + 1:open1 + 5] != ["VORLEX_CALL", "*", words[open1 + 3], ")"] or words[open1 + 5] != "(":

@@ -114,6 +114,11 @@ def header_module(header: Header, tables: Tables) -> str:
             out.append("\n\nclass %s(enum.IntEnum):\n" % e.name)
             out.append(_docstring(e.doc, "    "))
             out += ["    %s = %d%s\n" % (m.name, m.value, "  # " + m.doc if m.doc else "") for m in e.members]
+    handled = {"VORLEX_RESULT_CODES", "VORLEX_READER_STATUSES", "VORLEX_FAILURE_KINDS"}
+    for found in header.lists.values():  # the header's other lists of named values
+        if found.name not in handled and found.names_values():
+            out.append("\n\n# %s\n" % found.name)
+            out += ["%s = %d\n" % (e[0], e[1]) for e in found.entries]
     out.append("\n\n# Card error codes whose kind is not their status's: (family, code): kind.\n")
     out.append("CARD_CODE_KINDS: Dict[Tuple[int, int], int] = {\n")
     out += ["    (%s, 0x%02X): %s,\n" % (fam, code, kind) for fam, code, kind in tables.card_code_kinds]

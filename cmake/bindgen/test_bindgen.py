@@ -30,13 +30,24 @@ typedef enum VorlexWatchFamily {
   VORLEX_WATCH_ISO14443A = 1 << 1,
   VORLEX_WATCH_ALL = VORLEX_WATCH_ISO15693 | VORLEX_WATCH_ISO14443A
 } VorlexWatchFamily;
+/** What happened, one X(name, value, text) entry each. */
+#define VORLEX_EVENT_KINDS(X) \
+  X(VORLEX_EVENT_ARRIVED, 1, "a card came") \
+  X(VORLEX_EVENT_LEFT, 2, "the card went")
 /** What happened. */
-typedef enum VorlexEventKind { VORLEX_EVENT_ARRIVED = 1, VORLEX_EVENT_LEFT } VorlexEventKind;
+typedef enum VorlexEventKind {
+#define VORLEX_EVENT_ENUM(name, value, text) name = value,
+  VORLEX_EVENT_KINDS(VORLEX_EVENT_ENUM)
+#undef VORLEX_EVENT_ENUM
+  VORLEX_EVENT_KINDS_END = -1
+} VorlexEventKind;
+/** The longest UID. */
+#define VORLEX_MAX_UID 10
 /** One card event. */
 typedef struct VorlexCardEvent {
   unsigned int Sequence; /**< counts every event */
   int Kind;
-  unsigned char Uid[10];
+  unsigned char Uid[VORLEX_MAX_UID];
   int UidLength;
   unsigned long long TimeMs;
 } VorlexCardEvent;
@@ -45,6 +56,7 @@ typedef void (VORLEX_CALL *VorlexEventCallback)(const VorlexCardEvent* Event, vo
 VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave,
                                                      VorlexEventCallback Callback, void* Context);
 VORLEX_C VORLEX_API int VORLEX_CALL WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs);
+VORLEX_C VORLEX_API const char* VORLEX_CALL GetEventKindName(VorlexEventKind Kind);
 VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Record, int RecordLen, char* Uri,
                                                    int UriSize, int* UriLen);
 """
@@ -98,7 +110,9 @@ class ShapesTest(unittest.TestCase):
                                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int)])
         self.assertEqual(dict(module["VorlexWatchFamily"].__members__),
                          {"VORLEX_WATCH_ISO15693": 1, "VORLEX_WATCH_ISO14443A": 2, "VORLEX_WATCH_ALL": 3})
-        self.assertEqual(module["VorlexEventKind"].VORLEX_EVENT_LEFT, 2)
+        self.assertEqual(dict(module["VorlexEventKind"].__members__), {"VORLEX_EVENT_ARRIVED": 1, "VORLEX_EVENT_LEFT": 2})
+        self.assertEqual(module["VORLEX_EVENT_LEFT"], 2)
+        self.assertEqual(prototypes["GetEventKindName"], (ctypes.c_char_p, [ctypes.c_int]))
 
         described = json.loads(json.dumps(abi(header, tables)))
         monitor = next(f for f in described["functions"] if f["name"] == "StartCardMonitor")
@@ -108,6 +122,10 @@ class ShapesTest(unittest.TestCase):
                          {"c": "const VorlexCardEvent*", "base": "VorlexCardEvent", "pointers": 1, "const": True})
         self.assertEqual(described["structs"][0]["fields"][2]["type"]["array"], 10)
         self.assertEqual(described["structs"][0]["fields"][0]["doc"], "counts every event")
+        self.assertEqual(described["lists"]["VORLEX_EVENT_KINDS"]["entries"][1],
+                         [{"name": "VORLEX_EVENT_LEFT"}, {"number": 2}, {"text": "the card went"}])
+        kinds = next(e for e in described["enums"] if e["name"] == "VorlexEventKind")
+        self.assertEqual([m["doc"] for m in kinds["members"]], ["a card came", "the card went"])
 
 
 class MalformedTest(unittest.TestCase):
