@@ -102,7 +102,7 @@ def header_module(header: Header, tables: Tables) -> str:
         if short in seen:
             raise HeaderError(header.path, 1, "%s and %s give Result one name, %s" % (seen[short], e.name, short))
         seen[short] = e.name
-        out.append("    %s = 0x%02X  # %s\n" % (short, e.value, e.text[:80]))
+        out.append("    %s = 0x%02X  # %s\n" % (short, e.value, e.text))
     out.append("\n    @property\n    def text(self) -> str:\n        \"\"\"What the result means.\"\"\"\n"
                "        from ._error import result_text\n        return result_text(self.value)\n\n")
     out.append("\nclass Family(enum.IntEnum):\n")
