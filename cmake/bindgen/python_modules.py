@@ -51,6 +51,11 @@ def _docstring(text: str, indent: str) -> str:
     return '%s"""%s\n%s\n%s"""\n' % (indent, lines[0], "\n".join(indent + l if l else "" for l in lines[1:]), indent)
 
 
+def _comment(text: str) -> str:
+    """Text as one comment line."""
+    return " ".join(text.split())
+
+
 def _short(name: str, prefix: str) -> str:
     return name[len(prefix):] if name.startswith(prefix) else name
 
@@ -73,7 +78,7 @@ def header_module(header: Header, tables: Tables) -> str:
         args = [_ctype(header, cb.returns, cb.name)] + [_ctype(header, p.type, "%s, %s" % (cb.name, p.name))
                                                          for p in cb.params]
         # The library's own convention off 32-bit Windows, where the binding does not run.
-        out.append("\n# %s\n%s = ctypes.CFUNCTYPE(%s)\n" % (" ".join(cb.doc.split())[:90], cb.name, ", ".join(args)))
+        out.append("\n# %s\n%s = ctypes.CFUNCTYPE(%s)\n" % (_comment(cb.doc), cb.name, ", ".join(args)))
     out.append("\n# name: (restype, argtypes) of every C function of the header, in its order.\n")
     out.append("PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {\n")
     for f in header.functions:
@@ -102,18 +107,18 @@ def header_module(header: Header, tables: Tables) -> str:
         if short in seen:
             raise HeaderError(header.path, 1, "%s and %s give Result one name, %s" % (seen[short], e.name, short))
         seen[short] = e.name
-        out.append("    %s = 0x%02X  # %s\n" % (short, e.value, e.text))
+        out.append("    %s = 0x%02X  # %s\n" % (short, e.value, _comment(e.text)))
     out.append("\n    @property\n    def text(self) -> str:\n        \"\"\"What the result means.\"\"\"\n"
                "        from ._error import result_text\n        return result_text(self.value)\n\n")
     out.append("\nclass Family(enum.IntEnum):\n")
     out.append(_docstring("Card families whose error codes have texts (the header's VORLEX_FAMILY_... values).", "    "))
-    out += ["    %s = %d  # %s\n" % (_short(f.name, FAMILY_PREFIX), f.value, f.text) for f in tables.families]
+    out += ["    %s = %d  # %s\n" % (_short(f.name, FAMILY_PREFIX), f.value, _comment(f.text)) for f in tables.families]
     out.append("\n\n" + "".join("%s = %d\n" % (f.name, f.value) for f in tables.families))
     for e in header.enums:
         if e.name:
             out.append("\n\nclass %s(enum.IntEnum):\n" % e.name)
             out.append(_docstring(e.doc, "    "))
-            out += ["    %s = %d%s\n" % (m.name, m.value, "  # " + m.doc if m.doc else "") for m in e.members]
+            out += ["    %s = %d%s\n" % (m.name, m.value, "  # " + _comment(m.doc) if m.doc else "") for m in e.members]
     handled = {"VORLEX_RESULT_CODES", "VORLEX_READER_STATUSES", "VORLEX_FAILURE_KINDS"}
     for found in header.lists.values():  # the header's other lists of named values
         if found.name not in handled and found.names_values():

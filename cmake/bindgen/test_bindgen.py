@@ -26,7 +26,8 @@ with open(HEADER, encoding="utf-8") as _f:
 COMING = """
 /** Families a card monitor watches. */
 typedef enum VorlexWatchFamily {
-  VORLEX_WATCH_ISO15693 = 1 << 0, /**< ISO15693 tags */
+  VORLEX_WATCH_ISO15693 = 1 << 0, /**< ISO15693 tags,
+                                        a note of two lines */
   VORLEX_WATCH_ISO14443A = 1 << 1,
   VORLEX_WATCH_ALL = VORLEX_WATCH_ISO15693 | VORLEX_WATCH_ISO14443A
 } VorlexWatchFamily;
