@@ -1,6 +1,6 @@
 # `docs`: the HTML reference of include/vorlex.h in <build>/docs/html, failing on any Doxygen warning
-# (an undocumented export or argument among them). The result-code table is made from the header's
-# one list, so that the page cannot drift from it.
+# (an undocumented export or argument among them). The page of results and statuses is made from the
+# header's lists (cmake/bindgen), so that it cannot drift from them.
 # Only in a build of vorlex itself: a project that adds it as a subdirectory may have a `docs` of its own.
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
@@ -12,11 +12,10 @@ endif()
 set(VORLEX_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
 configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${VORLEX_DOCS_DIR}/Doxyfile @ONLY)
 add_custom_command(OUTPUT ${VORLEX_DOCS_DIR}/html/index.html
-  COMMAND ${CMAKE_COMMAND} -DHEADER=${PROJECT_SOURCE_DIR}/include/vorlex.h -DOUT=${VORLEX_DOCS_DIR}/results.md
-          -P ${PROJECT_SOURCE_DIR}/cmake/result_table.cmake
+  COMMAND Python3::Interpreter ${VORLEX_BINDGEN} ${PROJECT_SOURCE_DIR}/include/vorlex.h
+          --results-page ${VORLEX_DOCS_DIR}/results.md
   COMMAND ${DOXYGEN_EXECUTABLE} ${VORLEX_DOCS_DIR}/Doxyfile
-  DEPENDS ${PROJECT_SOURCE_DIR}/include/vorlex.h ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in
-          ${PROJECT_SOURCE_DIR}/cmake/result_table.cmake
+  DEPENDS ${VORLEX_BINDGEN_DEPENDS} ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in
   WORKING_DIRECTORY ${VORLEX_DOCS_DIR}
   COMMENT "HTML reference of vorlex.h")
 add_custom_target(docs DEPENDS ${VORLEX_DOCS_DIR}/html/index.html)

@@ -49,8 +49,7 @@ set(nlohmann_json_DIR ${_pkgs} CACHE PATH "" FORCE)
 
 # The rest applies to the targets once the whole tree is read.
 function(vorlex_windows_targets)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  # The .def from the one export list: plain names for the C functions (no @N on 32-bit, where
+  # The .def from the header's exports: plain names for the C functions (no @N on 32-bit, where
   # --kill-at strips the stdcall decoration), the C++ items under their decorated symbols.
   set(def ${CMAKE_BINARY_DIR}/vorlex.def)
   set(stdcall "")
@@ -58,8 +57,8 @@ function(vorlex_windows_targets)
     set(stdcall --stdcall)
   endif()
   add_custom_command(OUTPUT ${def}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/export_list.py ${CMAKE_SOURCE_DIR}/include/vorlex.h --def ${def} ${stdcall}
-    DEPENDS ${CMAKE_SOURCE_DIR}/include/vorlex.h ${CMAKE_SOURCE_DIR}/cmake/export_list.py VERBATIM)
+    COMMAND Python3::Interpreter ${VORLEX_BINDGEN} ${CMAKE_SOURCE_DIR}/include/vorlex.h --def ${def} ${stdcall}
+    DEPENDS ${VORLEX_BINDGEN_DEPENDS} VERBATIM)
   add_custom_target(vorlex_def DEPENDS ${def})
   add_dependencies(vorlex vorlex_def)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/vorlex.rc.in ${CMAKE_BINARY_DIR}/vorlex.rc @ONLY)

@@ -109,6 +109,90 @@ enum {
   VORLEX_RESULT_CODES_END = -1
 };
 
+/** The reader's own status bytes, which a result passes through unchanged, one X(name, value, text)
+ * entry each: the enumerators, the texts of GetResultText and the bindings' tables are generated
+ * from this list. A family's error status (STATUS_..._ERROR, STATUS_ICODE_UID_REFUSED) comes with
+ * the card's error code, whose text GetStatusText gives.
+ * \param X the macro applied to each entry. */
+#define VORLEX_READER_STATUSES(X)                                                                          \
+  X(STATUS_NOT_IN_MODE, 0x01, "command not available in the reader's current protocol mode")                \
+  X(STATUS_UNKNOWN_COMMAND, 0x02, "unknown command, or unknown reader-control state byte")                   \
+  X(STATUS_READER_BAD_PARAMETER, 0x04, "wrong data length for the command, or a parameter the reader refuses") \
+  X(STATUS_RF_OFF, 0x05, "card command while the RF field is off")                                          \
+  X(STATUS_NO_CARD, 0x0E, "no card in the field answered")                                                  \
+  X(STATUS_ISO15693_TAG_ERROR, 0x0F, "the ISO15693 tag refused the command; its error code is in ErrorCode") \
+  X(STATUS_ISO14443A_CARD_ERROR, 0x10, "the ISO14443A card or protocol reported an error; its code is in ErrorCode") \
+  X(STATUS_SRI_CARD_ERROR, 0x11, "the SRI card reported an error; its code is in ErrorCode")                \
+  X(STATUS_ISO14443B_CARD_ERROR, 0x1B, "the ISO14443B card reported an error; its code is in ErrorCode")    \
+  X(STATUS_ICODE_UID_REFUSED, 0x20, "the ICODE UID tag refused the command; its code is in answer byte 3")  \
+  X(STATUS_MORE_FRAMES, 0x22, "more frames follow")                                                         \
+  X(STATUS_RECORD_CONTINUES, 0x23, "more frames follow; the next goes on with the record this one cut")
+
+/** The reader's statuses as constants (STATUS_NO_CARD, ...), generated from VORLEX_READER_STATUSES. */
+enum {
+#define VORLEX_STATUS_ENUM(name, value, text) name = value,
+  VORLEX_READER_STATUSES(VORLEX_STATUS_ENUM)
+#undef VORLEX_STATUS_ENUM
+  /** Not a status: closes the list, so that no enumerator list ends in a comma (C89). */
+  VORLEX_READER_STATUSES_END = -1
+};
+
+/** What a caller can do about a failed result, one X(name, value, text) entry each: the kinds a
+ * binding raises one exception class for. VORLEX_RESULT_KINDS gives each result its kind; a
+ * card's status that a DESFire function returns is a VORLEX_FAILURE_CARD unless
+ * VORLEX_CARD_CODE_KINDS names it; a result no list names has no kind.
+ * \param X the macro applied to each entry. */
+#define VORLEX_FAILURE_KINDS(X)                                                                              \
+  X(VORLEX_FAILURE_COMMUNICATION, 1, "no usable answer came: the link failed, timed out or garbled the frame") \
+  X(VORLEX_FAILURE_PORT, 2, "the port index names no open connection, or is taken already")                   \
+  X(VORLEX_FAILURE_ARGUMENT, 3, "an argument the command cannot carry; nothing was sent")                     \
+  X(VORLEX_FAILURE_READER, 4, "the reader refused the command: its mode, the command, a parameter or the field") \
+  X(VORLEX_FAILURE_NO_CARD, 5, "no card in the field answered")                                               \
+  X(VORLEX_FAILURE_CARD, 6, "a card refused the command; its code says why")                                  \
+  X(VORLEX_FAILURE_AUTHENTICATION, 7, "an authentication failed: a wrong key, or a proof that did not match")  \
+  X(VORLEX_FAILURE_INTEGRITY, 8, "a secure session's answer failed its integrity check; the session ended")
+
+/** The kinds of failure as constants (VORLEX_FAILURE_CARD, ...), generated from VORLEX_FAILURE_KINDS. */
+enum {
+#define VORLEX_FAILURE_ENUM(name, value, text) name = value,
+  VORLEX_FAILURE_KINDS(VORLEX_FAILURE_ENUM)
+#undef VORLEX_FAILURE_ENUM
+  /** Not a kind: closes the list, so that no enumerator list ends in a comma (C89). */
+  VORLEX_FAILURE_KINDS_END = -1
+};
+
+/** The kind of each failed result, one X(result, kind) entry each: a library code or a reader
+ * status, and its VORLEX_FAILURE_... kind.
+ * \param X the macro applied to each entry. */
+#define VORLEX_RESULT_KINDS(X)                                      \
+  X(RESULT_BAD_STATE, VORLEX_FAILURE_ARGUMENT)                      \
+  X(RESULT_COMM_ERROR, VORLEX_FAILURE_COMMUNICATION)                \
+  X(RESULT_CRC_ERROR, VORLEX_FAILURE_COMMUNICATION)                 \
+  X(RESULT_BAD_RESPONSE, VORLEX_FAILURE_COMMUNICATION)              \
+  X(RESULT_PORT_IN_USE, VORLEX_FAILURE_PORT)                        \
+  X(RESULT_BAD_PARAM, VORLEX_FAILURE_ARGUMENT)                      \
+  X(RESULT_NO_PORT, VORLEX_FAILURE_PORT)                            \
+  X(RESULT_INTEGRITY_ERROR, VORLEX_FAILURE_INTEGRITY)               \
+  X(RESULT_AUTH_ERROR, VORLEX_FAILURE_AUTHENTICATION)               \
+  X(STATUS_NOT_IN_MODE, VORLEX_FAILURE_READER)                      \
+  X(STATUS_UNKNOWN_COMMAND, VORLEX_FAILURE_READER)                  \
+  X(STATUS_READER_BAD_PARAMETER, VORLEX_FAILURE_READER)             \
+  X(STATUS_RF_OFF, VORLEX_FAILURE_READER)                           \
+  X(STATUS_NO_CARD, VORLEX_FAILURE_NO_CARD)                         \
+  X(STATUS_ISO15693_TAG_ERROR, VORLEX_FAILURE_CARD)                 \
+  X(STATUS_ISO14443A_CARD_ERROR, VORLEX_FAILURE_CARD)               \
+  X(STATUS_SRI_CARD_ERROR, VORLEX_FAILURE_CARD)                     \
+  X(STATUS_ISO14443B_CARD_ERROR, VORLEX_FAILURE_CARD)               \
+  X(STATUS_ICODE_UID_REFUSED, VORLEX_FAILURE_CARD)
+
+/** The card error codes whose kind is not their status's, one X(family, code, kind) entry each:
+ * the family (VORLEX_FAMILY_...), the code in ErrorCode (for DESFire, the card's status) and its
+ * VORLEX_FAILURE_... kind.
+ * \param X the macro applied to each entry. */
+#define VORLEX_CARD_CODE_KINDS(X)                                    \
+  X(VORLEX_FAMILY_ISO14443A, 0x03, VORLEX_FAILURE_AUTHENTICATION)    \
+  X(VORLEX_FAMILY_DESFIRE, 0xAE, VORLEX_FAILURE_AUTHENTICATION)
+
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */

@@ -34,9 +34,10 @@ std::string Why(int port, int* error = nullptr) {
   return text;
 }
 
-TEST(Texts, EveryLibraryCodeHasItsHeaderText) {
+TEST(Texts, EveryLibraryCodeAndReaderStatusHasItsHeaderText) {
 #define CHECK_TEXT(name, value, text) EXPECT_STREQ(GetResultText(value), text) << #name;
   VORLEX_RESULT_CODES(CHECK_TEXT)
+  VORLEX_READER_STATUSES(CHECK_TEXT)
 #undef CHECK_TEXT
 }
 

@@ -67,9 +67,10 @@ class EmulatorTestCase(unittest.TestCase):
         """Opens the emulated reader on VORLEX_COM1; tearDown closes it."""
         return self.keep(vorlex.Reader.open_serial(COM))
 
-    def assertRaisesResult(self, code, error_code=None):
-        """assertRaises(VorlexError) that also checks its code (and error_code when given)."""
-        return _ResultCheck(self, code, error_code)
+    def assertRaisesResult(self, code, error_code=None, kind=None):
+        """assertRaises(VorlexError) that also checks its code (and error_code, and the exception's
+        class, when given)."""
+        return _ResultCheck(self, code, error_code, kind)
 
 
 def _stop(sim):
@@ -83,8 +84,8 @@ def _stop(sim):
 
 
 class _ResultCheck:
-    def __init__(self, test, code, error_code):
-        self._test, self._code, self._error_code = test, code, error_code
+    def __init__(self, test, code, error_code, kind):
+        self._test, self._code, self._error_code, self._kind = test, code, error_code, kind
         self._context = test.assertRaises(vorlex.VorlexError)
 
     def __enter__(self):
@@ -97,4 +98,6 @@ class _ResultCheck:
                                str(error))
         if self._error_code is not None:
             self._test.assertEqual(error.error_code, self._error_code, str(error))
+        if self._kind is not None:
+            self._test.assertIs(type(error), self._kind, str(error))
         return handled

@@ -42,10 +42,10 @@ class DesfireTest(EmulatorTestCase):
         self.assertEqual(reader.iso14443a.activate().sak, 0x20)
         card = reader.desfire
         self.assertEqual(card.rats(), bytes.fromhex("06 75 77 81 02 80"))
-        with self.assertRaisesResult(0xA0):  # no such application
+        with self.assertRaisesResult(0xA0, kind=vorlex.CardError):  # no such application
             card.select_application(b"\x01\x02\x03")
         card.select_application(AID)
-        with self.assertRaisesResult(0xAE):  # wrong key
+        with self.assertRaisesResult(0xAE, kind=vorlex.AuthenticationError):  # wrong key
             card.authenticate(0, bytes(16))
         card.authenticate(0, APP_KEY)
         _create_file_with_content(reader, 1, CONTENT)

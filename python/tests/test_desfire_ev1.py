@@ -80,7 +80,7 @@ class DesfireEv1Test(EmulatorTestCase):
 
         card.select_application(AES_APP)  # ends the session
         self.assertEqual(card.read_data_ex(4, length=4), bytes(4))  # free rights: in plain whatever the mode
-        with self.assertRaisesResult(vorlex.RESULT_BAD_PARAM):  # no session to encipher with
+        with self.assertRaisesResult(vorlex.RESULT_BAD_PARAM, kind=vorlex.ArgumentError):  # no session to encipher with
             card.read_data_ex(1, comm=CommMode.ENCIPHERED)
         with self.assertRaisesResult(vorlex.RESULT_BAD_PARAM):
             card.card_uid()

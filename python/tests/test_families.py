@@ -63,10 +63,10 @@ class IcodeAnd18000Test(EmulatorTestCase):
         self.assertEqual(record[:8], bytes.fromhex("E0 04 00 00 11 22 33 44"))
         tags.write(0, b"hi")
         self.assertIn(b"hi", tags.inventory()[0])
-        with self.assertRaisesResult(0x20):
+        with self.assertRaisesResult(0x20, kind=vorlex.CardError):
             tags.destroy(tags.inventory()[0], b"\x00\x00\x00")
         tags.destroy(tags.inventory()[0], bytes.fromhex("12 34 56"))
-        with self.assertRaisesResult(0x0E):
+        with self.assertRaisesResult(0x0E, kind=vorlex.NoCardError):
             tags.inventory()
 
     def test_18000_inventory_joins_records_cut_across_frames(self):

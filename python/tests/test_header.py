@@ -1,70 +1,51 @@
-"""The binding's tables against the public header of this tree, so that neither can drift."""
+"""The binding's tables, made from the public header, against the library built from it."""
 
-import ctypes
-import os
-import re
 import unittest
 
 import vorlex
 from vorlex import _native
 
-HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "include", "vorlex.h")
 
-_C_TYPES = {
-    "int": ctypes.c_int,
-    "int*": ctypes.POINTER(ctypes.c_int),
-    "unsigned char*": ctypes.POINTER(ctypes.c_ubyte),
-    "const unsigned char*": ctypes.POINTER(ctypes.c_ubyte),
-    "unsigned int": ctypes.c_uint,
-    "unsigned int*": ctypes.POINTER(ctypes.c_uint),
-    "const char*": ctypes.c_char_p,
-    "char*": ctypes.c_char_p,
-}
+def _library_text(value):
+    return _native.function("GetResultText")(value).decode("utf-8")
 
 
-def _header():
-    with open(HEADER, encoding="utf-8") as f:
-        return f.read()
+class HeaderTablesTest(unittest.TestCase):
+    def test_tables_hold_the_library_texts(self):
+        for name, value, text in vorlex.RESULT_CODES + vorlex.READER_STATUSES:
+            with self.subTest(name):
+                self.assertEqual(_library_text(value), text)
+                self.assertEqual(getattr(vorlex, name), value)
+                self.assertEqual(vorlex.result_text(value), text)
 
+    def test_every_value_the_library_names_is_in_the_tables(self):
+        listed = {value for _, value, _ in vorlex.RESULT_CODES + vorlex.READER_STATUSES}
+        named = {value for value in range(256) if not _library_text(value).startswith("unknown status")}
+        self.assertEqual(named, listed)
+        self.assertEqual({int(member) for member in vorlex.Result}, listed)
 
-def _declarations(text):
-    """{name: (return type, [parameter types])} of the header's C functions."""
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    found = {}
-    for ret, name, params in re.findall(r"VORLEX_C\s+VORLEX_API\s+([\w\s\*]+?)\s*\bVORLEX_CALL\s+(\w+)\s*\(([^)]*)\)\s*;",
-                                        text):
-        types = []
-        for param in params.split(","):
-            param = re.sub(r"\s*\*\s*", "* ", " ".join(param.split())).strip()
-            if param in ("", "void"):
-                continue
-            types.append(param.rsplit(" ", 1)[0])  # drop the parameter's name
-        found[name] = (" ".join(ret.split()), types)
-    return found
-
-
-class HeaderTest(unittest.TestCase):
-    def test_result_codes_match_the_header_list(self):
-        macro = re.search(r"#define VORLEX_RESULT_CODES\(X\)(.*?)\n\n", _header(), re.S)
-        self.assertIsNotNone(macro, "no VORLEX_RESULT_CODES list in " + HEADER)
-        listed = [(name, int(value, 16), text)
-                  for name, value, text in re.findall(r'X\((\w+),\s*(0x[0-9A-Fa-f]+),\s*"([^"]*)"\)',
-                                                      macro.group(1))]
-        self.assertEqual(listed, list(vorlex.RESULT_CODES))
-        for name, value, _ in listed:
-            self.assertEqual(getattr(vorlex, name), value)
-            self.assertEqual(vorlex.result_name(value), name)
-        self.assertEqual(vorlex.result_name(0x0E), "STATUS_0x0E")
-
-    def test_prototypes_match_the_header_declarations(self):
-        declared = _declarations(_header())
-        self.assertIn("GetReaderInformation", declared)  # the parser found the declarations
-        for name, (restype, argtypes) in _native.PROTOTYPES.items():
-            with self.subTest(function=name):
-                self.assertIn(name, declared)
-                ret, params = declared[name]
-                self.assertEqual(restype, _C_TYPES[ret])
-                self.assertEqual([_C_TYPES.get(p, p) for p in params], argtypes)
+    def test_every_failure_kind_is_a_class_under_vorlex_error(self):
+        classes = [vorlex.CommunicationError, vorlex.PortError, vorlex.ArgumentError, vorlex.ReaderError,
+                   vorlex.NoCardError, vorlex.CardError, vorlex.AuthenticationError, vorlex.IntegrityError]
+        for cls in classes:
+            self.assertTrue(issubclass(cls, vorlex.VorlexError), cls)
+        cases = [  # (the result as it came, the class raised)
+            (dict(code=vorlex.RESULT_CRC_ERROR), vorlex.CommunicationError),
+            (dict(code=vorlex.STATUS_RF_OFF), vorlex.ReaderError),
+            (dict(code=vorlex.STATUS_ISO14443A_CARD_ERROR, error_code=0x03, family=vorlex.Family.ISO14443A),
+             vorlex.AuthenticationError),
+            (dict(code=vorlex.STATUS_ISO14443A_CARD_ERROR, error_code=0x04, family=vorlex.Family.ISO14443A),
+             vorlex.CardError),
+            (dict(code=0x0E, status_family=vorlex.Family.DESFIRE), vorlex.CardError),  # the card's "out of memory"
+            (dict(code=0x0E), vorlex.NoCardError),
+            (dict(code=vorlex.STATUS_MORE_FRAMES), vorlex.VorlexError),  # no kind
+            (dict(code=0x47), vorlex.VorlexError),
+        ]
+        for given, cls in cases:
+            with self.subTest(given):
+                error = vorlex.errors.error(function="F", **given)
+                self.assertIs(type(error), cls)
+                self.assertEqual((error.code, error.function), (given["code"], "F"))
 
 
 if __name__ == "__main__":

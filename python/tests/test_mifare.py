@@ -82,9 +82,9 @@ class MifareTest(EmulatorTestCase):
     def test_card_errors_carry_the_code(self):
         self.activate_1k()
         self.a.authenticate(4, SECTOR_1_KEY_A)
-        with self.assertRaisesResult(CARD_ERROR, error_code=0x04):  # outside the sector authenticated
+        with self.assertRaisesResult(CARD_ERROR, error_code=0x04, kind=vorlex.CardError):  # outside the sector authenticated
             self.a.read_block(8)
-        with self.assertRaisesResult(CARD_ERROR, error_code=0x03):  # wrong key
+        with self.assertRaisesResult(CARD_ERROR, error_code=0x03, kind=vorlex.AuthenticationError):  # wrong key
             self.a.authenticate(4, bytes(6), vorlex.KEY_B)
         with self.assertRaises(ValueError):
             self.a.increment(5, 2 ** 31)  # does not fit the 32-bit operand: nothing sent

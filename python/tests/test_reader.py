@@ -39,20 +39,20 @@ class ReaderTest(EmulatorTestCase):
         self.addCleanup(os.environ.pop, "VORLEX_COM9", None)
         reader = self.open_reader()
         cases = [
-            ("port already open", vorlex.RESULT_PORT_IN_USE, lambda: vorlex.Reader.open_serial(COM)),
-            ("no device", vorlex.RESULT_COMM_ERROR, lambda: vorlex.Reader.open_serial(9)),
-            ("TCP port outside 1024-65535", vorlex.RESULT_NO_PORT,
+            ("port already open", vorlex.RESULT_PORT_IN_USE, vorlex.PortError, lambda: vorlex.Reader.open_serial(COM)),
+            ("no device", vorlex.RESULT_COMM_ERROR, vorlex.CommunicationError, lambda: vorlex.Reader.open_serial(9)),
+            ("TCP port outside 1024-65535", vorlex.RESULT_NO_PORT, vorlex.PortError,
              lambda: vorlex.Reader.open_tcp("127.0.0.1", 80)),
         ]
-        for what, code, call in cases:
-            with self.subTest(what), self.assertRaisesResult(code):
+        for what, code, kind, call in cases:
+            with self.subTest(what), self.assertRaisesResult(code, kind=kind):
                 call()
         # The failed second open left the first connection as it was.
         self.assertEqual(reader.info().address, 0x00)
 
         reader.close()
         self.assertTrue(reader.closed)
-        with self.assertRaisesResult(vorlex.RESULT_NO_PORT) as caught:
+        with self.assertRaisesResult(vorlex.RESULT_NO_PORT, kind=vorlex.PortError) as caught:
             reader.info()
         self.assertEqual(caught.exception.function, "GetReaderInformation")
         reader.close()  # a second close does nothing

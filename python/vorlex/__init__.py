@@ -12,12 +12,14 @@ dynamic loader finds it; it is loaded at the first call.
             print(tag.uid.hex(" "), reader.iso15693.read_block(tag.uid, 0).data)
 
 Every failed call raises VorlexError, whose code is the library's result (RESULT_CODES names the
-library's own codes; any other value is the reader's or the card's status).
+library's own codes, READER_STATUSES the reader's statuses; any other value is a card's status), as
+the subclass of its kind: CommunicationError, PortError, ArgumentError, ReaderError, NoCardError,
+CardError, AuthenticationError or IntegrityError.
 """
 
 from . import _native
 from . import errors as _errors
-from .errors import *  # RESULT_CODES, Result, Family, VorlexError, result_name, ... and the RESULT_... constants
+from .errors import *  # RESULT_CODES, Result, Family, VorlexError and its kinds, result_name, ... and the constants
 from .iso14443a import KEY_A, KEY_B, TypeACard
 from .icode_uid import Iso18000Tag
 from .iso14443_4 import ApduResponse

@@ -8,21 +8,21 @@ desfire_ev1; KeyType, CommMode, DFName and diversify_key are also here.
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional
+from typing import Any, List, NamedTuple, Optional
 
-from .errors import Family
+from ._connection import CardErrors, Connection
+from .errors import STATUS_ISO14443A_CARD_ERROR, Family
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .desfire_ev1 import CommMode, DesfireEv1, DFName, KeyType, diversify_key
 
 __all__ = ["Desfire", "KeySettings", "Version", "access_rights", "CommMode", "DFName", "KeyType",
            "diversify_key", "CHANNEL_ERROR", "MORE_FRAMES"]
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the transparent channel reports that the card stayed silent or the
 # channel failed; the reader's code comes with it.
-CHANNEL_ERROR = 0x10
+CHANNEL_ERROR = STATUS_ISO14443A_CARD_ERROR
+_CARD_ERRORS = CardErrors(CHANNEL_ERROR, Family.ISO14443A)
 
 MORE_FRAMES = 0xAF  # the card's status when its answer goes on in another frame
 
@@ -95,16 +95,14 @@ class Desfire(DesfireEv1):
         cid: the card identifier (0-15) sent in every block; set by rats().
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
         self.cid = 0
 
     def _run(self, name: str, *args: Any, cid: Optional[int] = None) -> None:
         """Runs a command as fn(&address, cid, *args, &ErrorCode, port), cid defaulting to self.cid."""
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run(name, self.cid if cid is None else cid, *args, ctypes.byref(error_code),
-                          error_status=CHANNEL_ERROR, error_code=error_code, family=Family.ISO14443A,
-                          status_family=Family.DESFIRE)
+        self._connection.run(name, self.cid if cid is None else cid, *args, card_errors=_CARD_ERRORS,
+                             status_family=Family.DESFIRE)
 
     def rats(self, cid: int = 0) -> bytes:
         """Sends the RATS that starts the card's ISO14443-4 protocol, and keeps `cid` for the

@@ -14,7 +14,7 @@ import enum
 from typing import Any, List, NamedTuple, Optional
 
 from ._native import BytesLike, check_byte, check_range, function, in_buffer, out_buffer
-from .errors import RESULT_OK, VorlexError
+from .errors import RESULT_OK, error
 
 
 class KeyType(enum.IntEnum):
@@ -107,7 +107,7 @@ def diversify_key(kind: int, master_key: BytesLike, data: BytesLike) -> bytes:
     out = out_buffer(len(master))
     result = function("Desfire_DiversifyKey")(int(k), master, in_buffer(raw, len(raw), "data"), len(raw), out)
     if result != RESULT_OK:
-        raise VorlexError(result, function="Desfire_DiversifyKey")
+        raise error(result, function="Desfire_DiversifyKey")
     return bytes(out)
 
 

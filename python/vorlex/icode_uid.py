@@ -1,12 +1,11 @@
 """ICODE UID tags (Mode.ICODE_UID) and the ISO18000-3 mode 3 inventory (Mode.ISO18000_3M3)."""
 
 import ctypes
-from typing import TYPE_CHECKING, List, NamedTuple
+from typing import List, NamedTuple
 
+from ._connection import Connection
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 RECORD_SIZE = 19
 _INVENTORY_SIZE = 251
@@ -28,13 +27,13 @@ class IcodeUid:
     the tag refused) or a library result.
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
 
     def inventory(self) -> List[bytes]:
         """The ICODE UID tags in the field: their 19-byte records, as destroy() takes them."""
         data, count = out_buffer(_INVENTORY_SIZE), ctypes.c_ubyte(0)
-        self._reader._run("ICODE_UID_Inventory", data, ctypes.byref(count))
+        self._connection.run("ICODE_UID_Inventory", data, ctypes.byref(count))
         raw = bytes(data)
         return [raw[i * RECORD_SIZE:(i + 1) * RECORD_SIZE] for i in range(min(count.value, _INVENTORY_SIZE // RECORD_SIZE))]
 
@@ -45,13 +44,13 @@ class IcodeUid:
         raw = bytes(data)
         if len(raw) > _MAX_WRITE:
             raise ValueError("data must be 0\u2013%d bytes, not %d" % (_MAX_WRITE, len(raw)))
-        self._reader._run("ICODE_UID_Write", check_byte(offset, "offset"), len(raw),
+        self._connection.run("ICODE_UID_Write", check_byte(offset, "offset"), len(raw),
                           in_buffer(raw, len(raw), "data") if raw else None)
 
     def destroy(self, record: BytesLike, code: BytesLike) -> None:
         """Destroys the tag with this inventory record (19 bytes) for good; `code` is its 3-byte
         destroy code."""
-        self._reader._run("ICODE_UID_Destroy", in_buffer(record, RECORD_SIZE, "record"), in_buffer(code, 3, "code"))
+        self._connection.run("ICODE_UID_Destroy", in_buffer(record, RECORD_SIZE, "record"), in_buffer(code, 3, "code"))
 
     def inventory_18000(self, command: int = 1) -> List[Iso18000Tag]:
         """The ISO18000-3 mode 3 tags in the field (the reader in Mode.ISO18000_3M3).
@@ -62,7 +61,7 @@ class IcodeUid:
         check_range(command, 1, 2, "command")
         data = out_buffer(_INVENTORY18000_SIZE)
         length, count = ctypes.c_int(0), ctypes.c_int(0)
-        self._reader._run("Inventory18000", command, data, ctypes.byref(length), ctypes.byref(count))
+        self._connection.run("Inventory18000", command, data, ctypes.byref(length), ctypes.byref(count))
         raw, tags, i = bytes(data[:min(length.value, _INVENTORY18000_SIZE)]), [], 0
         while i < len(raw):
             epc = raw[i + 1:i + 1 + raw[i]]

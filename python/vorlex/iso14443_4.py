@@ -5,16 +5,16 @@ Activate the card first (Mode.ISO14443A, then reader.iso14443a.activate()), then
 """
 
 import ctypes
-from typing import TYPE_CHECKING, NamedTuple
+from typing import NamedTuple
 
-from .errors import RESULT_BAD_RESPONSE, Family, VorlexError
+from ._connection import CardErrors, Connection
+from .errors import RESULT_BAD_RESPONSE, STATUS_ISO14443A_CARD_ERROR, Family, error
 from ._native import BytesLike, check_range, in_buffer, out_buffer
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the transparent channel reports that the card stayed silent.
-CHANNEL_ERROR = 0x10
+CHANNEL_ERROR = STATUS_ISO14443A_CARD_ERROR
+_CARD_ERRORS = CardErrors(CHANNEL_ERROR, Family.ISO14443A)
 
 _OPTION1, _OPTION2 = 0xCF, 0x0F  # the reader's options for ISO14443-4 blocks
 _RESPONSE_SIZE = 251
@@ -48,8 +48,8 @@ class Iso14443_4:
         cid: the card identifier (0-14) sent in every block; set by rats().
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
         self.cid = 0
         self._block = 0
         self._card_frame = 16  # the largest block the card takes, from its ATS
@@ -58,10 +58,8 @@ class Iso14443_4:
         """One block to the card through the transparent channel, its answer block back."""
         response = out_buffer(_RESPONSE_SIZE)
         length = ctypes.c_ubyte(_RESPONSE_SIZE)
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run("ISO14443ATransparentCmd", _OPTION1, _OPTION2, len(block), ctypes.byref(length),
-                          in_buffer(block, len(block), "block"), response, ctypes.byref(error_code),
-                          error_status=CHANNEL_ERROR, error_code=error_code, family=Family.ISO14443A)
+        self._connection.run("ISO14443ATransparentCmd", _OPTION1, _OPTION2, len(block), ctypes.byref(length),
+                             in_buffer(block, len(block), "block"), response, card_errors=_CARD_ERRORS)
         return bytes(response[:min(length.value, _RESPONSE_SIZE)])
 
     def _answer_waits(self, answer: bytes) -> bytes:
@@ -71,7 +69,7 @@ class Iso14443_4:
                 return answer
             # The card's own block sent back: the same control byte, CID and multiplier.
             answer = self._exchange(answer)
-        raise VorlexError(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
+        raise error(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
 
     def _pcb(self, base: int) -> int:
         return base | self._block | _CID_FOLLOWS
@@ -119,12 +117,12 @@ class Iso14443_4:
                                                               self.cid]) + piece))
             if not last:
                 if not answer or answer[0] & 0xE6 != 0xA2:  # R(ACK) expected for a chained block
-                    raise VorlexError(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
+                    raise error(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
                 self._block ^= 1
         data = b""
         while True:
             if not answer or answer[0] & 0xE2 != 0x02:  # an I-block
-                raise VorlexError(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
+                raise error(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
             start = 2 if answer[0] & _CID_FOLLOWS else 1
             data += answer[start:]
             self._block ^= 1
@@ -132,7 +130,7 @@ class Iso14443_4:
                 break
             answer = self._answer_waits(self._exchange(bytes([self._pcb(0xA2), self.cid])))
         if len(data) < 2:
-            raise VorlexError(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
+            raise error(RESULT_BAD_RESPONSE, function="ISO14443ATransparentCmd")
         return ApduResponse(data[:-2], data[-2] << 8 | data[-1])
 
     def deselect(self) -> None:

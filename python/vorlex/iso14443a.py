@@ -5,17 +5,16 @@ card activated last, after authenticate() for the sector of the block.
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, NamedTuple, Optional
+from typing import Any, NamedTuple, Optional
 
-from .errors import Family
+from ._connection import CardErrors, Connection
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
-from .errors import RESULT_BAD_RESPONSE, VorlexError
+from .errors import RESULT_BAD_RESPONSE, STATUS_ISO14443A_CARD_ERROR, Family, error
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
-CARD_ERROR = 0x10
+CARD_ERROR = STATUS_ISO14443A_CARD_ERROR
+_CARD_ERRORS = CardErrors(CARD_ERROR, Family.ISO14443A)
 
 REQA = 0x26  # request: wakes the cards that are not halted
 WUPA = 0x52  # wake-up: halted cards too
@@ -51,14 +50,12 @@ class Iso14443A:
     raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
 
     def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run(name, *args, ctypes.byref(error_code), error_status=CARD_ERROR,
-                          error_code=error_code, family=Family.ISO14443A)
+        self._connection.run(name, *args, card_errors=_CARD_ERRORS)
 
     def activate(self, wake: bool = False) -> TypeACard:
         """Activates one card: request, then anticollision and select level by level while the
@@ -86,7 +83,7 @@ class Iso14443A:
                 return TypeACard(uid + bytes(part), bytes(atqa), sak.value)
             # Before the last level the first byte is the cascade tag 0x88.
             uid += bytes(part[1:])
-        raise VorlexError(RESULT_BAD_RESPONSE, function=_LEVELS[-1][1])
+        raise error(RESULT_BAD_RESPONSE, function=_LEVELS[-1][1])
 
     def halt(self) -> None:
         """Halts the selected card; from then on it answers only activate(wake=True).

@@ -4,16 +4,16 @@ Switch the reader to Mode.ISO14443B first.
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, NamedTuple
+from typing import Any, NamedTuple
 
-from .errors import Family
+from ._connection import CardErrors, Connection
+from .errors import STATUS_ISO14443B_CARD_ERROR, Family
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
-CARD_ERROR = 0x1B
+CARD_ERROR = STATUS_ISO14443B_CARD_ERROR
+_CARD_ERRORS = CardErrors(CARD_ERROR, Family.ISO14443B)
 
 _MAX_DATA = 246
 
@@ -40,13 +40,11 @@ class Iso14443B:
     error_code (0x01 no card answered, 0x02 collision), another reader status, or a library result.
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
 
     def _run(self, name: str, *args: Any) -> None:
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run(name, *args, ctypes.byref(error_code), error_status=CARD_ERROR, error_code=error_code,
-                          family=Family.ISO14443B)
+        self._connection.run(name, *args, card_errors=_CARD_ERRORS)
 
     def _atqb(self, name: str, afi: int, slots: int, wake: bool) -> TypeBCard:
         check_range(slots, 0, 4, "slots")

@@ -7,16 +7,16 @@ selected tag: see select()).
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, Dict, List, NamedTuple, Optional
+from typing import Any, Dict, List, NamedTuple, Optional
 
-from .errors import Family
+from ._connection import CardErrors, Connection
+from .errors import STATUS_ISO15693_TAG_ERROR, Family
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the reader hands on a tag's refusal; the tag's code comes with it.
-TAG_ERROR = 0x0F
+TAG_ERROR = STATUS_ISO15693_TAG_ERROR
+_CARD_ERRORS = CardErrors(TAG_ERROR, Family.ISO15693)
 
 _RECORD_SIZE = 9  # DSFID, then the 8 UID bytes
 _MAX_RECORDS = 27
@@ -92,15 +92,13 @@ class Iso15693:
     came). Arguments of the wrong type or length raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
         self._block_sizes: Dict[bytes, int] = {}
 
     def _run(self, name: str, *args: Any) -> None:
         """Runs a command whose ErrorCode is its argument before the port index."""
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run(name, *args, ctypes.byref(error_code), error_status=TAG_ERROR,
-                          error_code=error_code, family=Family.ISO15693)
+        self._connection.run(name, *args, card_errors=_CARD_ERRORS)
 
     def inventory(self, afi: Optional[int] = None) -> List[Tag]:
         """Runs an inventory of the tags in the field, waiting up to the reader's scan time.
@@ -119,7 +117,7 @@ class Iso15693:
         afi_byte = None if afi is None else ctypes.byref(ctypes.c_ubyte(check_byte(afi, "afi")))
         records = out_buffer(_RECORD_SIZE * _MAX_RECORDS)
         count = ctypes.c_ubyte(0)
-        self._reader._run("Inventory", ctypes.byref(state), afi_byte, records, ctypes.byref(count))
+        self._connection.run("Inventory", ctypes.byref(state), afi_byte, records, ctypes.byref(count))
         tags = []
         for i in range(min(count.value, _MAX_RECORDS)):
             record = bytes(records[i * _RECORD_SIZE:(i + 1) * _RECORD_SIZE])
@@ -273,8 +271,8 @@ class Iso15693:
         if len(raw) > 246:
             raise ValueError("request must be 0\u2013246 bytes, not %d" % len(raw))
         response = out_buffer(max(1, check_byte(response_length, "response_length")))
-        self._reader._run("ISO15693TransparentCmd", 0, 0, len(raw), response_length,
-                          in_buffer(raw, len(raw), "request") if raw else None, response)
+        self._connection.run("ISO15693TransparentCmd", 0, 0, len(raw), response_length,
+                             in_buffer(raw, len(raw), "request") if raw else None, response)
         return bytes(response[:response_length])
 
 def _state(block_size: int, uid: Optional[BytesLike]) -> int:

@@ -2,12 +2,13 @@
 
 import ctypes
 import enum
-from typing import TYPE_CHECKING, Any, Iterator, NamedTuple, Optional
+from typing import TYPE_CHECKING, Iterator, NamedTuple, Optional
 
 from . import _native
+from ._connection import Connection
 from ._native import check_byte
 from .desfire import Desfire
-from .errors import RESULT_NO_PORT, RESULT_OK, VorlexError
+from .errors import RESULT_OK, VorlexError, error
 from .icode_uid import IcodeUid
 from .iso14443_4 import Iso14443_4
 from .iso14443a import Iso14443A
@@ -68,23 +69,22 @@ class Reader:
     iso14443b, sri and desfire; switch the reader to the family's mode first
     (set_mode).
 
-    Every method raises VorlexError when the library returns a nonzero result, and VorlexError with
-    RESULT_NO_PORT, nothing sent, once the connection is closed. The library serialises commands
+    Every method raises VorlexError (as the subclass of the result's kind) when the library returns
+    a nonzero result, and PortError with RESULT_NO_PORT, nothing sent, once the connection is closed. The library serialises commands
     process-wide, so a Reader may be shared between threads.
     """
 
     def __init__(self, port: int, address: int, close_function: str) -> None:
         """Wraps a connection the library has already opened; use open_serial or open_tcp instead."""
-        self._port: Optional[int] = port
-        self._address = ctypes.c_ubyte(address)
+        self._connection = Connection(port, address)
         self._close_function = close_function
-        self.iso15693 = Iso15693(self)
-        self.iso14443a = Iso14443A(self)
-        self.iso14443b = Iso14443B(self)
-        self.iso14443_4 = Iso14443_4(self)
-        self.icode_uid = IcodeUid(self)
-        self.sri = Sri(self)
-        self.desfire = Desfire(self)
+        self.iso15693 = Iso15693(self._connection)
+        self.iso14443a = Iso14443A(self._connection)
+        self.iso14443b = Iso14443B(self._connection)
+        self.iso14443_4 = Iso14443_4(self._connection)
+        self.icode_uid = IcodeUid(self._connection)
+        self.sri = Sri(self._connection)
+        self.desfire = Desfire(self._connection)
 
     @classmethod
     def open_serial(cls, com: int) -> "Reader":
@@ -140,17 +140,17 @@ class Reader:
     @property
     def port(self) -> Optional[int]:
         """The connection's port index, or None once closed."""
-        return self._port
+        return self._connection.port
 
     @property
     def address(self) -> int:
         """The reader's bus address, as it last answered."""
-        return self._address.value
+        return self._connection.address
 
     @property
     def closed(self) -> bool:
         """True once close() has succeeded."""
-        return self._port is None
+        return self._connection.port is None
 
     def close(self) -> None:
         """Closes the connection. Closing a closed Reader does nothing.
@@ -158,12 +158,13 @@ class Reader:
         Raises:
             VorlexError: the library could not close it (the Reader stays open then).
         """
-        if self._port is None:
+        port = self._connection.port
+        if port is None:
             return
-        result = _native.function(self._close_function)(self._port)
+        result = _native.function(self._close_function)(port)
         if result != RESULT_OK:
-            raise VorlexError(result, function=self._close_function)
-        self._port = None
+            raise error(result, function=self._close_function)
+        self._connection.port = None
 
     def __enter__(self) -> "Reader":
         return self
@@ -172,32 +173,9 @@ class Reader:
         self.close()
 
     def __repr__(self) -> str:
-        state = "closed" if self._port is None else "port %d, address 0x%02X" % (self._port, self.address)
+        port = self._connection.port
+        state = "closed" if port is None else "port %d, address 0x%02X" % (port, self.address)
         return "<vorlex.Reader %s>" % state
-
-    def _run(self, name: str, *args: Any, error_status: Optional[int] = None,
-             error_code: Optional[ctypes.c_ubyte] = None, family: Optional[int] = None,
-             status_family: Optional[int] = None) -> None:
-        """Runs library function `name` as fn(&address, *args, port).
-
-        Args:
-            name: the function; one of the prototypes in _native.
-            args: the arguments between the address and the port index.
-            error_status: the family's error status, for which error_code holds the card's code.
-            error_code: the c_ubyte passed as the function's ErrorCode, or None.
-            family: the Family whose code error_code holds.
-
-        Raises:
-            VorlexError: the connection is closed (RESULT_NO_PORT, nothing sent) or the result is
-                not RESULT_OK.
-        """
-        if self._port is None:
-            raise VorlexError(RESULT_NO_PORT, function=name)
-        result = _native.function(name)(ctypes.byref(self._address), *args, self._port)
-        if result != RESULT_OK:
-            code = error_code.value if error_code is not None and result == error_status else None
-            raise VorlexError(result, function=name, error_code=code,
-                              family=family if code is not None else None, status_family=status_family)
 
     def info(self) -> ReaderInfo:
         """Reads the reader information; the library also keeps the scan time it reports.
@@ -210,7 +188,7 @@ class Reader:
         """
         word1, word2 = _native.out_buffer(2), _native.out_buffer(2)
         reader_type, scan_time = ctypes.c_ubyte(0), ctypes.c_ubyte(0)
-        self._run("GetReaderInformation", word1, ctypes.byref(reader_type), word2,
+        self._connection.run("GetReaderInformation", word1, ctypes.byref(reader_type), word2,
                   ctypes.byref(scan_time))
         return ReaderInfo(self.address, word1[0] | word1[1] << 8, reader_type.value,
                           word2[0] | word2[1] << 8, scan_time.value)
@@ -221,7 +199,7 @@ class Reader:
         Raises:
             VorlexError: the reader's status or a library result.
         """
-        self._run("OpenRf")
+        self._connection.run("OpenRf")
 
     def rf_off(self) -> None:
         """Switches the RF field off; the cards lose their session state.
@@ -229,7 +207,7 @@ class Reader:
         Raises:
             VorlexError: the reader's status or a library result.
         """
-        self._run("CloseRf")
+        self._connection.run("CloseRf")
 
     def set_mode(self, mode: int) -> None:
         """Switches the reader to a protocol mode; the field restarts.
@@ -241,7 +219,7 @@ class Reader:
             ValueError: not a mode.
             VorlexError: the reader's status or a library result.
         """
-        self._run(_MODE_FUNCTIONS[Mode(mode)])
+        self._connection.run(_MODE_FUNCTIONS[Mode(mode)])
 
     def watch(self, interval: float = 0.5, count: Optional[int] = None) -> Iterator["Event"]:
         """Cards arriving in the field and leaving it, as vorlex.watch.watch() yields them."""
@@ -268,7 +246,7 @@ class Reader:
 
     def _pattern(self, name: str, param1: int, param2: int, param3: int) -> None:
         """Sends a three-byte LED or beeper pattern, each byte checked to be an int 0-255."""
-        self._run(name, check_byte(param1, "param1"), check_byte(param2, "param2"),
+        self._connection.run(name, check_byte(param1, "param1"), check_byte(param2, "param2"),
                   check_byte(param3, "param3"))
 
     def set_scan_time(self, scan_time: int) -> None:
@@ -282,7 +260,7 @@ class Reader:
             VorlexError: the reader's status or a library result.
         """
         value = ctypes.c_ubyte(check_byte(scan_time, "scan_time"))
-        self._run("WriteInventoryScanTime", ctypes.byref(value))
+        self._connection.run("WriteInventoryScanTime", ctypes.byref(value))
 
 
 def _open_error(result: int, function: str, port: int) -> VorlexError:
@@ -290,4 +268,4 @@ def _open_error(result: int, function: str, port: int) -> VorlexError:
     text = ctypes.create_string_buffer(256)
     system_error = _native.function("GetLastSystemError")(port, text, len(text))
     reason = text.value.decode("utf-8", "replace") or None
-    return VorlexError(result, function=function, reason=reason, system_error=system_error)
+    return error(result, function=function, reason=reason, system_error=system_error)

@@ -6,17 +6,17 @@ then read and written block by block (4 bytes each).
 """
 
 import ctypes
-from typing import TYPE_CHECKING, Any, List
+from typing import Any, List
 
-from .errors import Family
+from ._connection import CardErrors, Connection
+from .errors import STATUS_SRI_CARD_ERROR, Family
 from ._native import BytesLike, check_byte, check_range, in_buffer, out_buffer
 from .errors import VorlexError
 
-if TYPE_CHECKING:
-    from .reader import Reader
 
 # The status with which the reader hands on a card's or the protocol's error; its code comes with it.
-CARD_ERROR = 0x11
+CARD_ERROR = STATUS_SRI_CARD_ERROR
+_CARD_ERRORS = CardErrors(CARD_ERROR, Family.SRI)
 
 
 class Sri:
@@ -27,13 +27,12 @@ class Sri:
     Arguments of the wrong type or range raise TypeError or ValueError, nothing sent.
     """
 
-    def __init__(self, reader: "Reader") -> None:
-        self._reader = reader
+    def __init__(self, connection: Connection) -> None:
+        self._connection = connection
 
     def _chip_id_command(self, name: str, *args: Any) -> int:
-        chip_id, error_code = ctypes.c_ubyte(0), ctypes.c_ubyte(0)
-        self._reader._run(name, *args, ctypes.byref(chip_id), ctypes.byref(error_code),
-                          error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
+        chip_id = ctypes.c_ubyte(0)
+        self._connection.run(name, *args, ctypes.byref(chip_id), card_errors=_CARD_ERRORS)
         return chip_id.value
 
     def initiate(self) -> int:
@@ -116,9 +115,7 @@ class Sri:
             TypeError, ValueError: chip_id is not an int 0-255; nothing sent.
         """
         chip = ctypes.c_ubyte(check_byte(chip_id, "chip_id"))
-        error_code = ctypes.c_ubyte(0)
-        self._reader._run("SRI512_4K_Select", ctypes.byref(chip), ctypes.byref(error_code),
-                          error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
+        self._connection.run("SRI512_4K_Select", ctypes.byref(chip), card_errors=_CARD_ERRORS)
         return chip.value
 
     def read_block(self, block: int) -> bytes:
@@ -134,9 +131,8 @@ class Sri:
             VorlexError: as the class says (the emulator: code 0x03 beyond the card's memory).
             TypeError, ValueError: a bad block number; nothing sent.
         """
-        data, error_code = out_buffer(4), ctypes.c_ubyte(0)
-        self._reader._run("SRI512_4K_ReadBlock", check_byte(block, "block"), data,
-                          ctypes.byref(error_code), error_status=CARD_ERROR, error_code=error_code, family=Family.SRI)
+        data = out_buffer(4)
+        self._connection.run("SRI512_4K_ReadBlock", check_byte(block, "block"), data, card_errors=_CARD_ERRORS)
         return bytes(data)
 
     def write_block(self, block: int, data: BytesLike) -> None:
@@ -151,7 +147,7 @@ class Sri:
                 command hands out no code.
             TypeError, ValueError: a bad block number or data; nothing sent.
         """
-        self._reader._run("SRI512_4K_WriteBlock", check_byte(block, "block"), in_buffer(data, 4, "data"))
+        self._connection.run("SRI512_4K_WriteBlock", check_byte(block, "block"), in_buffer(data, 4, "data"))
 
     def uid(self) -> bytes:
         """Reads the selected card's UID.
@@ -162,15 +158,14 @@ class Sri:
         Raises:
             VorlexError: as the class says.
         """
-        uid, error_code = out_buffer(8), ctypes.c_ubyte(0)
-        self._reader._run("SRI512_4K_GetUID", uid, ctypes.byref(error_code), error_status=CARD_ERROR,
-                          error_code=error_code, family=Family.SRI)
+        uid = out_buffer(8)
+        self._connection.run("SRI512_4K_GetUID", uid, card_errors=_CARD_ERRORS)
         return bytes(uid)
 
     def completion(self) -> None:
         """Deactivates the selected card until the field is reset."""
-        self._reader._run("SRI512_4K_Completion")
+        self._connection.run("SRI512_4K_Completion")
 
     def reset_to_inventory(self) -> None:
         """Sends the selected card back to the anticollision, keeping its chip ID."""
-        self._reader._run("SRI512_4K_ResetToInventory")
+        self._connection.run("SRI512_4K_ResetToInventory")
