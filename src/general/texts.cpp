@@ -22,18 +22,9 @@ constexpr Entry kLibraryCodes[] = {
 
 // The reader's status byte: its own statuses and the families' error statuses.
 constexpr Entry kReaderStatuses[] = {
-    {0x01, "command not available in the reader's current protocol mode"},
-    {0x02, "unknown command, or unknown reader-control state byte"},
-    {0x04, "wrong data length for the command, or a parameter the reader refuses"},
-    {0x05, "card command while the RF field is off"},
-    {0x0E, "no card in the field answered"},
-    {0x0F, "the ISO15693 tag refused the command; its error code is in ErrorCode"},
-    {0x10, "the ISO14443A card or protocol reported an error; its code is in ErrorCode"},
-    {0x11, "the SRI card reported an error; its code is in ErrorCode"},
-    {0x1B, "the ISO14443B card reported an error; its code is in ErrorCode"},
-    {0x20, "the ICODE UID tag refused the command; its code is in answer byte 3"},
-    {0x22, "more frames follow"},
-    {0x23, "more frames follow; the next goes on with the record this one cut"},
+#define VORLEX_RESULT_TEXT(name, value, text) {value, text},
+    VORLEX_READER_STATUSES(VORLEX_RESULT_TEXT)
+#undef VORLEX_RESULT_TEXT
 };
 
 constexpr Entry kIso15693Codes[] = {
