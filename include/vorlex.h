@@ -1754,6 +1754,10 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  * Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode
  * may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data
  * (outside an EV1 session; inside one, see \ref desfire_ev1).
+ *
+ * Time: every exchange ends within the receive limit of one frame (1.5 s), and a command makes no
+ * more exchanges than its description names (one unless it says otherwise), so its total time is
+ * that many times 1.5 s at the most.
  * \{
  */
 
@@ -1789,7 +1793,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, 
  * of the card when none is selected) and, on success, keeps the session key for the enciphered
  * commands (Desfire_ChangeKeySettings, Desfire_ChangeKey, Desfire_ChangeFileSettings). The host's
  * random number comes from the operating system's secure source. Waiting-time requests of the card
- * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times.
+ * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times: at most 202 exchanges.
  * \param[in] Key 16 bytes: equal halves for a single-DES key, else two-key Triple DES.
  * \return RESULT_OK (ErrorCode 0, session key replaced); the card's status, also in ErrorCode, when
  * it refused to start (0x40 no such key, ...: one block sent) or refused the host's token (0xAE for
@@ -1944,8 +1948,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* Com
                                                   unsigned char* AIDCount, unsigned char* ErrorCode,
                                                   int port);
 /** Deletes every application and file of the card (0xFC); the card's waiting-time requests are
- * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times (then RESULT_COMM_ERROR). Returns
- * the status of the card's last answer.
+ * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times (then RESULT_COMM_ERROR): at most
+ * 201 exchanges. Returns the status of the card's last answer.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
@@ -2294,7 +2298,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *
  * Frames: the commands of this section never send a block larger than the frame size the card
  * announced in its ATS (at Desfire_Rats or SetRATS28; 32 bytes when it announced none). Longer data
- * go in continuation frames (0xAF); answers are followed over as many 0xAF frames as the card sends.
+ * go in continuation frames (0xAF): n bytes of parameters and data (with their MAC, CRC and padding)
+ * in ceil(n / (F - 5)) frames, F that frame size (16 at the least, 102 at the most). Answers are
+ * followed over the 0xAF frames the card sends while they bring what they must: every frame before
+ * the last carries a full frame's data, P bytes: the smaller of the card's frame size and the one
+ * the host announced in the RATS (64 at Desfire_Rats, FSDI of SetRATS28's parameter byte, 16 while
+ * the library has seen no activation), at most 102, less 5 (control byte, CID, status and CRC):
+ * P = 59 after Desfire_Rats with a card of 64-byte frames. A shorter frame before the last, or data
+ * beyond the room of the call (its buffer and 32 bytes of protection; 100 bytes for the answer of
+ * a write), ends the command at once with RESULT_BAD_RESPONSE. So an answer with room R comes in
+ * at most 1 + R / P frames, each within the per-frame limit (1.5 s). The authentications answer
+ * the card's waiting-time requests as Desfire_Authenticate does (200 at most).
  * The authentication blocks are not split (the AES and three-key token block is 35 bytes: a card
  * needs a frame size of 40 or more for them).
  *
@@ -2329,6 +2343,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *         ErrorCode) when the card's proof does not match or no random number could be had;
  *         RESULT_BAD_RESPONSE when the challenge or the proof is short; the failures of an
  *         exchange. Every result but RESULT_OK leaves no session.
+ * Time: as Desfire_Authenticate, at most 202 exchanges (the card's waiting-time requests answered
+ * 200 times at most).
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
                                                             unsigned char* Key, unsigned char* ErrorCode, int port);
@@ -2360,6 +2376,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \param FileNo the file, 0-31.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: one block sent and at most 1 + (DataSize + 32) / P answer frames (P as the group's text
+ * says, 59 after Desfire_Rats), each within the per-frame limit (1.5 s): for DataSize 4096 at most
+ * 70 frames and never more than 105 s in all; a chain short of full frames ends with
+ * RESULT_BAD_RESPONSE at the first short frame before the last.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
  */
@@ -2383,6 +2403,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * \param DataLen out: on RESULT_OK the count of bytes in Data.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: as Desfire_ReadDataEx, at most 1 + (DataSize + 32) / P answer frames.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
@@ -2565,6 +2586,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComA
  * \param IDsSize the room in IDs, in bytes.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: as Desfire_ReadDataEx, at most 1 + (IDsSize + 32) / P answer frames.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs,
@@ -2583,6 +2605,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr,
  * \param NamesSize the room in Names, in bytes.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: at most 28 answer frames (a card holds at most 28 applications), each before the last with
+ * at least 5 data bytes (AID and file identifier), each within the per-frame limit: never more than
+ * 42 s in all. A 29th frame, or a shorter one before the last, ends with RESULT_BAD_RESPONSE.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names,
