@@ -1793,7 +1793,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, 
  * of the card when none is selected) and, on success, keeps the session key for the enciphered
  * commands (Desfire_ChangeKeySettings, Desfire_ChangeKey, Desfire_ChangeFileSettings). The host's
  * random number comes from the operating system's secure source. Waiting-time requests of the card
- * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times: at most 202 exchanges.
+ * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times and none once 15 s have passed
+ * since the first (then RESULT_COMM_ERROR): at most 202 exchanges, each within the per-frame limit,
+ * and never more than 15 s and three frames' limits (19.5 s) in all.
  * \param[in] Key 16 bytes: equal halves for a single-DES key, else two-key Triple DES.
  * \return RESULT_OK (ErrorCode 0, session key replaced); the card's status, also in ErrorCode, when
  * it refused to start (0x40 no such key, ...: one block sent) or refused the host's token (0xAE for
@@ -1948,8 +1950,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* Com
                                                   unsigned char* AIDCount, unsigned char* ErrorCode,
                                                   int port);
 /** Deletes every application and file of the card (0xFC); the card's waiting-time requests are
- * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times (then RESULT_COMM_ERROR): at most
- * 201 exchanges. Returns the status of the card's last answer.
+ * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times and none once 15 s have passed since
+ * the first (then RESULT_COMM_ERROR): at most 201 exchanges, each within the per-frame limit, and
+ * never more than 15 s and two frames' limits (18 s) in all. Returns the status of the card's last
+ * answer.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
@@ -2308,7 +2312,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  * beyond the room of the call (its buffer and 32 bytes of protection; 100 bytes for the answer of
  * a write), ends the command at once with RESULT_BAD_RESPONSE. So an answer with room R comes in
  * at most 1 + R / P frames, each within the per-frame limit (1.5 s). The authentications answer
- * the card's waiting-time requests as Desfire_Authenticate does (200 at most).
+ * the card's waiting-time requests as Desfire_Authenticate does (200 at most, none after 15 s).
  * The authentication blocks are not split (the AES and three-key token block is 35 bytes: a card
  * needs a frame size of 40 or more for them).
  *
@@ -2343,8 +2347,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *         ErrorCode) when the card's proof does not match or no random number could be had;
  *         RESULT_BAD_RESPONSE when the challenge or the proof is short; the failures of an
  *         exchange. Every result but RESULT_OK leaves no session.
- * Time: as Desfire_Authenticate, at most 202 exchanges (the card's waiting-time requests answered
- * 200 times at most).
+ * Time: as Desfire_Authenticate, at most 202 exchanges and never more than 19.5 s in all (the
+ * card's waiting-time requests answered 200 times at most, none once 15 s have passed).
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
                                                             unsigned char* Key, unsigned char* ErrorCode, int port);

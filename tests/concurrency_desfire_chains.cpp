@@ -1,5 +1,5 @@
 // DESFire commands of many frames against a card that keeps them going: answer chains that bring
-// less than they must end at once.
+// less than they must end at once, and waiting-time requests end at their budget.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +31,9 @@ Bytes Block(uint8_t status, Bytes data = {}) {
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
+const Bytes kWaitingTimeRequest = {0xFA, 0x00, 0x01};
+
+unsigned char g_key[16] = {};
 
 // One export of many frames, run on an activated card with a 4096-byte buffer where it takes one.
 struct Call {
@@ -61,6 +64,18 @@ const Call kGetDfNames{"GetDFNames", [](unsigned char* adr, int port) {
                          unsigned int len = 0;
                          unsigned char err = 0;
                          return Desfire_GetDFNames(adr, 0, names, sizeof names, &len, &err, port);
+                       }};
+const Call kAuthenticate{"Authenticate", [](unsigned char* adr, int port) {
+                           unsigned char err = 0;
+                           return Desfire_Authenticate(adr, 0, 0, g_key, &err, port);
+                         }};
+const Call kAuthenticateAes{"AuthenticateAES", [](unsigned char* adr, int port) {
+                              unsigned char err = 0;
+                              return Desfire_AuthenticateAES(adr, 0, 0, g_key, &err, port);
+                            }};
+const Call kFormatPicc{"FormatPICC", [](unsigned char* adr, int port) {
+                         unsigned char err = 0;
+                         return Desfire_FormatPICC(adr, 0, &err, port);
                        }};
 
 std::shared_ptr<vorlex::sim::Reader> DesfireField() {
@@ -126,6 +141,9 @@ TEST_P(HostileChains, EndAsSoonAsTheyShowAndWithinTheHeadersBound) {
 const auto kOneByte = [](int) { return Block(0xAF, {0x55}); };
 const auto kFullFrame = [](int) { return Block(0xAF, Bytes(59, 0x55)); };
 const auto kDfName = [](int i) { return Block(0xAF, {static_cast<uint8_t>(i), 0x00, 0x01, 0x00, 0xE1}); };
+const auto kWaitingTime = [](int) { return kWaitingTimeRequest; };
+// The waiting-time budget (15 s) and the frame under way at its end.
+constexpr std::chrono::milliseconds kWaitingTimeBound{15000 + 3000};
 
 INSTANTIATE_TEST_SUITE_P(
     Desfire, HostileChains,
@@ -138,7 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{kGetDfNames, "records short of AID and file ID",
                 [](int) { return Block(0xAF, {0x01, 0x02}); }, 200, RESULT_BAD_RESPONSE, 1, kFewFrames},
         Hostile{kGetDfNames, "more records than a card has applications", kDfName, 0, RESULT_BAD_RESPONSE, 28,
-                kFewFrames}),
+                kFewFrames},
+        Hostile{kAuthenticate, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
+                kWaitingTimeBound},
+        Hostile{kAuthenticateAes, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
+                kWaitingTimeBound},
+        Hostile{kFormatPicc, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
+                kWaitingTimeBound}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::to_string(info.index) + "_" + info.param.call.name; });
 
 }  // namespace

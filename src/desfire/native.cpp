@@ -5,6 +5,7 @@
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
+#include "platform/platform.h"
 
 namespace vorlex::desfire {
 
@@ -16,9 +17,6 @@ namespace {
 constexpr uint8_t kWaitingTimeRequest = 0x01;
 constexpr uint8_t kWaitingTimeAnswer[2] = {0xFA, 0x01};
 constexpr uint8_t kWaitingTimePreset = 11;
-// A card may ask for more time again and again while it works; one that never stops would hold
-// the connection for ever.
-constexpr int kMaxWaitingTimeAnswers = 200;
 // What a card's frame holds besides the native bytes: control byte, CID and the two CRC bytes.
 constexpr size_t kFrameOverhead = 4;
 
@@ -52,8 +50,10 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
 }
 
 bool Native::AnswerWaitingTime() {
+  const uint32_t start = platform::TickMs();
   for (int n = 0; answer_.status() == kWaitingTimeRequest; ++n) {
-    if (n == kMaxWaitingTimeAnswers) return Fail(RESULT_COMM_ERROR, 0);
+    if (n == kMaxWaitingTimeAnswers || platform::TickMs() - start >= kWaitingTimeBudgetMs)
+      return Fail(RESULT_COMM_ERROR, 0);
     unsigned char block[3] = {kWaitingTimeAnswer[0], CID_, kWaitingTimeAnswer[1]};
     if (!Transfer(block, sizeof block, kWaitingTimePreset)) return false;
   }

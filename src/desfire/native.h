@@ -24,6 +24,10 @@ inline constexpr size_t kMaxParams = kBlockSize - 3;
 inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
 // Most commands expect an answer of control byte, CID and status.
 inline constexpr uint8_t kStatusOnly = 3;
+// A card may ask for more time again and again while it works (a format takes seconds); one that
+// never stops would hold the connection for ever.
+inline constexpr int kMaxWaitingTimeAnswers = 200;
+inline constexpr uint32_t kWaitingTimeBudgetMs = 15000;
 
 // What an answer of several 0xAF frames must bring, so that a card cannot keep a command going
 // with frames that carry next to nothing: every frame before the last at least `least` data bytes
@@ -116,7 +120,9 @@ class Native {
   // The continuation block [next control byte, CID, 0xAF].
   bool Continue(uint8_t preset) { return Exchange(kAdditionalFrame, Params(), preset); }
   // While the answer is the card's waiting-time request (status byte 0x01), answers it with
-  // [0xFA, CID, 0x01], which leaves BlockPcb alone, and reads the next answer. False as Exchange.
+  // [0xFA, CID, 0x01], which leaves BlockPcb alone, and reads the next answer: at most
+  // kMaxWaitingTimeAnswers times, none sent once kWaitingTimeBudgetMs have passed (then
+  // RESULT_COMM_ERROR). False as Exchange.
   bool AnswerWaitingTime();
 
   const CardAnswer& answer() const { return answer_; }
