@@ -25,7 +25,10 @@
  * or ISO14443-4 function across all its exchanges), and the open and close functions hold the lock of
  * the index they open or close. So commands on different connections run in parallel, one per
  * connection at a time, and a reader that stops answering holds up only its own connection.
- * AutoOpenComPort holds each index only while it probes it. The building blocks marked "takes no
+ * A close (CloseSpecComPort, CloseComPort, CloseNetPort) waits only for the exchange under way on
+ * its index: a command of several exchanges there sends nothing more once a close waits, and ends
+ * with RESULT_COMM_ERROR (the connection went). AutoOpenComPort holds each index only while it
+ * probes it. The building blocks marked "takes no
  * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
  * one thread at a time per connection by a caller that uses them directly; they cannot disturb a
  * command running on another connection. GetCRC, CheckCRC, Des and Desfire_DiversifyKey touch only
@@ -334,7 +337,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenComPort(int port, unsigned char* ComAdr,
 VORLEX_C VORLEX_API int VORLEX_CALL AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle);
 
 /** Closes the serial device of one port index and forgets its connection (frames, sessions). An
- * index with no device gives RESULT_OK. Waits for a command running on this index, on no other.
+ * index with no device gives RESULT_OK. Waits for a command running on this index, on no other, and
+ * only for its exchange under way (within that exchange's receive limit, 1.5 s; an inventory's
+ * ScanTime x 100 ms): the command ends before its next exchange with RESULT_COMM_ERROR.
  * \return RESULT_OK; RESULT_NO_PORT (index outside 1-255; nothing changes); RESULT_COMM_ERROR
  * (the system reported the close as failed; the device is given up all the same and the index is
  * closed).
@@ -365,7 +370,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, un
 
 /** Closes the TCP connection of one port index: the sending side is shut down, what the reader still
  * sends is read and discarded until it closes (1 s at most), and the socket is closed. An index that
- * is not open gives RESULT_OK and nothing changes.
+ * is not open gives RESULT_OK and nothing changes. A command running on the index from another
+ * thread is waited for only as long as its exchange under way takes (within its receive limit,
+ * 1.5 s; an inventory's ScanTime x 100 ms): it ends before its next exchange with RESULT_COMM_ERROR.
  * \return RESULT_OK; RESULT_NO_PORT (index outside 1024-65535; nothing changes).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL CloseNetPort(int port);
@@ -1757,7 +1764,8 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  *
  * Time: every exchange ends within the receive limit of one frame (1.5 s), and a command makes no
  * more exchanges than its description names (one unless it says otherwise), so its total time is
- * that many times 1.5 s at the most.
+ * that many times 1.5 s at the most. A close of the connection from another thread ends a command
+ * before its next exchange with RESULT_COMM_ERROR.
  * \{
  */
 

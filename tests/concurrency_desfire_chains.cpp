@@ -1,17 +1,20 @@
 // DESFire commands of many frames against a card that keeps them going: answer chains that bring
-// less than they must end at once, and waiting-time requests end at their budget.
+// less than they must end at once, waiting-time requests end at their budget, and a close from
+// another thread ends the command after the frame under way instead of waiting for all of it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "activated_card.h"
 #include "desfire/desfire_card.h"
 #include "iso14443a/family.h"
 #include "support/sim_fixture.h"
+#include "support/tcp_fixture.h"
 #include "support/type_a_activation.h"
 #include "vorlex.h"
 
@@ -164,5 +167,71 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{kFormatPicc, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
                 kWaitingTimeBound}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::to_string(info.index) + "_" + info.param.call.name; });
+
+// ---- a close from another thread ----
+
+enum class Close { kNetPort, kSpecComPort, kComPort };
+
+struct Closing {
+  Call call;
+  std::function<Bytes(int)> frame;  // frames a card could send, each as late as the line allows
+  Close close;
+};
+
+void PrintTo(const Closing& c, std::ostream* os) { *os << c.call.name << " / close " << static_cast<int>(c.close); }
+
+class CloseFromAnotherThread : public ::testing::TestWithParam<Closing> {};
+
+// The close of the connection a command runs on, from another thread, while the card keeps
+// sending frames 400 ms apart (within the 500 ms a frame's first byte may take).
+template <class R>
+void CloseWhileChained(R& r, const Closing& c) {
+  ASSERT_TRUE(Activate(r));
+  Script(r.server(), kScripted, 400, c.frame);
+  int result = -1;
+  std::thread command([&] { result = c.call.run(&r.adr, r.port()); });
+  ASSERT_TRUE(r.server().WaitForRequests(2, 5000)) << "the chain never got going";
+  const auto start = Clock::now();
+  const int closed = c.close == Close::kNetPort       ? CloseNetPort(r.port())
+                     : c.close == Close::kSpecComPort ? CloseSpecComPort(r.port())
+                                                      : CloseComPort();
+  const auto took = Clock::now() - start;
+  command.join();
+  const auto ended = Clock::now() - start;
+  ::testing::Test::RecordProperty(
+      "close_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_EQ(closed, RESULT_OK);
+  EXPECT_EQ(result, RESULT_COMM_ERROR) << "the command says the connection went";
+  // One frame's limit is 1.5 s; the old wait was the whole chain's (here 100 x 400 ms).
+  EXPECT_LT(took, std::chrono::milliseconds(3000))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_LT(ended, std::chrono::milliseconds(3000));
+}
+
+TEST_P(CloseFromAnotherThread, WaitsForTheFrameUnderWayOnly) {
+  const Closing& c = GetParam();
+  if (c.close == Close::kNetPort) {
+    vorlex::test::TcpReader r(0, DesfireField());
+    CloseWhileChained(r, c);
+  } else {
+    vorlex::test::SerialReader r(1, DesfireField());
+    if (r.over_tcp()) GTEST_SKIP() << "no serial line here";
+    CloseWhileChained(r, c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desfire, CloseFromAnotherThread,
+                         ::testing::Values(Closing{kReadDataEx, kFullFrame, Close::kNetPort},
+                                           Closing{kReadDataEx, kFullFrame, Close::kSpecComPort},
+                                           Closing{kReadDataEx, kFullFrame, Close::kComPort},
+                                           Closing{kReadRecordsEx, kFullFrame, Close::kNetPort},
+                                           Closing{kGetIsoFileIds, kFullFrame, Close::kNetPort},
+                                           Closing{kGetDfNames, kDfName, Close::kNetPort},
+                                           Closing{kAuthenticate, kWaitingTime, Close::kNetPort},
+                                           Closing{kAuthenticateAes, kWaitingTime, Close::kNetPort},
+                                           Closing{kFormatPicc, kWaitingTime, Close::kNetPort}),
+                         [](const ::testing::TestParamInfo<Closing>& info) {
+                           return std::to_string(info.index) + "_" + info.param.call.name;
+                         });
 
 }  // namespace
