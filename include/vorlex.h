@@ -25,7 +25,10 @@
  * or ISO14443-4 function across all its exchanges), and the open and close functions hold the lock of
  * the index they open or close. So commands on different connections run in parallel, one per
  * connection at a time, and a reader that stops answering holds up only its own connection.
- * AutoOpenComPort holds each index only while it probes it. The building blocks marked "takes no
+ * A close (CloseSpecComPort, CloseComPort, CloseNetPort) waits only for the exchange under way on
+ * its index: a command of several exchanges there sends nothing more once a close waits, and ends
+ * with RESULT_COMM_ERROR (the connection went). AutoOpenComPort holds each index only while it
+ * probes it. The building blocks marked "takes no
  * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
  * one thread at a time per connection by a caller that uses them directly; they cannot disturb a
  * command running on another connection. GetCRC, CheckCRC, Des, Desfire_DiversifyKey and the Ndef_
@@ -419,7 +422,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenComPort(int port, unsigned char* ComAdr,
 VORLEX_C VORLEX_API int VORLEX_CALL AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle);
 
 /** Closes the serial device of one port index and forgets its connection (frames, sessions). An
- * index with no device gives RESULT_OK. Waits for a command running on this index, on no other.
+ * index with no device gives RESULT_OK. Waits for a command running on this index, on no other, and
+ * only for its exchange under way (within that exchange's receive limit, 1.5 s; an inventory's
+ * ScanTime x 100 ms): the command ends before its next exchange with RESULT_COMM_ERROR.
  * \return RESULT_OK; RESULT_NO_PORT (index outside 1-255; nothing changes); RESULT_COMM_ERROR
  * (the system reported the close as failed; the device is given up all the same and the index is
  * closed).
@@ -450,7 +455,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, un
 
 /** Closes the TCP connection of one port index: the sending side is shut down, what the reader still
  * sends is read and discarded until it closes (1 s at most), and the socket is closed. An index that
- * is not open gives RESULT_OK and nothing changes.
+ * is not open gives RESULT_OK and nothing changes. A command running on the index from another
+ * thread is waited for only as long as its exchange under way takes (within its receive limit,
+ * 1.5 s; an inventory's ScanTime x 100 ms): it ends before its next exchange with RESULT_COMM_ERROR.
  * \return RESULT_OK; RESULT_NO_PORT (index outside 1024-65535; nothing changes).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL CloseNetPort(int port);
@@ -2060,6 +2067,11 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  * Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode
  * may be null. Data passes in the clear: no MAC or cipher is added to or removed from file data
  * (outside an EV1 session; inside one, see \ref desfire_ev1).
+ *
+ * Time: every exchange ends within the receive limit of one frame (1.5 s), and a command makes no
+ * more exchanges than its description names (one unless it says otherwise), so its total time is
+ * that many times 1.5 s at the most. A close of the connection from another thread ends a command
+ * before its next exchange with RESULT_COMM_ERROR.
  * \{
  */
 
@@ -2095,7 +2107,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, 
  * of the card when none is selected) and, on success, keeps the session key for the enciphered
  * commands (Desfire_ChangeKeySettings, Desfire_ChangeKey, Desfire_ChangeFileSettings). The host's
  * random number comes from the operating system's secure source. Waiting-time requests of the card
- * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times.
+ * are answered (0xFA, CID, 0x01) as long as it asks, up to 200 times and none once 15 s have passed
+ * since the first (then RESULT_COMM_ERROR): at most 202 exchanges, each within the per-frame limit,
+ * and never more than 15 s and three frames' limits (19.5 s) in all.
  * \param[in] Key 16 bytes: equal halves for a single-DES key, else two-key Triple DES.
  * \return RESULT_OK (ErrorCode 0, session key replaced); the card's status, also in ErrorCode, when
  * it refused to start (0x40 no such key, ...: one block sent) or refused the host's token (0xAE for
@@ -2250,8 +2264,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* Com
                                                   unsigned char* AIDCount, unsigned char* ErrorCode,
                                                   int port);
 /** Deletes every application and file of the card (0xFC); the card's waiting-time requests are
- * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times (then RESULT_COMM_ERROR). Returns
- * the status of the card's last answer.
+ * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times and none once 15 s have passed since
+ * the first (then RESULT_COMM_ERROR): at most 201 exchanges, each within the per-frame limit, and
+ * never more than 15 s and two frames' limits (18 s) in all. Returns the status of the card's last
+ * answer.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
@@ -2600,7 +2616,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *
  * Frames: the commands of this section never send a block larger than the frame size the card
  * announced in its ATS (at Desfire_Rats or SetRATS28; 32 bytes when it announced none). Longer data
- * go in continuation frames (0xAF); answers are followed over as many 0xAF frames as the card sends.
+ * go in continuation frames (0xAF): n bytes of parameters and data (with their MAC, CRC and padding)
+ * in ceil(n / (F - 5)) frames, F that frame size (16 at the least, 102 at the most). Answers are
+ * followed over the 0xAF frames the card sends while they bring what they must: every frame before
+ * the last carries a full frame's data, P bytes: the smaller of the card's frame size and the one
+ * the host announced in the RATS (64 at Desfire_Rats, FSDI of SetRATS28's parameter byte, 16 while
+ * the library has seen no activation), at most 102, less 5 (control byte, CID, status and CRC):
+ * P = 59 after Desfire_Rats with a card of 64-byte frames. A shorter frame before the last, or data
+ * beyond the room of the call (its buffer and 32 bytes of protection; 100 bytes for the answer of
+ * a write), ends the command at once with RESULT_BAD_RESPONSE. So an answer with room R comes in
+ * at most 1 + R / P frames, each within the per-frame limit (1.5 s). The authentications answer
+ * the card's waiting-time requests as Desfire_Authenticate does (200 at most, none after 15 s).
  * The authentication blocks are not split (the AES and three-key token block is 35 bytes: a card
  * needs a frame size of 40 or more for them).
  *
@@ -2635,6 +2661,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  *         ErrorCode) when the card's proof does not match or no random number could be had;
  *         RESULT_BAD_RESPONSE when the challenge or the proof is short; the failures of an
  *         exchange. Every result but RESULT_OK leaves no session.
+ * Time: as Desfire_Authenticate, at most 202 exchanges and never more than 19.5 s in all (the
+ * card's waiting-time requests answered 200 times at most, none once 15 s have passed).
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
                                                             unsigned char* Key, unsigned char* ErrorCode, int port);
@@ -2666,6 +2694,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \param FileNo the file, 0-31.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: one block sent and at most 1 + (DataSize + 32) / P answer frames (P as the group's text
+ * says, 59 after Desfire_Rats), each within the per-frame limit (1.5 s): for DataSize 4096 at most
+ * 70 frames and never more than 105 s in all; a chain short of full frames ends with
+ * RESULT_BAD_RESPONSE at the first short frame before the last.
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
  */
@@ -2689,6 +2721,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * \param DataLen out: on RESULT_OK the count of bytes in Data.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: as Desfire_ReadDataEx, at most 1 + (DataSize + 32) / P answer frames.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
@@ -2871,6 +2904,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SetConfiguration(unsigned char* ComA
  * \param IDsSize the room in IDs, in bytes.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: as Desfire_ReadDataEx, at most 1 + (IDsSize + 32) / P answer frames.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr, int CID, unsigned char* IDs,
@@ -2889,6 +2923,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetISOFileIDs(unsigned char* ComAdr,
  * \param NamesSize the room in Names, in bytes.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * Time: at most 28 answer frames (a card holds at most 28 applications), each before the last with
+ * at least 5 data bytes (AID and file identifier), each within the per-frame limit: never more than
+ * 42 s in all. A 29th frame, or a shorter one before the last, ends with RESULT_BAD_RESPONSE.
  * \return as Desfire_ReadDataEx.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names,

@@ -31,7 +31,8 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
   PortGuard guard(port);
   const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
-  SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251));
+  SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251),
+                              vorlex::desfire::FrameSizeOfRats(block[1]));
   return r;
 }
 

@@ -21,6 +21,9 @@ enum Command : uint8_t {
 // Application lists are gathered into a 100-byte buffer.
 constexpr size_t kGatherSize = 100;
 constexpr size_t kMaxDfName = 16;
+// A DF name record: AID and ISO file identifier before the name; one frame for each of the card's
+// applications, of which it holds at most 28.
+constexpr ChainRule kDfNameFrames{3 + 2, 28};
 // The key-count byte of CreateApplication: ISO file identifiers given, and the keys' type.
 constexpr uint8_t kWithIsoFileIds = 0x20, kAppKeys3K3Des = 0x40, kAppKeysAes = 0x80;
 
@@ -121,7 +124,7 @@ int Desfire_GetDFNames(unsigned char* ComAdr, int CID, unsigned char* Names, uns
     return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   size_t n = 0;
-  const int r = ReadFramedRecords(native, kGetDfNames, Names, NamesSize, &n);
+  const int r = ReadFramedRecords(native, kGetDfNames, kDfNameFrames, Names, NamesSize, &n);
   if (r == RESULT_OK && !native.failed()) *NamesLen = static_cast<unsigned int>(n);
   return r;
 }

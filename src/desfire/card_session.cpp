@@ -50,10 +50,11 @@ void CardSession::Select(const uint8_t* aid) {
   for (int i = 0; i < 3; ++i) application[i] = aid[i];
 }
 
-void CardSession::Activated(size_t card_frame_size) {
+void CardSession::Activated(size_t card_frame_size, size_t host_frame) {
   End();
   for (uint8_t& b : application) b = 0;
   frame_size = card_frame_size;
+  host_frame_size = host_frame;
 }
 
 CardSession& SessionOf(link::Context& connection) {
@@ -63,12 +64,23 @@ CardSession& SessionOf(link::Context& connection) {
 
 CardSession& SessionOf(int port) { return SessionOf(*link::FindContext(port)); }
 
-size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {
+namespace {
+
+// FSCI and FSDI share their code: 0-8, and 256 bytes for the codes above.
+size_t FrameSizeOfCode(uint8_t code) {
   static constexpr size_t kSizes[16] = {16,  24,  32,  40,  48,  64,  96,  128,
                                         256, 256, 256, 256, 256, 256, 256, 256};
+  return kSizes[code & 0x0F];
+}
+
+}  // namespace
+
+size_t FrameSizeOfAts(const unsigned char* ats, size_t available) {
   // TL counts itself; a format byte is there when TL is at least 2.
   if (ats == nullptr || available < 2 || ats[0] < 2) return kDefaultFrameSize;
-  return kSizes[ats[1] & 0x0F];
+  return FrameSizeOfCode(ats[1]);
 }
+
+size_t FrameSizeOfRats(uint8_t parameter) { return FrameSizeOfCode(parameter >> 4); }
 
 }  // namespace vorlex::desfire

@@ -29,6 +29,8 @@ enum class SessionKind : uint8_t {
 
 // The frame size a card accepts when its ATS names none (ISO/IEC 14443-4 default, 32 bytes).
 inline constexpr size_t kDefaultFrameSize = 32;
+// The smallest frame size an ATS or a RATS can announce.
+inline constexpr size_t kSmallestFrameSize = 16;
 
 struct CardSession {
   CardSession();
@@ -60,6 +62,9 @@ struct CardSession {
   }
   // The largest block the card accepts (from the ATS): control byte, CID, native bytes and CRC.
   size_t frame_size = kDefaultFrameSize;
+  // The largest block the card may send (what the last RATS announced); the smallest there is
+  // until the library sees an activation.
+  size_t host_frame_size = kSmallestFrameSize;
 
   bool ev1() const { return kind == SessionKind::kEv1; }
   // The cipher block of the EV1 session (8 for DES kinds, 16 for AES).
@@ -79,9 +84,9 @@ struct CardSession {
   }
   // The application `aid` is selected (or deleted while selected: then the card level is).
   void Select(const uint8_t* aid);
-  // A new activation: the session ends and the card level is selected; the frame size is the
-  // card's new one.
-  void Activated(size_t card_frame_size);
+  // A new activation: the session ends and the card level is selected; the frame sizes are the
+  // card's and the host's new ones.
+  void Activated(size_t card_frame_size, size_t host_frame);
 };
 
 // The session of a connection, made on first use. The caller holds the connection's lock.
@@ -92,5 +97,7 @@ CardSession& SessionOf(int port);
 // The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS
 // has no format byte. ats points at the ATS as the card sent it (its length byte first).
 size_t FrameSizeOfAts(const unsigned char* ats, size_t available);
+// The frame size a RATS announces for the host (its parameter byte's FSDI).
+size_t FrameSizeOfRats(uint8_t parameter);
 
 }  // namespace vorlex::desfire

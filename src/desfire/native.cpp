@@ -5,6 +5,7 @@
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
+#include "platform/platform.h"
 
 namespace vorlex::desfire {
 
@@ -16,9 +17,6 @@ namespace {
 constexpr uint8_t kWaitingTimeRequest = 0x01;
 constexpr uint8_t kWaitingTimeAnswer[2] = {0xFA, 0x01};
 constexpr uint8_t kWaitingTimePreset = 11;
-// A card may ask for more time again and again while it works; one that never stops would hold
-// the connection for ever.
-constexpr int kMaxWaitingTimeAnswers = 200;
 // What a card's frame holds besides the native bytes: control byte, CID and the two CRC bytes.
 constexpr size_t kFrameOverhead = 4;
 
@@ -52,8 +50,10 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
 }
 
 bool Native::AnswerWaitingTime() {
+  const uint32_t start = platform::TickMs();
   for (int n = 0; answer_.status() == kWaitingTimeRequest; ++n) {
-    if (n == kMaxWaitingTimeAnswers) return Fail(RESULT_COMM_ERROR, 0);
+    if (n == kMaxWaitingTimeAnswers || platform::TickMs() - start >= kWaitingTimeBudgetMs)
+      return Fail(RESULT_COMM_ERROR, 0);
     unsigned char block[3] = {kWaitingTimeAnswer[0], CID_, kWaitingTimeAnswer[1]};
     if (!Transfer(block, sizeof block, kWaitingTimePreset)) return false;
   }
@@ -113,8 +113,15 @@ bool Native::CheckJoinedMac(const SecretBytes& joined) {
   return false;
 }
 
+size_t Native::FullFrameData() {
+  const CardSession& s = session();
+  size_t frame = s.frame_size < s.host_frame_size ? s.frame_size : s.host_frame_size;
+  if (frame > kBlockSize + 2) frame = kBlockSize + 2;
+  return frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 0;
+}
+
 int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
-                     std::vector<size_t>* frames) {
+                     std::vector<size_t>* frames, ChainRule rule) {
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
   const size_t frame = session().frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
@@ -136,12 +143,15 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     Fail(RESULT_BAD_RESPONSE, 0);
     return result_;
   }
-  // Empty continuation frames would let a card keep the exchange going without end.
-  int empty = 0;
-  for (;;) {
+  // A card sends every frame before the last full: a shorter one, or a frame more than the rule
+  // allows, would only let it keep the exchange going for as long as it likes.
+  const size_t least = rule.least != 0 ? rule.least : FullFrameData();
+  for (size_t count = 1;; ++count) {
     const bool fits = joined.Append(answer_.data(), answer_.data_size());
-    const bool endless = answer_.status() == kAdditionalFrame && answer_.data_size() == 0 && ++empty > 8;
-    if (!fits || endless) {
+    const bool more = answer_.status() == kAdditionalFrame;
+    const bool short_frame = more && answer_.data_size() < least;
+    const bool too_many = more && rule.most != 0 && count >= rule.most;
+    if (!fits || short_frame || too_many) {
       session().EndEv1();
       Fail(RESULT_BAD_RESPONSE, 0);
       return result_;

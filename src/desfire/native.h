@@ -24,6 +24,19 @@ inline constexpr size_t kMaxParams = kBlockSize - 3;
 inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
 // Most commands expect an answer of control byte, CID and status.
 inline constexpr uint8_t kStatusOnly = 3;
+// A card may ask for more time again and again while it works (a format takes seconds); one that
+// never stops would hold the connection for ever.
+inline constexpr int kMaxWaitingTimeAnswers = 200;
+inline constexpr uint32_t kWaitingTimeBudgetMs = 15000;
+
+// What an answer of several 0xAF frames must bring, so that a card cannot keep a command going
+// with frames that carry next to nothing: every frame before the last at least `least` data bytes
+// (0: a full frame of the size the activation set), and no more than `most` frames (0: as many as
+// the data can fill).
+struct ChainRule {
+  size_t least = 0;
+  size_t most = 0;
+};
 
 // The parameters after the command byte.
 class Params {
@@ -107,7 +120,9 @@ class Native {
   // The continuation block [next control byte, CID, 0xAF].
   bool Continue(uint8_t preset) { return Exchange(kAdditionalFrame, Params(), preset); }
   // While the answer is the card's waiting-time request (status byte 0x01), answers it with
-  // [0xFA, CID, 0x01], which leaves BlockPcb alone, and reads the next answer. False as Exchange.
+  // [0xFA, CID, 0x01], which leaves BlockPcb alone, and reads the next answer: at most
+  // kMaxWaitingTimeAnswers times, none sent once kWaitingTimeBudgetMs have passed (then
+  // RESULT_COMM_ERROR). False as Exchange.
   bool AnswerWaitingTime();
 
   const CardAnswer& answer() const { return answer_; }
@@ -197,12 +212,13 @@ class Native {
 
   // The whole of one command of any length: command || body split into as many blocks as the card's
   // frame size needs (each block after the first a continuation [0xAF, next part], each answered
-  // 0xAF), then the answer gathered over as many 0xAF frames as the card sends, their data joined
-  // into `joined`. More than joined can take is RESULT_BAD_RESPONSE. Returns the failure or the
-  // card's final status; an exchange that fails, or a final status other than 0, ends an EV1 session.
+  // 0xAF), then the answer gathered over the 0xAF frames the card sends, their data joined into
+  // `joined`. More than joined can take, or a chain that breaks `rule`, is RESULT_BAD_RESPONSE as
+  // soon as it shows. Returns the failure or the card's final status; an exchange that fails, or a
+  // final status other than 0, ends an EV1 session.
   // `frames`, when given, receives the data count of each answer frame.
   int Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
-               std::vector<size_t>* frames = nullptr);
+               std::vector<size_t>* frames = nullptr, ChainRule rule = {});
 
  private:
   template <class OnFrame>
@@ -247,6 +263,9 @@ class Native {
   }
 
   bool Transfer(unsigned char* block, size_t n, uint8_t preset);
+  // The data bytes of a full answer frame: the smaller of the two frame sizes (and of what the
+  // answer block can hold) less control byte, CID, status and CRC.
+  size_t FullFrameData();
   bool Fail(int result, uint8_t code) {
     result_ = result;
     failed_ = true;

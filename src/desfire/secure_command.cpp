@@ -122,13 +122,14 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
   return r;
 }
 
-int ReadFramedRecords(Native& native, uint8_t command, uint8_t* out, size_t out_size, size_t* out_n) {
+int ReadFramedRecords(Native& native, uint8_t command, ChainRule rule, uint8_t* out, size_t out_size,
+                      size_t* out_n) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
   if (s.ev1()) Ev1MacCommand(s, &command, 1, nullptr);
   SecretBytes joined(Plus(out_size, kProtection));
   std::vector<size_t> frames;
-  const int r = native.Transact(command, nullptr, 0, joined, &frames);
+  const int r = native.Transact(command, nullptr, 0, joined, &frames, rule);
   if (native.failed() || r != kDone) return r;
   if (s.ev1()) {
     if (!Ev1CheckAnswerMac(s, joined.data(), joined.size())) return native.BrokenIntegrity();

@@ -33,9 +33,10 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
 int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode,
                long expected, uint8_t* out, size_t out_size, size_t* out_n);
 
-// A plain command whose answer comes as one record per frame: on status 0 (and a sound CMAC in
-// an EV1 session) each record goes to out behind a byte holding its length. At most out_size bytes,
-// else RESULT_BAD_RESPONSE; nothing is written otherwise.
-int ReadFramedRecords(Native& native, uint8_t command, uint8_t* out, size_t out_size, size_t* out_n);
+// A plain command whose answer comes as one record per frame, the frames as `rule` says: on status
+// 0 (and a sound CMAC in an EV1 session) each record goes to out behind a byte holding its length.
+// At most out_size bytes, else RESULT_BAD_RESPONSE; nothing is written otherwise.
+int ReadFramedRecords(Native& native, uint8_t command, ChainRule rule, uint8_t* out, size_t out_size,
+                      size_t* out_n);
 
 }  // namespace vorlex::desfire

@@ -79,11 +79,15 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
   guard->CardCid = Data[1] & 0x0F;
+  // Read before the answer, which may land on the same bytes.
+  const size_t host_frame = vorlex::desfire::FrameSizeOfRats(Data[1]);
   *RespLen = kActivationAnswer;
   const int r = SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
-  // A DESFire card in the field drops its session; its ATS gives the frame size it accepts.
+  // A DESFire card in the field drops its session; its ATS gives the frame size it accepts, the
+  // RATS the one it may send.
   vorlex::desfire::SessionOf(*guard).Activated(
-      vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0));
+      vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0),
+      host_frame);
   return r;
 }
 

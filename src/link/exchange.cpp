@@ -18,6 +18,9 @@ int ExchangeCommand(Context& c, const unsigned char* ComAdr, const Request& requ
   // A command that began on an index with no connection holds a context of its own: it fails as
   // it always has, and never reaches a connection that another thread opens meanwhile.
   if (!IsContextOf(c, port)) return IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
+  // A close waits for the command on this connection: its next exchange would go out on a
+  // connection about to go, so the command ends here instead of holding the close for all of it.
+  if (c.closing.load() != 0) return RESULT_COMM_ERROR;
   // A failed send shows up as a receive time-out; a port without a device as RESULT_NO_PORT there.
   SendDataToPort(c.TxFrame, static_cast<unsigned int>(len + 1), port);
   // A key has no business staying in the frame buffer once it is on its way.

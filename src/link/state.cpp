@@ -123,7 +123,10 @@ PortGuard::PortGuard(int port) {
 }
 
 IndexHold::IndexHold(int port, bool make) {
+  const ContextRef waited_on = make ? nullptr : FindContext(port);
+  if (waited_on != nullptr) waited_on->closing.fetch_add(1);
   context_ = LockCurrent(port, make ? MakeContext : FindContext, hold_);
+  if (waited_on != nullptr) waited_on->closing.fetch_sub(1);
 }
 
 bool IsContextOf(const Context& context, int port) { return FindContext(port).get() == &context; }

@@ -75,6 +75,7 @@ struct Context {
   Context& operator=(const Context&) = delete;
 
   std::recursive_mutex lock;
+  std::atomic<int> closing{0};  // closes waiting for `lock`: a command holding it stops exchanging
   unsigned char TxFrame[kTxFrameSize] = {};
   // Two bytes behind the largest answer: the CRC test writes its result there.
   unsigned char RxFrame[kRxFrameSize + 2] = {};
@@ -119,7 +120,8 @@ class PortGuard {
 // An open's or a close's hold on its index: the index's context, locked; for an open (`make`) made
 // when the index has none, for a close none (get() null) when it has none. As with PortGuard, a
 // close or reopen while it waited is looked for again, so the lock held is the index's own. The
-// context outlives the lock, even when the close drops it from the table.
+// context outlives the lock, even when the close drops it from the table. A close is counted in
+// `closing` while it waits, so that a command of many exchanges ends after the one under way.
 class IndexHold {
  public:
   IndexHold(int port, bool make);
