@@ -10,14 +10,16 @@
 
 #include "harness.h"
 
-// libFuzzer makes no input longer than its longest seed unless -max_len says otherwise, and the
-// recorded sessions are short: every run (the test, coverage, by hand) gets the harness's own
-// limit here, ahead of the command line's flags so that a -max_len given there still wins.
+// libFuzzer makes no input longer than its longest seed unless told, and the recorded sessions are
+// short: every run (the test, coverage, by hand) gets the harness's own limit here, with inputs up
+// to it from the start (left to grow by itself, the limit stays at the longest seed while new
+// coverage keeps coming). Ahead of the command line's flags, so that a flag given there still wins.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::string max_len = "-max_len=" + std::to_string(vorlex::fuzz::kMaxInputBytes);
+  static char len_control[] = "-len_control=0";
   static std::vector<char*> args;
   args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + (args.empty() ? 0 : 1), max_len.data());
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {max_len.data(), len_control});
   args.push_back(nullptr);
   *argc = static_cast<int>(args.size()) - 1;
   *argv = args.data();
