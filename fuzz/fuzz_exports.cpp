@@ -6,11 +6,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
+// libFuzzer makes no input longer than its longest seed unless told, and the recorded sessions are
+// short: every run (the test, coverage, by hand) gets the harness's own limit here, with inputs up
+// to it from the start (left to grow by itself, the limit stays at the longest seed while new
+// coverage keeps coming). Ahead of the command line's flags, so that a flag given there still wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::string max_len = "-max_len=" + std::to_string(vorlex::fuzz::kMaxInputBytes);
+  static char len_control[] = "-len_control=0";
+  static std::vector<char*> args;
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {max_len.data(), len_control});
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 16384) return 0;
+  if (size > vorlex::fuzz::kMaxInputBytes) return 0;
   vorlex::fuzz::Source in(data, size);
   vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [](const vorlex::fuzz::Violation& v) {
     if (!vorlex::fuzz::Fatal(v)) {

@@ -1058,6 +1058,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AHalt(unsigned char* ComAdr, unsigne
 
 /** Hands DataLen bytes of Data to the activated card as they are (0x89, Option1, Option2, DataLen,
  * *RespLen, Data) and returns the card's answer as it is: no ISO14443-4 framing is added or removed.
+ * The trace log shows Data as it is: what the bytes mean is the caller's (Writekey28 and the DESFire
+ * key changes mask their keys).
  * \param Option1,Option2 request bytes 4 and 5 (the library's own callers pass 0xCF and 0x0F).
  * \param DataLen 0-246 (the frame is DataLen + 10 bytes); any other value gives RESULT_BAD_PARAM.
  * \param[in] RespLen the answer length the caller expects, sent as request byte 7 (must not be null);
@@ -1132,7 +1134,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int 
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARead(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
                                       unsigned char* ErrorCode, int port);
 
-/** Writes the 16 bytes of Data (in) to block BlockNum (0x47, BlockNum, Data: a 23-byte frame).
+/** Writes the 16 bytes of Data (in) to block BlockNum (0x47, BlockNum, Data: a 23-byte frame). To a
+ * sector trailer (block 3 of each sector below block 128, block 15 of each sector from there) the
+ * trace log shows key A (Data[0-5]) and key B (Data[10-15]) as "**".
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] BlockNum byte: the block (an Ultralight takes the first 4 bytes into this page).
  * \param[in] Data 16 bytes.
@@ -1162,6 +1166,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULWrite(unsigned char* ComAdr, int 
 
 /** Has the reader check a written block (0x53, the 4 UID bytes as the level-1 anticollision returned
  * them, Param1, Param2, the 16 Data bytes: a 28-byte frame). UID in, 4 bytes; Data in, 16 bytes.
+ * Of a sector trailer (as ISO14443AWrite) the trace log shows the keys as "**".
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] UID 4 bytes: as the level-1 anticollision returned them.
  * \param[in] Param1 byte: the key type, 0x60 key A or 0x61 key B (the stored key for the sector is used).
@@ -1956,7 +1961,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadRecord28(unsigned char* ComAdr, unsigned
                                      unsigned char* Response, unsigned char* RespLen,
                                      unsigned char* ErrorCode, int port);
 /** Send the APDU as the next I-block [control byte, CID, Data]; expected answer length 3. The eight
- * names behave alike; the name says which APDU the caller means to send.
+ * names behave alike; the name says which APDU the caller means to send. Writekey28 and Verifypin28
+ * carry a key or a PIN: the trace log shows what follows the APDU's 5 header bytes as "**".
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Data DataLen bytes: the block or APDU.
  * \param[in] DataLen the count of Data bytes (low 8 bits).
@@ -2166,7 +2172,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr
 /** Changes key KeyNo of the selected application (or the card's master key) to NewKey (0xC4), sent
  * enciphered under the session key: for KeyNo 0 and 0x0E the new key itself with its CRC_A, for any
  * other KeyNo the new key XORed with OldKey, the CRC_A of that and the CRC_A of the new key (the form
- * a card expects when the key changed is not the one authenticated with).
+ * a card expects when the key changed is not the one authenticated with). The trace log shows the
+ * cryptogram as "**": whoever learned the key in use could take the new key from it.
  * \param[in] OldKey 16 bytes; not read (may be null) for KeyNo 0 and 0x0E.
  * \param[in] NewKey 16 bytes.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -2825,7 +2832,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAd
                                                             int Value, unsigned char* ErrorCode, int port);
 
 /**
- * Changes key KeyNo of the selected application, or the card master key at the card level
+ * Changes key KeyNo of the selected application, or the card master key at the card level (the
+ * trace log shows the cryptogram as "**", as Desfire_ChangeKey's)
  * (0xC4), to NewKey of type KeyType. In an EV1 session the key in use is sent itself, E(NewKey ||
  * [AES: KeyVersion] || CRC32(0xC4, key number, NewKey, [version])), and any other key as E((NewKey
  * XOR OldKey) || [version] || CRC32(0xC4, key number, XOR, [version]) || CRC32(NewKey)), both
@@ -2880,7 +2888,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFreeMemory(unsigned char* ComAdr,
  * session, data || CRC_A under the legacy cipher in a legacy one); needs the card master key's
  * session at the card level.
  * \param Option   0x00: Data 1 byte (bit 0 formatting disabled, bit 1 random UID); 0x01: the
- *                 default key and its version; 0x02: the ATS.
+ *                 default key and its version (the trace log shows its cryptogram as "**"); 0x02:
+ *                 the ATS.
  * \param Data     in: DataLen bytes, 0-64.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.

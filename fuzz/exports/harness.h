@@ -50,6 +50,11 @@ size_t ExportIndex(const std::string& name);
 // buffer; none for outputs). For recorded sessions.
 Bytes EncodeCall(const std::string& name, const std::vector<Bytes>& slots);
 
+// The longest input a session takes (the fuzzer ignores longer ones): room for 48 calls with their
+// arguments and a long chain of answers each. The fuzzer tells libFuzzer so itself (-max_len),
+// since libFuzzer would otherwise make no input longer than its longest seed.
+inline constexpr size_t kMaxInputBytes = 16384;
+
 // The port indices a session uses: the serial one and the network one.
 inline constexpr int kSerialPort = 1;
 inline constexpr int kNetPort = 4001;

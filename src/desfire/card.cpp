@@ -20,6 +20,7 @@ enum Command : uint8_t {
   kGetVersion = 0x60,
 };
 
+constexpr uint8_t kDefaultKeyOption = 0x01;
 constexpr size_t kUidSize = 7, kFreeMemorySize = 3, kMaxConfiguration = 64;
 
 }  // namespace
@@ -75,14 +76,16 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
   const CardSession& s = native.session();
   const uint8_t option = static_cast<uint8_t>(Option & 0xFF);
   const size_t n = static_cast<size_t>(DataLen);
-  if (s.ev1()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true);
+  // The default key's option carries a key for every application made from then on.
+  const bool key = option == kDefaultKeyOption;
+  if (s.ev1()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true, key);
   if (s.kind != SessionKind::kLegacy) return RESULT_BAD_PARAM;
   // Option, then data || CRC_A under the legacy cipher.
   uint8_t body[1 + kMaxConfiguration + 16];
   body[0] = option;
   const size_t c = LegacyEncipher(s.legacy_key, Data, n, body + 1);
   SecretBytes answer(kBlockSize);
-  const int r = native.Transact(kSetConfiguration, body, 1 + c, answer);
+  const int r = native.Transact(kSetConfiguration, body, 1 + c, answer, nullptr, {}, key ? 1 : Native::kNoSecret);
   Wipe(body, sizeof body);
   return r;
 }

@@ -51,7 +51,7 @@ int LegacyChangeKey(Native& native, int KeyNo, bool same_key, const unsigned cha
   unsigned char plain[24];
   LegacyKeyBlock(same_key, new_key, old_key, plain);
   SessionCryptogram(native.session().legacy_key, plain, 24, plain);
-  const int r = native.Run(kChangeKey, Params().Byte(KeyNo).Bytes(plain, 24));
+  const int r = native.Run(kChangeKey, Params().Byte(KeyNo).Secret(plain, 24));
   Wipe(plain);
   // The card drops the authentication whose key changed.
   CardSession& s = native.session();
@@ -92,7 +92,7 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   for (int i = 0; i < 4; ++i) key_crc[i] = static_cast<uint8_t>(crc >> (8 * i));
   // Changing the key in use ends the session: its answer carries no CMAC.
   const int r = SendEnciphered(native, kChangeKey, &key_no, 1, k.data, n, same_key ? nullptr : key_crc,
-                               same_key ? 0 : sizeof key_crc, !same_key);
+                               same_key ? 0 : sizeof key_crc, !same_key, true);
   Wipe(key_crc);
   return r;
 }

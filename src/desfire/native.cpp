@@ -6,6 +6,7 @@
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "platform/platform.h"
+#include "iso14443a/iso14443a.h"
 
 namespace vorlex::desfire {
 
@@ -44,7 +45,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   block[1] = CID_;
   block[2] = command;
   std::memcpy(block + 3, params.data(), params.size());
-  const bool ok = Transfer(block, 3 + params.size(), preset);
+  const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
   Wipe(block, sizeof block);
   return ok;
 }
@@ -60,12 +61,12 @@ bool Native::AnswerWaitingTime() {
   return true;
 }
 
-bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset) {
+bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret) {
   std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
   answer_.size_ = 0;
   unsigned char error = 0, resp_len = preset;
-  const int r = ISO14443ATransparentCmd(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
-                                        answer_.bytes_, &error, port_);
+  const int r = iso14443a::Transparent(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
+                                       answer_.bytes_, &error, port_, secret);
   // The channel reports an error code only with its card-error status.
   if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
   // The answer block is the reply frame's payload; with none, the channel leaves the preset in
@@ -121,7 +122,7 @@ size_t Native::FullFrameData() {
 }
 
 int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
-                     std::vector<size_t>* frames, ChainRule rule) {
+                     std::vector<size_t>* frames, ChainRule rule, size_t secret_from) {
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
   const size_t frame = session().frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
@@ -130,8 +131,9 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
   uint8_t next = command;
   do {
     const size_t part = n - sent < room ? n - sent : room;
+    const size_t clear = secret_from <= sent ? 0 : secret_from - sent < part ? secret_from - sent : part;
     Params p;
-    p.Bytes(body + sent, part);
+    p.Bytes(body + sent, clear).Secret(body + sent + clear, part - clear);
     sent += part;
     if (!Exchange(next, p, kStatusOnly)) return EndOnFailure();
     next = kAdditionalFrame;

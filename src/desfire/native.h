@@ -11,6 +11,7 @@
 
 #include "desfire/card_session.h"
 #include "desfire/wipe.h"
+#include "link/secret_mask.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -41,6 +42,13 @@ struct ChainRule {
 // The parameters after the command byte.
 class Params {
  public:
+  Params() = default;
+  Params(const Params&) = default;
+  Params& operator=(const Params&) = default;
+  ~Params() {
+    if (secret_.any()) Wipe(bytes_, sizeof bytes_);
+  }
+
   Params& Byte(int value) {
     if (size_ < kMaxParams)
       bytes_[size_] = static_cast<unsigned char>(value & 0xFF);
@@ -52,6 +60,12 @@ class Params {
   Params& Bytes(const unsigned char* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) Byte(bytes[i]);
     return *this;
+  }
+  // Bytes that carry a key, if enciphered (a key change's cryptogram): the trace log never shows
+  // them, since whoever learns the key in use from elsewhere could take the new one from it.
+  Params& Secret(const unsigned char* bytes, size_t n) {
+    secret_.Mark(size_, n);
+    return Bytes(bytes, n);
   }
   // An array the caller holds most significant byte first goes to the card least significant first.
   Params& Reversed(const unsigned char* bytes, size_t n) {
@@ -66,11 +80,14 @@ class Params {
   const unsigned char* data() const { return bytes_; }
   size_t size() const { return size_; }
   bool fits() const { return !overflow_; }
+  // The positions in data() that Secret() added.
+  const link::SecretMask& secret() const { return secret_; }
 
  private:
   unsigned char bytes_[kMaxParams] = {};
   size_t size_ = 0;
   bool overflow_ = false;
+  link::SecretMask secret_;
 };
 
 // The card's answer block.
@@ -216,9 +233,11 @@ class Native {
   // `joined`. More than joined can take, or a chain that breaks `rule`, is RESULT_BAD_RESPONSE as
   // soon as it shows. Returns the failure or the card's final status; an exchange that fails, or a
   // final status other than 0, ends an EV1 session.
-  // `frames`, when given, receives the data count of each answer frame.
+  // `frames`, when given, receives the data count of each answer frame. The body's bytes from
+  // `secret_from` on go as Params::Secret, in whichever blocks they fall.
+  static constexpr size_t kNoSecret = SIZE_MAX;
   int Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
-               std::vector<size_t>* frames = nullptr, ChainRule rule = {});
+               std::vector<size_t>* frames = nullptr, ChainRule rule = {}, size_t secret_from = kNoSecret);
 
  private:
   template <class OnFrame>
@@ -262,7 +281,7 @@ class Native {
     return result_;
   }
 
-  bool Transfer(unsigned char* block, size_t n, uint8_t preset);
+  bool Transfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret = {});
   // The data bytes of a full answer frame: the smaller of the two frame sizes (and of what the
   // answer block can hold) less control byte, CID, status and CRC.
   size_t FullFrameData();

@@ -23,7 +23,7 @@ bool CommModeAllowed(const CardSession& s, int mode) {
 }
 
 int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                   size_t n, const uint8_t* tail, size_t tail_n, bool answer_mac) {
+                   size_t n, const uint8_t* tail, size_t tail_n, bool answer_mac, bool carries_key) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
   SecretBytes head(1 + clear_n);
@@ -37,7 +37,8 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
   body.Append(cryptogram, c);
   Wipe(cryptogram, sizeof cryptogram);
   SecretBytes joined(kBlockSize);
-  const int r = native.Transact(command, body.data(), body.size(), joined);
+  const int r =
+      native.Transact(command, body.data(), body.size(), joined, nullptr, {}, carries_key ? clear_n : Native::kNoSecret);
   if (native.failed() || r != kDone) return r;
   if (!answer_mac) {
     s.End();

@@ -16,9 +16,9 @@ bool CommModeAllowed(const CardSession& s, int mode);
 
 // An EV1 enciphered command: command || clear || E(data || CRC32(command, clear, data) || tail).
 // With answer_mac the status-0 answer must carry its CMAC; without (a change of the key in use) it
-// carries none and the session ends.
+// carries none and the session ends. With carries_key the cryptogram goes as Params::Secret.
 int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                   size_t n, const uint8_t* tail, size_t tail_n, bool answer_mac);
+                   size_t n, const uint8_t* tail, size_t tail_n, bool answer_mac, bool carries_key = false);
 
 // command || header || data, the data protected as `mode` says in the connection's session; the
 // answer's CMAC is checked in an EV1 session. Returns the failure or the card's status.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "desfire/card_session.h"
+#include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
+#include "iso14443a/iso14443a.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -22,6 +24,10 @@ constexpr size_t kMaxBlock = 246;
 constexpr uint8_t kActivationAnswer = 16, kChallengeAnswer = 8, kCommandAnswer = 4, kDataAnswer = 3;
 
 enum class Numbering { kNext, kBlockZero };
+// What follows the APDU's header (class, instruction, parameters, length) in the block: a key being
+// written or a PIN being presented never goes to the trace log in the clear.
+enum class Body { kPlain, kSecret };
+constexpr size_t kApduHeader = 5;
 
 bool Usable(const unsigned char* ComAdr, const unsigned char* Data, size_t n, const unsigned char* Response,
             const unsigned char* RespLen) {
@@ -29,17 +35,17 @@ bool Usable(const unsigned char* ComAdr, const unsigned char* Data, size_t n, co
          (n == 0 || Data != nullptr);
 }
 
-int Send(unsigned char* ComAdr, unsigned char* block, size_t n, unsigned char* Response,
-         unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen, block, Response,
-                                 ErrorCode, port);
+int Send(unsigned char* ComAdr, const unsigned char* block, size_t n, unsigned char* Response,
+         unsigned char* RespLen, unsigned char* ErrorCode, int port, const SecretMask& secret = {}) {
+  return vorlex::iso14443a::Transparent(ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen, block,
+                                        Response, ErrorCode, port, secret);
 }
 
 // An APDU wrapped in an I-block with CardCid. The block number changes before the exchange and
 // stays changed whatever its outcome.
 int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsigned char* Response,
              unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering,
-             uint8_t preset) {
+             uint8_t preset, Body body = Body::kPlain) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n > kMaxApdu || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
@@ -48,7 +54,11 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
   block[1] = guard->CardCid;
   if (n > 0) std::memcpy(block + 2, Data, n);
   *RespLen = preset;
-  return Send(ComAdr, block, n + 2, Response, RespLen, ErrorCode, port);
+  SecretMask secret;
+  if (body == Body::kSecret && n > kApduHeader) secret.Mark(2 + kApduHeader, n - kApduHeader);
+  const int r = Send(ComAdr, block, n + 2, Response, RespLen, ErrorCode, port, secret);
+  vorlex::desfire::Wipe(block, sizeof block);
+  return r;
 }
 
 // A block that goes to the card as the caller built it (RATS, PPS, waiting-time answer).
@@ -66,8 +76,9 @@ int CommandApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigne
 }
 
 int DataApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kDataAnswer);
+             unsigned char* RespLen, unsigned char* ErrorCode, int port, Body body = Body::kPlain) {
+  return SendApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Numbering::kNext, kDataAnswer,
+                  body);
 }
 
 }  // namespace
@@ -126,7 +137,7 @@ int ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsign
 
 int Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
                unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Body::kSecret);
 }
 int Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
@@ -154,7 +165,7 @@ int AppendRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsi
 }
 int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
                 unsigned char* RespLen, unsigned char* ErrorCode, int port) {
-  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  return DataApdu(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port, Body::kSecret);
 }
 
 int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,

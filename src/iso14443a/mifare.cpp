@@ -29,7 +29,7 @@ int ISO14443AAuthentication2(unsigned char* ComAdr, int Param1, int Param2, int 
 int ISO14443AAuthKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
                      unsigned char* ErrorCode, int port) {
   if (Key == nullptr) return RESULT_BAD_PARAM;
-  return Run(ComAdr, Command(kAuthKey).Secret().Byte(Param1).Byte(Param2).Bytes(Key, kKeyBytes), ErrorCode, port);
+  return Run(ComAdr, Command(kAuthKey).Byte(Param1).Byte(Param2).Bytes(Key, kKeyBytes), ErrorCode, port);
 }
 
 int ISO14443ARead(unsigned char* ComAdr, int BlockNum, unsigned char* Data, unsigned char* ErrorCode,

@@ -20,7 +20,7 @@ constexpr int kMaxWriteE2 = 248, kMaxReadE2 = 251;
 int ISO14443ALoadKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
                      unsigned char* ErrorCode, int port) {
   if (Key == nullptr) return RESULT_BAD_PARAM;
-  return Run(ComAdr, Command(kLoadKey).Secret().Byte(Param1).Byte(Param2).Bytes(Key, kKeyBytes), ErrorCode, port);
+  return Run(ComAdr, Command(kLoadKey).Byte(Param1).Byte(Param2).Bytes(Key, kKeyBytes), ErrorCode, port);
 }
 
 int ISO14443AReadE2(unsigned char* ComAdr, int Addr, int Count, unsigned char* Data, unsigned char* ErrorCode,

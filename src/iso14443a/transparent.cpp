@@ -16,14 +16,17 @@ constexpr int kMaxDataLen = 246;
 
 }  // namespace
 
-int ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
-                            unsigned char* RespLen, unsigned char* Data, unsigned char* Response,
-                            unsigned char* ErrorCode, int port) {
+namespace vorlex::iso14443a {
+
+int Transparent(unsigned char* ComAdr, int Option1, int Option2, int DataLen, unsigned char* RespLen,
+                const unsigned char* Data, unsigned char* Response, unsigned char* ErrorCode, int port,
+                const SecretMask& secret) {
   if (DataLen < 0 || DataLen > kMaxDataLen || RespLen == nullptr || Response == nullptr ||
       (DataLen > 0 && Data == nullptr))
     return RESULT_BAD_PARAM;
   Request request = Command(kTransparent);
-  request.Byte(Option1).Byte(Option2).Byte(DataLen).Byte(*RespLen).Bytes(Data, static_cast<size_t>(DataLen));
+  request.Byte(Option1).Byte(Option2).Byte(DataLen).Byte(*RespLen).Bytes(Data, static_cast<size_t>(DataLen),
+                                                                          secret);
   return Run(ComAdr, request, ErrorCode, port, 0, [&](const Reply& r) {
     // No answer byte: the caller's preset stays in RespLen.
     const int count = r.payload_size();
@@ -31,4 +34,14 @@ int ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int
     std::memcpy(Response, r.at(3), static_cast<size_t>(count));
     *RespLen = static_cast<unsigned char>(count);
   });
+}
+
+}  // namespace vorlex::iso14443a
+
+int ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
+                            unsigned char* RespLen, unsigned char* Data, unsigned char* Response,
+                            unsigned char* ErrorCode, int port) {
+  // What the caller's bytes mean is the caller's: only a reader command's own layout shows a key.
+  return vorlex::iso14443a::Transparent(ComAdr, Option1, Option2, DataLen, RespLen, Data, Response, ErrorCode,
+                                        port, {});
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "desfire/wipe.h"
+#include "link/secret_mask.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -19,18 +20,11 @@ class Request {
   static constexpr size_t kMaxData = kTxFrameSize - 6;
 
   Request(int command, int state) : command_(Low8(command)), state_(Low8(state)) {}
-  // A copy of a secret request is secret too, and wiped as it goes.
-  ~Request() {
-    if (secret_) desfire::Wipe(data_, sizeof data_);
-  }
+  // A request may carry a key (a sector trailer's shows only in the frame's layout) or card data:
+  // every copy is wiped as it goes.
+  ~Request() { desfire::Wipe(data_, size_ < kMaxData ? size_ : kMaxData); }
   Request(const Request&) = default;
   Request& operator=(const Request&) = default;
-
-  // The request carries a key: its bytes are wiped here and in TxFrame once the command is done.
-  Request& Secret() {
-    secret_ = true;
-    return *this;
-  }
 
   Request& Byte(int value) {
     if (size_ < kMaxData)
@@ -44,6 +38,12 @@ class Request {
     for (size_t i = 0; i < n; ++i) Byte(bytes[i]);
     return *this;
   }
+  // The n bytes, of which those `secret` marks (positions counted from bytes[0]) are key material:
+  // kept out of the trace log, and wiped from TxFrame once sent.
+  Request& Bytes(const unsigned char* bytes, size_t n, const SecretMask& secret) {
+    secret_ |= secret.Shifted(size_);
+    return Bytes(bytes, n);
+  }
   // A value least significant byte first.
   Request& LittleEndian(uint32_t value, int width) {
     for (int i = 0; i < width; ++i) Byte(static_cast<int>((value >> (8 * i)) & 0xFF));
@@ -55,7 +55,8 @@ class Request {
   const unsigned char* data() const { return data_; }
   size_t size() const { return size_; }
   bool fits() const { return !overflow_; }
-  bool secret() const { return secret_; }
+  // The key bytes the builder marked, by position in data().
+  const SecretMask& secret() const { return secret_; }
 
   static uint8_t Low8(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -64,7 +65,7 @@ class Request {
   unsigned char data_[kMaxData] = {};
   size_t size_ = 0;
   bool overflow_ = false;
-  bool secret_ = false;
+  SecretMask secret_;
 };
 
 // The answer frame as it lies in RxFrame. Positions are the frame's own: 0 length, 1 address,

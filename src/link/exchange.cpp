@@ -3,6 +3,7 @@
 #include "desfire/wipe.h"
 #include "link/command.h"
 #include "link/port_io.h"
+#include "link/secret_mask.h"
 
 namespace vorlex::link {
 
@@ -21,10 +22,12 @@ int ExchangeCommand(Context& c, const unsigned char* ComAdr, const Request& requ
   // A close waits for the command on this connection: its next exchange would go out on a
   // connection about to go, so the command ends here instead of holding the close for all of it.
   if (c.closing.load() != 0) return RESULT_COMM_ERROR;
+  // The data follow command and family bytes in the frame.
+  const SecretMask secret = request.secret().Shifted(4);
   // A failed send shows up as a receive time-out; a port without a device as RESULT_NO_PORT there.
-  SendDataToPort(c.TxFrame, static_cast<unsigned int>(len + 1), port);
+  SendFrame(c.TxFrame, static_cast<unsigned int>(len + 1), port, secret);
   // A key has no business staying in the frame buffer once it is on its way.
-  if (request.secret()) desfire::Wipe(c.TxFrame, sizeof c.TxFrame);
+  if (secret.any() || KeyBytesOf(c.TxFrame, len + 1).any()) desfire::Wipe(c.TxFrame, sizeof c.TxFrame);
   if (const int r = GetDataFromPort(c.RxFrame, &c.RxLen, port); r != RESULT_OK) return r;
   if (CheckCRC(c.RxFrame, c.RxLen) != RESULT_OK) return RESULT_CRC_ERROR;
   // A network answer of fewer than five bytes can pass the CRC test, yet has no status byte of its

@@ -103,7 +103,7 @@ void DiscardWaiting(vorlex::platform::Handle sock, int port) {
 
 }  // namespace
 
-int NetSend(const unsigned char* buf, unsigned int count, int port) {
+int NetSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret) {
   if (count > kStagingSize) return RESULT_BAD_PARAM;
   PortTable& t = Ports();
   // A keepalive holds the flag only briefly: wait for it rather than fail the command.
@@ -125,7 +125,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port) {
     }
     // A positive count means the frame went out; TCP takes a frame this small whole.
     if (sent > 0) {
-      TraceIfOn(port, "W;", staging, static_cast<int>(count));
+      TraceIfOn(port, "W;", staging, static_cast<int>(count), secret);
       result = RESULT_OK;
     }
   }

@@ -11,14 +11,17 @@ uint32_t ReceiveLimitMs(const Context* context) {
   return 1500u;
 }
 
+int SendFrame(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret) {
+  if (buf == nullptr && count > 0) return RESULT_BAD_PARAM;
+  if (IsSerialPort(port)) return SerialSend(buf, count, port, secret);
+  if (IsNetPort(port)) return NetSend(buf, count, port, secret);
+  return RESULT_NO_PORT;
+}
+
 }  // namespace vorlex::link
 
 int SendDataToPort(unsigned char* buf, unsigned int count, int port) {
-  using namespace vorlex::link;
-  if (buf == nullptr && count > 0) return RESULT_BAD_PARAM;
-  if (IsSerialPort(port)) return SerialSend(buf, count, port);
-  if (IsNetPort(port)) return NetSend(buf, count, port);
-  return RESULT_NO_PORT;
+  return vorlex::link::SendFrame(buf, count, port, {});
 }
 
 int GetDataFromPort(unsigned char* buf, int* count, int port) {

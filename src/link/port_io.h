@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/secret_mask.h"
 #include "platform/function_ref.h"
 
 namespace vorlex::link {
@@ -15,8 +16,12 @@ struct Context;
 // connection (a connection without a context runs none).
 uint32_t ReceiveLimitMs(const Context* context);
 
+// SendDataToPort with the bytes `secret` marks kept out of the trace log: the send step of every
+// command (SendDataToPort itself marks none beyond what a frame's layout shows).
+int SendFrame(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
+
 // Serial side (port 1-255).
-int SerialSend(const unsigned char* buf, unsigned int count, int port);
+int SerialSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
 
 struct SerialLimits {
   uint32_t nothing_ms;  // fail when nothing has come after this long
@@ -28,7 +33,7 @@ int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
                   platform::FunctionRef<bool(const unsigned char*, int)> complete);
 
 // Network side (port 1024-65535).
-int NetSend(const unsigned char* buf, unsigned int count, int port);
+int NetSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
 // One answer frame: chunks of 300, nothing after 500 ms, overall ReceiveLimitMs().
 int NetReceive(Context& context, unsigned char* buf, int* count, int port);
 
@@ -44,8 +49,8 @@ struct NetLimits {
 int NetReceiveUntil(Context& context, unsigned char* buf, int* count, int port, NetLimits limits,
                     platform::FunctionRef<bool(const unsigned char*, int)> complete);
 
-// Writes a trace line when the index's trace flag is set.
-void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count);
+// Writes a trace line when the index's trace flag is set, `secret`'s bytes masked (WriteTraceLine).
+void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count, const SecretMask& secret = {});
 
 // Stops and joins every keepalive thread and closes what is still open; run when the library unloads.
 void ShutdownNetwork();

@@ -15,13 +15,13 @@ constexpr int kReadTotalMs = 20 * static_cast<int>(kChunk) + 20;
 
 }  // namespace
 
-int SerialSend(const unsigned char* buf, unsigned int count, int port) {
+int SerialSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret) {
   const vorlex::platform::Handle device = Ports().Serial(port);
   if (device == platform::kNoDevice) return RESULT_NO_PORT;
   platform::SerialPurge(device);
   const long written = platform::SerialWrite(device, buf, count, 10 * static_cast<int>(count) + 50);
   if (written < static_cast<long>(count)) return Failed(port, RESULT_COMM_ERROR, written < 0 ? platform::LastSystemError() : 0, "the frame could not be written to the serial device in time");
-  TraceIfOn(port, "W;", buf, static_cast<int>(count));
+  TraceIfOn(port, "W;", buf, static_cast<int>(count), secret);
   return RESULT_OK;
 }
 

@@ -1,6 +1,5 @@
 #include "link/trace.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -29,15 +28,8 @@ std::string TraceFileName(const platform::LocalTime& t) {
   return name;
 }
 
-SecretBytes SecretRange(const unsigned char* frame, int size) {
-  constexpr unsigned char kIso14443A = 0x10, kLoadKey = 0x4C, kAuthKey = 0x73;
-  constexpr int kKeyFirst = 6, kKeyBytes = 6;
-  if (frame == nullptr || size <= kKeyFirst || frame[3] != kIso14443A) return {};
-  if (frame[2] != kLoadKey && frame[2] != kAuthKey) return {};
-  return {kKeyFirst, std::min(kKeyBytes, size - kKeyFirst)};
-}
-
-std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsigned char* bytes, int count) {
+std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsigned char* bytes, int count,
+                      const SecretMask& secret) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d %03d]; ", t.hour, t.minute, t.second, t.millisecond);
@@ -47,9 +39,13 @@ std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsig
   line += ' ';
   line += tag[1];
   line += ' ';
-  const SecretBytes secret = tag[0] == 'W' ? SecretRange(bytes, count) : SecretBytes{};
+  SecretMask hidden;
+  if (tag[0] == 'W') {
+    hidden = KeyBytesOf(bytes, count);
+    hidden |= secret;
+  }
   for (int i = 0; i < count; ++i) {
-    if (i >= secret.first && i < secret.first + secret.count) {
+    if (hidden.test(static_cast<size_t>(i))) {
       line += "** ";
       continue;
     }
@@ -61,17 +57,17 @@ std::string TraceLine(const platform::LocalTime& t, const char* tag, const unsig
   return line;
 }
 
-void WriteTraceLine(int count, const char* tag, const unsigned char* bytes) {
+void WriteTraceLine(int count, const char* tag, const unsigned char* bytes, const SecretMask& secret) {
   if (bytes == nullptr) return;
   // One reading of the clock names the file and stamps the line, so both agree at a minute's turn.
   const platform::LocalTime now = platform::Now();
-  const std::string line = TraceLine(now, tag, bytes, count);
+  const std::string line = TraceLine(now, tag, bytes, count, secret);
   std::lock_guard<std::mutex> guard(TraceLock());
   platform::FileAppend(TraceFileName(now).c_str(), line.data(), line.size());
 }
 
-void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count) {
-  if (Ports().trace[port] != 0) WriteTraceLine(count, tag, bytes);
+void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count, const SecretMask& secret) {
+  if (Ports().trace[port] != 0) WriteTraceLine(count, tag, bytes, secret);
 }
 
 }  // namespace vorlex::link
