@@ -15,7 +15,11 @@ add_custom_command(OUTPUT ${VORLEX_DOCS_DIR}/html/index.html
   COMMAND Python3::Interpreter ${VORLEX_BINDGEN} ${PROJECT_SOURCE_DIR}/include/vorlex.h
           --results-page ${VORLEX_DOCS_DIR}/results.md
   COMMAND ${DOXYGEN_EXECUTABLE} ${VORLEX_DOCS_DIR}/Doxyfile
-  DEPENDS ${VORLEX_BINDGEN_DEPENDS} ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in
+  DEPENDS ${VORLEX_BINDGEN_DEPENDS} ${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${PROJECT_SOURCE_DIR}/docs/mainpage.md
   WORKING_DIRECTORY ${VORLEX_DOCS_DIR}
-  COMMENT "HTML reference of vorlex.h")
+  COMMENT "HTML reference of vorlex.h" VERBATIM)
 add_custom_target(docs DEPENDS ${VORLEX_DOCS_DIR}/html/index.html)
+
+# Installed with the library when it has been built (cmake --build ... --target docs first).
+include(GNUInstallDirs)
+install(DIRECTORY ${VORLEX_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html OPTIONAL)

@@ -24,6 +24,15 @@ class HeaderTablesTest(unittest.TestCase):
         self.assertEqual(named, listed)
         self.assertEqual({int(member) for member in vorlex.Result}, listed)
 
+    def test_the_package_exports_each_name_once_and_every_generated_one(self):
+        # __all__ is a literal list plus the generated ones: a name it lists must exist, none twice.
+        self.assertEqual(len(vorlex.__all__), len(set(vorlex.__all__)))
+        missing = [name for name in vorlex.__all__ if not hasattr(vorlex, name)]
+        self.assertEqual(missing, [])
+        for module in (vorlex._header, vorlex._failures, vorlex.errors):
+            with self.subTest(module.__name__):
+                self.assertLessEqual(set(module.__all__), set(vorlex.__all__))
+
     def test_every_failure_kind_is_a_class_under_vorlex_error(self):
         classes = [vorlex.CommunicationError, vorlex.PortError, vorlex.ArgumentError, vorlex.ReaderError,
                    vorlex.NoCardError, vorlex.CardError, vorlex.AuthenticationError, vorlex.IntegrityError]

@@ -62,6 +62,33 @@ class Iso15693Test(EmulatorTestCase):
         answer = self.tags.transparent(bytes([0x20, 0x20]) + SMALL + b"\x00", 5)
         self.assertEqual(answer, b"\x00VORL")
 
+    def test_a_uid_in_either_order_or_as_hex_text_reaches_its_tag(self):
+        msb_first = SMALL[::-1]
+        forms = [
+            ("wire order", SMALL),
+            ("most significant first, as the tool prints it", msb_first),
+            ("a list of ints", list(msb_first)),
+            ("uid_text", vorlex.Tag(0, SMALL).uid_text),
+            ("hex text in wire order, as a deck writes it", "01 23 45 67 00 01 04 E0"),
+            ("hex text without spaces", "e004010067452301"),
+        ]
+        for what, uid in forms:
+            with self.subTest(what):
+                self.assertEqual(self.tags.read_block(uid, 0), vorlex.Block(b"VORL", 0))
+        # The block size is kept per tag, whichever form named it: the 8-byte tag typed E0 first.
+        self.assertEqual(self.tags.read_block(LARGE[::-1], 4).data, self.tags.read_block(LARGE, 4).data)
+        self.assertEqual(len(self.tags.read_block(LARGE.hex(), 4).data), 8)
+
+        refused = [
+            ("text that is not hex", "E0 04 01 00 67 45 23 0G", ValueError, "8 hex bytes"),
+            ("seven bytes of text", "E0 04 01 00 67 45 23", ValueError, "8 bytes, not 7"),
+            ("nine bytes", bytes(9), ValueError, "8 bytes, not 9"),
+            ("an int", 0xE004010067452301, TypeError, "bytes-like"),
+        ]
+        for what, uid, kind, message in refused:
+            with self.subTest(what), self.assertRaisesRegex(kind, message):
+                self.tags.read_block(uid, 0)
+
     def test_refusals_carry_the_tag_error_code(self):
         cases = [
             ("locked block", 0x12, lambda: self.tags.write_block(LARGE, 0, b"12345678")),

@@ -47,7 +47,10 @@ class ReaderTest(EmulatorTestCase):
         for what, code, kind, call in cases:
             with self.subTest(what), self.assertRaisesResult(code, kind=kind):
                 call()
-        # The failed second open left the first connection as it was.
+        for com, kind in ((0, ValueError), (256, ValueError), ("1", TypeError)):
+            with self.subTest(com=com), self.assertRaisesRegex(kind, "com must be"):
+                vorlex.Reader.open_serial(com)
+        # The failed opens left the first connection as it was.
         self.assertEqual(reader.info().address, 0x00)
 
         reader.close()

@@ -17,18 +17,26 @@ the subclass of its kind: CommunicationError, PortError, ArgumentError, ReaderEr
 CardError, AuthenticationError or IntegrityError.
 """
 
-from . import _native
-from . import errors as _errors
-from .errors import *  # RESULT_CODES, Result, Family, VorlexError and its kinds, result_name, ... and the constants
-from .iso14443a import KEY_A, KEY_B, TypeACard
-from .icode_uid import Iso18000Tag
-from .iso14443_4 import ApduResponse
-from .iso14443b import Attrib, TypeBCard
-from .iso15693 import Block, SystemInformation, Tag
-from .reader import Mode, Reader, ReaderInfo
+# Each name is imported "as" itself, and __all__ is a literal list that grows only by "+=" of a
+# module's literal __all__: the forms type checkers read as the package's exports.
+from . import _failures, _header, _native
+from ._error import VorlexError as VorlexError, result_name as result_name, result_text as result_text
+from ._error import status_text as status_text
+from ._failures import *  # the exception class of each kind of failure
+from ._header import *  # RESULT_CODES, READER_STATUSES, Result, Family and the RESULT_/STATUS_ constants
+from .desfire_ev1 import CommMode as CommMode, DFName as DFName, KeyType as KeyType
+from .icode_uid import Iso18000Tag as Iso18000Tag
+from .iso14443_4 import ApduResponse as ApduResponse
+from .iso14443a import KEY_A as KEY_A, KEY_B as KEY_B, TypeACard as TypeACard
+from .iso14443b import Attrib as Attrib, TypeBCard as TypeBCard
+from .iso15693 import Block as Block, SystemInformation as SystemInformation, Tag as Tag
+from .reader import Mode as Mode, Reader as Reader, ReaderInfo as ReaderInfo
 
 __all__ = ["Reader", "ReaderInfo", "Mode", "Tag", "Block", "SystemInformation", "TypeACard",
-           "KEY_A", "KEY_B", "version", "ApduResponse", "TypeBCard", "Attrib", "Iso18000Tag"] + _errors.__all__
+           "KEY_A", "KEY_B", "version", "ApduResponse", "TypeBCard", "Attrib", "Iso18000Tag",
+           "KeyType", "CommMode", "DFName", "VorlexError", "result_name", "result_text", "status_text"]
+__all__ += _header.__all__
+__all__ += _failures.__all__
 
 
 def version() -> str:

@@ -4,7 +4,8 @@ records and transactions.
 Activate the card first (Mode.ISO14443A, then reader.iso14443a.activate()), then rats(). Every
 command carries the card identifier set by rats() (0 unless given). The EV1 commands (AES and
 three-key Triple DES sessions, data of any length in every communication mode) come from
-desfire_ev1; KeyType, CommMode, DFName and diversify_key are also here.
+desfire_ev1; KeyType, CommMode, DFName and diversify_key are also here (the first three also as
+vorlex.KeyType, ...).
 """
 
 import ctypes

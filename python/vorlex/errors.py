@@ -20,7 +20,10 @@ from ._error import status_text as status_text
 from ._failures import *  # the exception class of each kind of failure
 from ._header import *  # RESULT_CODES, READER_STATUSES, Result, Family and the constants
 
-__all__ = ["VorlexError", "result_name", "result_text", "status_text"] + _header.__all__ + _failures.__all__
+# Grown by "+=" of the modules' literal lists, a form type checkers read.
+__all__ = ["VorlexError", "result_name", "result_text", "status_text"]
+__all__ += _header.__all__
+__all__ += _failures.__all__
 
 _LIBRARY_CODES = frozenset(value for _, value, _ in _header.RESULT_CODES)
 

@@ -1,13 +1,15 @@
 """ISO15693 tags: inventory, select, single blocks and system information.
 
 Switch the reader to Mode.ISO15693 first. UIDs are 8 bytes in the order the inventory hands them
-out (least significant first, so an NXP tag's UID ends in E0); pass them back as they came. Where a
-method takes uid=None the command goes, without a UID, to the tag the reader reaches that way (the
-selected tag: see select()).
+out (least significant first, so the UID ends in E0); pass them back as they came. A method that
+takes a UID also takes it typed the other way round, as uid_text and the command-line tool show it
+(E0 first), and as hex text ("E0 04 01 00 67 45 23 01"): see wire_uid(). Where a method takes
+uid=None the command goes, without a UID, to the tag the reader reaches that way (the selected
+tag: see select()).
 """
 
 import ctypes
-from typing import Any, Dict, List, NamedTuple, Optional
+from typing import Any, Dict, List, NamedTuple, Optional, Union
 
 from ._connection import CardErrors, Connection
 from .errors import STATUS_ISO15693_TAG_ERROR, Family
@@ -20,6 +22,43 @@ _CARD_ERRORS = CardErrors(TAG_ERROR, Family.ISO15693)
 
 _RECORD_SIZE = 9  # DSFID, then the 8 UID bytes
 _MAX_RECORDS = 27
+
+
+# A UID as the methods take it: bytes in either order, or hex text.
+Uid = Union[BytesLike, str]
+
+_UID_MSB = 0xE0  # the most significant byte of every ISO15693 UID
+
+
+def wire_uid(uid: Uid) -> bytes:
+    """A UID in the order the reader takes it (least significant byte first, E0 last).
+
+    Every ISO15693 UID's most significant byte is E0, so a UID with E0 at one end only is read in
+    the order that puts E0 last: wire order as the inventory hands it out, or most significant
+    byte first as uid_text shows it. Otherwise bytes are taken in wire order and hex text most
+    significant byte first.
+
+    Args:
+        uid: 8 bytes, or 8 hex bytes as text ("E0 04 01 00 67 45 23 01", spaces optional).
+
+    Raises:
+        TypeError: uid is neither bytes-like nor text.
+        ValueError: not 8 bytes, or text that is not hex.
+    """
+    if isinstance(uid, str):
+        try:
+            raw = bytes.fromhex(uid)
+        except ValueError:
+            raise ValueError("uid must be 8 hex bytes such as \"E0 04 01 00 67 45 23 01\", not %r" % uid) from None
+        text = True
+    else:
+        raw, text = bytes(in_buffer(uid, 8, "uid")), False
+    if len(raw) != 8:
+        raise ValueError("uid must be 8 bytes, not %d" % len(raw))
+    first_is_msb, last_is_msb = raw[0] == _UID_MSB, raw[-1] == _UID_MSB
+    if first_is_msb != last_is_msb:
+        return raw[::-1] if first_is_msb else raw
+    return raw[::-1] if text else raw
 
 
 def uid_text(uid: bytes) -> str:
@@ -80,8 +119,8 @@ class SystemInformation(NamedTuple):
         return uid_text(self.uid)
 
 
-def _uid_buffer(uid: Optional[BytesLike]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
-    return None if uid is None else in_buffer(uid, 8, "uid")
+def _uid_buffer(uid: Optional[Uid]) -> Optional["ctypes.Array[ctypes.c_ubyte]"]:
+    return None if uid is None else in_buffer(wire_uid(uid), 8, "uid")
 
 
 class Iso15693:
@@ -124,7 +163,7 @@ class Iso15693:
             tags.append(Tag(record[0], record[1:]))
         return tags
 
-    def select(self, uid: BytesLike) -> None:
+    def select(self, uid: Uid) -> None:
         """Selects the tag with this UID; commands with uid=None then go to it.
 
         Args:
@@ -134,9 +173,9 @@ class Iso15693:
             VorlexError: as the class says.
             TypeError, ValueError: uid is not 8 bytes; nothing sent.
         """
-        self._run("Select", in_buffer(uid, 8, "uid"))
+        self._run("Select", _uid_buffer(uid))
 
-    def read_block(self, uid: Optional[BytesLike], block: int, block_size: Optional[int] = None) -> Block:
+    def read_block(self, uid: Optional[Uid], block: int, block_size: Optional[int] = None) -> Block:
         """Reads one block with its security status.
 
         Args:
@@ -159,14 +198,14 @@ class Iso15693:
                   ctypes.byref(security), data)
         return Block(bytes(data[:size]), security.value)
 
-    def block_size(self, uid: Optional[BytesLike]) -> int:
+    def block_size(self, uid: Optional[Uid]) -> int:
         """The tag's block size from its system information: 4 or 8 (4 when it reports none or
         another size). Kept per UID; asked again for the selected tag (uid None).
 
         Raises:
             VorlexError: as the class says.
         """
-        key = None if uid is None else bytes(uid)
+        key = None if uid is None else wire_uid(uid)
         if key is not None and key in self._block_sizes:
             return self._block_sizes[key]
         reported = self.system_information(uid).block_size
@@ -175,7 +214,7 @@ class Iso15693:
             self._block_sizes[key] = size
         return size
 
-    def write_block(self, uid: Optional[BytesLike], block: int, data: BytesLike) -> None:
+    def write_block(self, uid: Optional[Uid], block: int, data: BytesLike) -> None:
         """Writes one block.
 
         Args:
@@ -192,7 +231,7 @@ class Iso15693:
         self._run("WriteSingleBlock", ctypes.byref(state), _uid_buffer(uid), check_byte(block, "block"),
                   buffer)
 
-    def system_information(self, uid: Optional[BytesLike] = None) -> SystemInformation:
+    def system_information(self, uid: Optional[Uid] = None) -> SystemInformation:
         """Reads a tag's system information.
 
         Args:
@@ -221,15 +260,15 @@ class Iso15693:
             ic_reference.value if f & 0x08 else None)
 
 
-    def stay_quiet(self, uid: BytesLike) -> None:
+    def stay_quiet(self, uid: Uid) -> None:
         """Sends the tag with this UID to the quiet state: it no longer answers inventories."""
-        self._run("StayQuiet", in_buffer(uid, 8, "uid"))
+        self._run("StayQuiet", _uid_buffer(uid))
 
-    def reset_to_ready(self, uid: Optional[BytesLike] = None) -> None:
+    def reset_to_ready(self, uid: Optional[Uid] = None) -> None:
         """Returns the tag (or the selected one, uid None) to the ready state."""
         self._run("ResetToReady", ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1)), _uid_buffer(uid))
 
-    def read_blocks(self, uid: Optional[BytesLike], first: int, count: int,
+    def read_blocks(self, uid: Optional[Uid], first: int, count: int,
                     block_size: Optional[int] = None) -> List[Block]:
         """Reads `count` blocks from `first` on in one command (at most 50 blocks of 4 bytes or
         27 of 8), each with its security status."""
@@ -241,23 +280,23 @@ class Iso15693:
                   security, data)
         return [Block(bytes(data[i * size:(i + 1) * size]), security[i]) for i in range(count)]
 
-    def lock_block(self, uid: Optional[BytesLike], block: int) -> None:
+    def lock_block(self, uid: Optional[Uid], block: int) -> None:
         """Locks a block for good."""
         self._run("LockBlock", _lock_state(uid), _uid_buffer(uid), check_byte(block, "block"))
 
-    def write_afi(self, uid: Optional[BytesLike], afi: int) -> None:
+    def write_afi(self, uid: Optional[Uid], afi: int) -> None:
         """Writes the tag's AFI (0-255)."""
         self._run("WriteAFI", _lock_state(uid), _uid_buffer(uid), check_byte(afi, "afi"))
 
-    def lock_afi(self, uid: Optional[BytesLike]) -> None:
+    def lock_afi(self, uid: Optional[Uid]) -> None:
         """Locks the tag's AFI for good."""
         self._run("LockAFI", _lock_state(uid), _uid_buffer(uid))
 
-    def write_dsfid(self, uid: Optional[BytesLike], dsfid: int) -> None:
+    def write_dsfid(self, uid: Optional[Uid], dsfid: int) -> None:
         """Writes the tag's DSFID (0-255)."""
         self._run("WriteDSFID", _lock_state(uid), _uid_buffer(uid), check_byte(dsfid, "dsfid"))
 
-    def lock_dsfid(self, uid: Optional[BytesLike]) -> None:
+    def lock_dsfid(self, uid: Optional[Uid]) -> None:
         """Locks the tag's DSFID for good."""
         self._run("LockDSFID", _lock_state(uid), _uid_buffer(uid))
 
@@ -275,14 +314,14 @@ class Iso15693:
                              in_buffer(raw, len(raw), "request") if raw else None, response)
         return bytes(response[:response_length])
 
-def _state(block_size: int, uid: Optional[BytesLike]) -> int:
+def _state(block_size: int, uid: Optional[Uid]) -> int:
     """The State byte of a block read or write: 0 / 4 for 4- / 8-byte blocks, +1 without a UID."""
     if block_size not in (4, 8):
         raise ValueError("block_size must be 4 or 8, not %r" % (block_size,))
     return (0 if block_size == 4 else 4) | (0 if uid is not None else 1)
 
 
-def _lock_state(uid: Optional[BytesLike]) -> "ctypes._CArgObject":
+def _lock_state(uid: Optional[Uid]) -> "ctypes._CArgObject":
     """The State of the lock and write-AFI/DSFID commands: 0 with the UID, 1 without (to the
     selected tag)."""
     return ctypes.byref(ctypes.c_ubyte(0 if uid is not None else 1))

@@ -6,7 +6,7 @@ from typing import TYPE_CHECKING, Iterator, NamedTuple, Optional
 
 from . import _native
 from ._connection import Connection
-from ._native import check_byte
+from ._native import check_byte, check_range
 from .desfire import Desfire
 from .errors import RESULT_OK, VorlexError, error
 from .icode_uid import IcodeUid
@@ -100,9 +100,11 @@ class Reader:
             The open Reader.
 
         Raises:
+            TypeError, ValueError: com is not an int 1-255; nothing opened.
             VorlexError: RESULT_PORT_IN_USE (the index is already open), RESULT_COMM_ERROR (the
                 device could not be opened, or no reader answered), or another library result.
         """
+        check_range(com, 1, 255, "com")
         address = ctypes.c_ubyte(0)
         handle = ctypes.c_int(-1)
         result = _native.function("OpenComPort")(com, ctypes.byref(address),
