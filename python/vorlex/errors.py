@@ -23,6 +23,9 @@ RESULT_CODES: Tuple[Tuple[str, int, str], ...] = (
     ("RESULT_INTEGRITY_ERROR", 0x33,
      "a card's answer failed its integrity check in a secure session; nothing was written and the session ended"),
     ("RESULT_AUTH_ERROR", 0xAE, "the card's final authentication cryptogram did not match"),
+    ("RESULT_MONITOR_RUNNING", 0x38, "the connection already has a card monitor; nothing was started"),
+    ("RESULT_NO_MONITOR", 0x39, "the connection has no card monitor that queues its events"),
+    ("RESULT_NO_EVENT", 0x3A, "no card event came within the time given"),
 )
 
 RESULT_OK = 0x00
@@ -34,6 +37,9 @@ RESULT_INTEGRITY_ERROR = 0x33
 RESULT_PORT_IN_USE = 0x35
 RESULT_BAD_PARAM = 0x36
 RESULT_NO_PORT = 0x37
+RESULT_MONITOR_RUNNING = 0x38
+RESULT_NO_MONITOR = 0x39
+RESULT_NO_EVENT = 0x3A
 RESULT_AUTH_ERROR = 0xAE
 
 _BY_VALUE: Dict[int, Tuple[str, str]] = {value: (name, text) for name, value, text in RESULT_CODES}
@@ -67,6 +73,9 @@ class Result(enum.IntEnum):
     PORT_IN_USE = 0x35
     BAD_PARAM = 0x36
     NO_PORT = 0x37
+    MONITOR_RUNNING = 0x38
+    NO_MONITOR = 0x39
+    NO_EVENT = 0x3A
     AUTH_ERROR = 0xAE
 
     @property
