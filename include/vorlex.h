@@ -2631,8 +2631,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* C
  * a CRC error) counts as a miss for none of its cards.
  *
  * What a round sends, family by family, in this order (the mode change is left out when the
- * connection's last mode change already set that mode and no other family is polled; the SRI
- * walk always starts with it, as only a fresh field brings back the cards it completed):
+ * connection's last mode change already set that mode and no other family is polled, and for SRI
+ * after the ISO14443B walk of the same round; the ISO14443A and SRI walks otherwise always start
+ * with it, as only a fresh field brings back the cards the last round halted or completed):
  * - ISO15693: ChangeTo15693, one Inventory with State 0 (tags made quiet by the program are not
  *   seen until the field is reset, and count as misses meanwhile).
  * - ISO14443A: ChangeTo14443A, then per card ISO14443ARequest (WUPA 0x52 first, then REQA 0x26),
@@ -2654,7 +2655,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* C
  * program that selects a card and then talks to it does so inside the callback (no round runs
  * while a callback runs), or stops the monitor for the time of its exchange.
  *
- * Events are delivered in order, each with the next Sequence number. With a callback they come on
+ * Events are delivered in order, each with the next Sequence number, those of a family's walk as
+ * soon as the walk ends, before the next family is polled. With a callback they come on
  * the monitor's thread, outside every lock of the library: the callback may call any export -
  * commands on the same connection, StopCardMonitor, CloseNetPort or CloseSpecComPort of its own
  * connection included - and the monitor polls no more until it returns. Without one they wait in

@@ -59,7 +59,7 @@ void Monitor::Run() {
   std::vector<VorlexCardEvent> events;
   while (!stopping()) {
     events.clear();
-    const int r = Round(events);
+    const int r = Round();
     if (r == kAbandoned) break;
     if (DeadLink(r)) {
       // A connection the program closed (racing the start of its monitor) ends the monitor too:
@@ -71,37 +71,47 @@ void Monitor::Run() {
       if (!Reconnect(events)) break;
       continue;
     }
-    Deliver(events);
     if (Pause(settings_.interval_ms)) break;
   }
   queue_.Close();
   t_running = nullptr;
 }
 
-int Monitor::Round(std::vector<VorlexCardEvent>& events) {
+int Monitor::Round() {
   const int port = settings_.port;
   const int groups = static_cast<int>(std::count_if(std::begin(kGroups), std::end(kGroups), [&](const Group& g) {
     return (g.families & settings_.families) != 0;
   }));
-  std::vector<SeenCard> seen;
-  int polled = 0;  // the families whose walk ended complete: only they count misses
+  std::vector<VorlexCardEvent> events;
   for (const Group& g : kGroups) {
     if ((g.families & settings_.families) == 0) continue;
     if (stopping()) return kAbandoned;
-    // The connection is the monitor's for this one walk, never across a command of the program.
-    link::PortGuard guard(port);
-    Walk walk(*guard, port, groups == 1, seen);
-    for (int i = 0; i < 2 && g.walks[i] != nullptr; ++i) {
-      if ((g.walk_families[i] & settings_.families) == 0) continue;
-      const int r = g.walks[i](walk);
-      if (r == RESULT_OK) {
-        polled |= g.walk_families[i];
-      } else {
-        if (DeadLink(r)) return r;
-        guard->ReaderMode = 0;  // in whatever mode a failed walk left the reader
+    std::vector<SeenCard> seen;
+    int polled = 0;  // the families whose walk ended complete: only they count misses
+    {
+      // The connection is the monitor's for this one walk, never across a command of the program.
+      link::PortGuard guard(port);
+      Walk walk(*guard, port, groups == 1, seen);
+      for (int i = 0; i < 2 && g.walks[i] != nullptr; ++i) {
+        if ((g.walk_families[i] & settings_.families) == 0) continue;
+        const int r = g.walks[i](walk);
+        if (r == RESULT_OK) {
+          polled |= g.walk_families[i];
+        } else {
+          if (DeadLink(r)) return r;
+          guard->ReaderMode = 0;  // in whatever mode a failed walk left the reader
+        }
       }
     }
+    // What a walk saw is told before the next walk, so that a card waits for no other family.
+    events.clear();
+    Compare(seen, polled, events);
+    Deliver(events);
   }
+  return RESULT_OK;
+}
+
+void Monitor::Compare(const std::vector<SeenCard>& seen, int polled, std::vector<VorlexCardEvent>& events) {
   for (const SeenCard& card : seen) {
     auto it = std::find_if(present_.begin(), present_.end(), [&](const Present& p) { return p.key == card.key; });
     if (it != present_.end()) {
@@ -124,7 +134,6 @@ int Monitor::Round(std::vector<VorlexCardEvent>& events) {
       ++it;
     }
   }
-  return RESULT_OK;
 }
 
 void Monitor::Lose(int result, std::vector<VorlexCardEvent>& events) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "events/event_queue.h"
+#include "events/walk.h"
 #include "vorlex.h"
 
 namespace vorlex::events {
@@ -49,8 +50,11 @@ class Monitor {
     int missed = 0;         // rounds in a row without it
   };
 
-  // One round of every family's walk, and what changed; the dead link's result when it failed so.
-  int Round(std::vector<VorlexCardEvent>& events);
+  // One round of every family's walk, each walk's events delivered as it ends; the dead link's
+  // result when a walk failed so.
+  int Round();
+  // The events of a walk: what it saw that was not there, and what it missed often enough.
+  void Compare(const std::vector<SeenCard>& seen, int polled, std::vector<VorlexCardEvent>& events);
   void Lose(int result, std::vector<VorlexCardEvent>& events);
   // Closes the dead connection and opens it again with the backoff; false when stopped first.
   bool Reconnect(std::vector<VorlexCardEvent>& events);
