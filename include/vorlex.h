@@ -2706,7 +2706,7 @@ enum VorlexEventKind {
  * | ISO15693 | the 8 UID bytes as Inventory gives them (least significant first, E0 last) | DSFID (1 byte) |
  * | ISO14443A | the UID, 4, 7 or 10 bytes, cascade tags left out, first byte first | ATQA as ISO14443ARequest gives it (2 bytes), the SAK of the last cascade level (1): 3 bytes |
  * | ISO14443B | the PUPI (4 bytes) | application data (4 bytes, byte 0 the AFI), protocol info (3): 7 bytes |
- * | SRI | the 8 UID bytes as SRI512_4K_GetUID gives them | none (the chip ID is drawn anew in every round) |
+ * | SRI | the 8 UID bytes as SRI512_4K_GetUID gives them | the chip ID it drew in the round it was seen (1 byte; drawn anew every round, it names the card in no later one) |
  * | ICODE UID | the first 8 bytes of the tag's 19-byte record | the other 11 record bytes |
  * | ISO18000-3 | the EPC, its first 12 bytes when it is longer | the EPC's length in bytes (1), then its bytes from the 13th on, 31 at most |
  */
@@ -2764,6 +2764,24 @@ VORLEX_C VORLEX_API int VORLEX_CALL StopCardMonitor(int port);
  * no monitor, its monitor delivers to a callback, or it was stopped during the wait);
  * RESULT_BAD_PARAM (Event null, or TimeoutMs below 0). */
 VORLEX_C VORLEX_API int VORLEX_CALL WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs);
+
+/** One poll round on the calling thread, as a monitor runs it (see the group's text): every card
+ * of the families in Families that answers, each once, in the order the round found them. Needs no
+ * monitor and may run beside one (each family's walk holds the connection as a command does).
+ * \param[in] port the port index of an open connection.
+ * \param[in] Families VORLEX_WATCH_ bits, at least one, no other bits.
+ * \param[out] Cards MaxCards events: on RESULT_OK, and on a walk's failure, one ARRIVED event per
+ *             card found (Sequence 1, 2, ...), the first MaxCards of them; may be null when MaxCards is 0.
+ * \param[in] MaxCards the room in Cards, 0 or more.
+ * \param[out] CardCount the number of cards found, which may be more than MaxCards; written on
+ *             every result but RESULT_BAD_PARAM and RESULT_NO_PORT.
+ * \return RESULT_OK; the result of the first family's walk that ended short (the other families
+ * are still polled, what they found is written); RESULT_COMM_ERROR or RESULT_NO_PORT as a dead link
+ * fails (the round ends there); RESULT_NO_PORT (the index has no open connection); RESULT_BAD_PARAM
+ * (Families 0 or with unknown bits, MaxCards below 0, Cards null with MaxCards above 0, or
+ * CardCount null). */
+VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCardEvent* Cards, int MaxCards,
+                                              int* CardCount);
 
 /** \} */
 

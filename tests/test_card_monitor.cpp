@@ -114,7 +114,7 @@ struct FamilyCase {
   json card;
   const char* remove;  // the UID the control command names
   const char* uid;     // the event's Uid
-  const char* info;    // the event's Info
+  const char* info;    // the event's Info (null: not known beforehand)
 };
 
 const FamilyCase kFamilies[] = {
@@ -126,8 +126,9 @@ const FamilyCase kFamilies[] = {
     {"ISO14443B", VORLEX_WATCH_ISO14443B,
      {{"kind", "iso14443b"}, {"pupi", "B1 4C 0E 21"}, {"app_data", "07 00 00 01"}, {"prot_info", "00 81 71"}},
      "B1 4C 0E 21", "B1 4C 0E 21", "07 00 00 01 00 81 71"},
+    // Info: the chip ID, drawn at random.
     {"SRI", VORLEX_WATCH_SRI, {{"kind", "sri512"}, {"uid", "01 02 03 04 05 06 02 D0"}}, "01 02 03 04 05 06 02 D0",
-     "01 02 03 04 05 06 02 D0", ""},
+     "01 02 03 04 05 06 02 D0", nullptr},
     {"ICODE_UID", VORLEX_WATCH_ICODE_UID,
      {{"kind", "icode_uid"}, {"record", "E0 04 00 00 11 22 33 44 01 02 03 04 05 06 07 08 09 0A 0B"},
       {"destroy_code", "12 34 56"}},
@@ -161,7 +162,10 @@ TEST_P(EveryFamily, ArrivesAndLeaves) {
     EXPECT_EQ(e.Family, c.family);
     EXPECT_EQ(e.Port, field.port());
     EXPECT_EQ(vorlex::test::Hex(UidOf(e)), vorlex::test::Hex(ParseHex(c.uid)));
-    EXPECT_EQ(vorlex::test::Hex(InfoOf(e)), vorlex::test::Hex(ParseHex(c.info)));
+    if (c.info != nullptr)
+      EXPECT_EQ(vorlex::test::Hex(InfoOf(e)), vorlex::test::Hex(ParseHex(c.info)));
+    else
+      EXPECT_EQ(e.InfoLen, 1);
   }
   EXPECT_EQ(events[0].Kind, VORLEX_EVENT_ARRIVED);
   EXPECT_EQ(events[1].Kind, VORLEX_EVENT_LEFT);
@@ -205,6 +209,39 @@ TEST(CardMonitor, SeveralCardsOfEachFamilyEachOnce) {
     const Bytes uid = ParseHex(card.contains("uid") ? card["uid"].get<std::string>() : card["pupi"].get<std::string>());
     EXPECT_EQ(Count(events, VORLEX_EVENT_ARRIVED, uid), 1u) << vorlex::test::Hex(uid);
   }
+}
+
+// One round on the caller's thread: every card of the default deck, each once, families in the
+// round's order; what does not fit is counted, never written.
+TEST(CardMonitor, AScanFindsEveryCardOnce) {
+  vorlex::test::SerialReader reader;
+  ASSERT_EQ(reader.Open(), RESULT_OK);
+  VorlexCardEvent cards[32];
+  int count = 0;
+  ASSERT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ALL, cards, 32, &count), RESULT_OK);
+  ASSERT_EQ(count, 13);
+  const int families[] = {VORLEX_WATCH_ISO15693, VORLEX_WATCH_ISO15693, VORLEX_WATCH_ISO14443A,
+                          VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443A,
+                          VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443B, VORLEX_WATCH_SRI,
+                          VORLEX_WATCH_SRI, VORLEX_WATCH_ICODE_UID, VORLEX_WATCH_ISO18000_3,
+                          VORLEX_WATCH_ISO18000_3};
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(cards[i].Family, families[i]) << i;
+    EXPECT_EQ(cards[i].Kind, VORLEX_EVENT_ARRIVED);
+    EXPECT_EQ(cards[i].Sequence, static_cast<unsigned int>(i + 1));
+    for (int k = 0; k < i; ++k)
+      EXPECT_FALSE(cards[k].Family == cards[i].Family && UidOf(cards[k]) == UidOf(cards[i])) << i;
+  }
+  VorlexCardEvent two[3] = {};
+  two[2].Kind = 99;
+  ASSERT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ISO14443A, two, 2, &count), RESULT_OK);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(two[2].Kind, 99) << "written past MaxCards";
+  EXPECT_EQ(ScanCards(reader.port(), 0, cards, 32, &count), RESULT_BAD_PARAM);
+  EXPECT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ALL, cards, -1, &count), RESULT_BAD_PARAM);
+  EXPECT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ALL, nullptr, 1, &count), RESULT_BAD_PARAM);
+  EXPECT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ALL, cards, 32, nullptr), RESULT_BAD_PARAM);
+  EXPECT_EQ(ScanCards(reader.port() + 1, VORLEX_WATCH_ALL, cards, 32, &count), RESULT_NO_PORT);
 }
 
 // The frames of a round: a family polled alone in the mode already set sends its inventory only;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "events/walk.h"
+#include "events/round.h"
 #include "link/state.h"
 #include "platform/platform.h"
 
@@ -14,26 +14,6 @@ thread_local const Monitor* t_running = nullptr;
 thread_local bool t_closing_own = false;
 
 constexpr int kFirstBackoffMs = 1000, kLastBackoffMs = 30000;
-
-// The families polled under one mode (ISO14443B and SRI share the reader's ISO14443B mode), in
-// the order a round polls them.
-struct Group {
-  int families;
-  int (*walks[2])(Walk&);
-  int walk_families[2];
-};
-constexpr Group kGroups[] = {
-    {VORLEX_WATCH_ISO15693, {WalkIso15693, nullptr}, {VORLEX_WATCH_ISO15693, 0}},
-    {VORLEX_WATCH_ISO14443A, {WalkIso14443A, nullptr}, {VORLEX_WATCH_ISO14443A, 0}},
-    {VORLEX_WATCH_ISO14443B | VORLEX_WATCH_SRI, {WalkIso14443B, WalkSri}, {VORLEX_WATCH_ISO14443B, VORLEX_WATCH_SRI}},
-    {VORLEX_WATCH_ICODE_UID, {WalkIcodeUid, nullptr}, {VORLEX_WATCH_ICODE_UID, 0}},
-    {VORLEX_WATCH_ISO18000_3, {WalkIso18000, nullptr}, {VORLEX_WATCH_ISO18000_3, 0}},
-};
-
-// How a dead link fails: no answer, a broken connection, a device gone.
-bool DeadLink(int result) { return result == RESULT_COMM_ERROR || result == RESULT_NO_PORT; }
-
-constexpr int kAbandoned = -1;  // a round that a stop cut short: it reports nothing
 
 }  // namespace
 
@@ -78,37 +58,17 @@ void Monitor::Run() {
 }
 
 int Monitor::Round() {
-  const int port = settings_.port;
-  const int groups = static_cast<int>(std::count_if(std::begin(kGroups), std::end(kGroups), [&](const Group& g) {
-    return (g.families & settings_.families) != 0;
-  }));
   std::vector<VorlexCardEvent> events;
-  for (const Group& g : kGroups) {
-    if ((g.families & settings_.families) == 0) continue;
-    if (stopping()) return kAbandoned;
-    std::vector<SeenCard> seen;
-    int polled = 0;  // the families whose walk ended complete: only they count misses
-    {
-      // The connection is the monitor's for this one walk, never across a command of the program.
-      link::PortGuard guard(port);
-      Walk walk(*guard, port, groups == 1, seen);
-      for (int i = 0; i < 2 && g.walks[i] != nullptr; ++i) {
-        if ((g.walk_families[i] & settings_.families) == 0) continue;
-        const int r = g.walks[i](walk);
-        if (r == RESULT_OK) {
-          polled |= g.walk_families[i];
-        } else {
-          if (DeadLink(r)) return r;
-          guard->ReaderMode = 0;  // in whatever mode a failed walk left the reader
-        }
-      }
-    }
-    // What a walk saw is told before the next walk, so that a card waits for no other family.
-    events.clear();
-    Compare(seen, polled, events);
-    Deliver(events);
-  }
-  return RESULT_OK;
+  int failure = RESULT_OK;  // a family that could not be polled counts no misses: nothing to tell
+  return PollRound(
+      settings_.port, settings_.families, [&] { return stopping(); },
+      [&](const std::vector<SeenCard>& seen, int polled) {
+        // What a walk saw is told before the next walk, so that a card waits for no other family.
+        events.clear();
+        Compare(seen, polled, events);
+        Deliver(events);
+      },
+      &failure);
 }
 
 void Monitor::Compare(const std::vector<SeenCard>& seen, int polled, std::vector<VorlexCardEvent>& events) {

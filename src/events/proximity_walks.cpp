@@ -51,7 +51,7 @@ int ServeSri(Walk& walk, unsigned char chip) {
   const int got = SRI512_4K_GetUID(walk.adr(), uid, &error, walk.port());
   if (CardSays(got, link::kSri, error, kCollision)) return SRI512_4K_ResetToInventory(walk.adr(), walk.port());
   if (got != RESULT_OK) return got;
-  if (!walk.Seen(VORLEX_WATCH_SRI, uid, 8)) walk.Add(VORLEX_WATCH_SRI, uid, 8, nullptr, 0);
+  if (!walk.Seen(VORLEX_WATCH_SRI, uid, 8)) walk.Add(VORLEX_WATCH_SRI, uid, 8, &chip, 1);
   return SRI512_4K_Completion(walk.adr(), walk.port());
 }
 
