@@ -19,6 +19,9 @@ _C_TYPES = {
     "unsigned int*": ctypes.POINTER(ctypes.c_uint),
     "const char*": ctypes.c_char_p,
     "char*": ctypes.c_char_p,
+    "void*": ctypes.c_void_p,
+    "VorlexCardEvent*": ctypes.POINTER(_native.CardEvent),
+    "VorlexEventCallback": _native.EVENT_CALLBACK,
 }
 
 

@@ -20,6 +20,21 @@ _STR = ctypes.c_char_p
 _UINT = ctypes.c_uint
 _UINTP = ctypes.POINTER(ctypes.c_uint)
 
+
+
+class CardEvent(ctypes.Structure):
+    """VorlexCardEvent: one event of a card monitor, as the header lays it out."""
+
+    _fields_ = [("Kind", ctypes.c_int), ("Port", ctypes.c_int), ("Sequence", ctypes.c_uint),
+                ("Time", ctypes.c_uint), ("Family", ctypes.c_int), ("Uid", ctypes.c_ubyte * 12),
+                ("UidLen", ctypes.c_int), ("Info", ctypes.c_ubyte * 32), ("InfoLen", ctypes.c_int),
+                ("Result", ctypes.c_int), ("Dropped", ctypes.c_uint)]
+
+
+_EVENTP = ctypes.POINTER(CardEvent)
+# VorlexEventCallback: void (const VorlexCardEvent* Event, void* Context).
+EVENT_CALLBACK = ctypes.CFUNCTYPE(None, _EVENTP, ctypes.c_void_p)
+
 # name: (restype, argtypes), each exactly as declared in vorlex.h (the tests compare them).
 PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     # Version, texts, and why an open failed.
@@ -185,6 +200,11 @@ PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "Desfire_GetDFNames": (_INT, [_U8P, _INT, _U8P, _UINT, _UINTP, _U8P, _INT]),
     "Desfire_CreateApplicationEx": (_INT, [_U8P, _INT, _U8P, _INT, _INT, _INT, _INT, _U8P, _INT, _U8P, _INT]),
     "Desfire_DiversifyKey": (_INT, [_INT, _U8P, _U8P, _INT, _U8P]),
+    # Card events.
+    "StartCardMonitor": (_INT, [_INT, _INT, _INT, _INT, EVENT_CALLBACK, ctypes.c_void_p]),
+    "StopCardMonitor": (_INT, [_INT]),
+    "WaitCardEvent": (_INT, [_INT, _EVENTP, _INT]),
+    "ScanCards": (_INT, [_INT, _INT, _EVENTP, _INT, _INTP]),
 }
 
 _lock = threading.Lock()
