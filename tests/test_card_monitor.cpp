@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,9 @@ class Field {
   vorlex::sim::Server& server() { return tcp_ ? tcp_->server() : serial_->server(); }
   unsigned char adr() const { return tcp_ ? tcp_->adr : serial_->adr; }
   std::string Control(const std::string& line) { return vorlex::sim::RunControlLine(server().reader(), line); }
-  int Close() { return tcp_ ? CloseNetPort(port()) : CloseSpecComPort(port()); }
+  // The serial fixture serves TCP where there are no pseudo-terminals (Windows).
+  bool over_tcp() const { return tcp_ != nullptr || serial_->over_tcp(); }
+  int Close() { return over_tcp() ? CloseNetPort(port()) : CloseSpecComPort(port()); }
 
  private:
   std::unique_ptr<vorlex::test::TcpReader> tcp_;
@@ -504,6 +507,7 @@ TEST(CardMonitor, ClosingTheConnectionWhileACallbackRuns) {
     Field field(false, json::array({kFamilies[0].card, kFamilies[1].card}));
     Blocking b;
     b.close_port = from_callback ? field.port() : 0;
+    b.over_tcp = field.over_tcp();
     ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ALL, 0, 1, BlockInCallback, &b), RESULT_OK);
     ASSERT_TRUE(vorlex::test::WaitUntil([&] { return b.entered.load(); }, kWaitMs));
     std::atomic<bool> closed{from_callback};
