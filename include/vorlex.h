@@ -2752,7 +2752,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int
  * it returns at once, and the monitor ends when the callback returns, delivering nothing more.
  * Events still queued for WaitCardEvent are discarded.
  * \param[in] port the port index of the monitored connection.
- * \return RESULT_OK; RESULT_NO_MONITOR (the index has no monitor; nothing changes). */
+ * \return RESULT_OK; RESULT_NO_MONITOR (the index has no monitor; nothing changes); RESULT_COMM_ERROR
+ * (the system failed a step of the stop: out of memory, or the thread could not be joined). */
 VORLEX_C VORLEX_API int VORLEX_CALL StopCardMonitor(int port);
 
 /** Takes the next event of a monitor started without a callback: the queue form.
@@ -2762,7 +2763,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL StopCardMonitor(int port);
  *            positive number of milliseconds.
  * \return RESULT_OK; RESULT_NO_EVENT (none came within TimeoutMs); RESULT_NO_MONITOR (the index has
  * no monitor, its monitor delivers to a callback, or it was stopped during the wait);
- * RESULT_BAD_PARAM (Event null, or TimeoutMs below 0). */
+ * RESULT_BAD_PARAM (Event null, or TimeoutMs below 0); RESULT_COMM_ERROR (the system failed the wait). */
 VORLEX_C VORLEX_API int VORLEX_CALL WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs);
 
 /** One poll round on the calling thread, as a monitor runs it (see the group's text): every card

@@ -1,5 +1,6 @@
 // The card monitors of the process, one per monitored connection, and the exports that start,
 // stop and read them. A close of a connection stops its monitor first; the unload stops them all.
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -152,12 +153,23 @@ Registry& Monitors() {
   return *registry;
 }
 
+// No exception leaves a hook: they run inside the close functions and the unload.
 void CloseHook(int port) {
   // A monitor closing its own lost connection to open it again goes on.
-  if (!Monitor::ClosingOwnConnection()) Monitors().Stop(port);
+  if (Monitor::ClosingOwnConnection()) return;
+  try {
+    Monitors().Stop(port);
+  } catch (const std::exception&) {
+    // Out of memory or threads: the close goes on; the monitor, if any, ends with its connection.
+  }
 }
 
-void UnloadHook() { Monitors().StopAll(); }
+void UnloadHook() {
+  try {
+    Monitors().StopAll();
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace
 }  // namespace vorlex::events
@@ -179,24 +191,34 @@ int StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave, 
       settings.host = guard->RemoteHost;
     }
     return Monitors().Start(std::move(settings));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    return RESULT_COMM_ERROR;  // out of memory
+  }
+}
+
+int StopCardMonitor(int port) {
+  try {
+    return Monitors().Stop(port);
+  } catch (const std::exception&) {
     return RESULT_COMM_ERROR;
   }
 }
 
-int StopCardMonitor(int port) { return Monitors().Stop(port); }
-
 int WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs) {
   if (Event == nullptr || TimeoutMs < 0) return RESULT_BAD_PARAM;
-  const auto monitor = Monitors().Find(port);
-  if (monitor == nullptr || !monitor->queued()) return RESULT_NO_MONITOR;
-  switch (monitor->queue().Take(Event, TimeoutMs)) {
-    case vorlex::events::EventQueue::Taken::kEvent:
-      return RESULT_OK;
-    case vorlex::events::EventQueue::Taken::kTimeout:
-      return RESULT_NO_EVENT;
-    case vorlex::events::EventQueue::Taken::kClosed:
-      break;
+  try {
+    const auto monitor = Monitors().Find(port);
+    if (monitor == nullptr || !monitor->queued()) return RESULT_NO_MONITOR;
+    switch (monitor->queue().Take(Event, TimeoutMs)) {
+      case vorlex::events::EventQueue::Taken::kEvent:
+        return RESULT_OK;
+      case vorlex::events::EventQueue::Taken::kTimeout:
+        return RESULT_NO_EVENT;
+      case vorlex::events::EventQueue::Taken::kClosed:
+        break;
+    }
+    return RESULT_NO_MONITOR;
+  } catch (const std::exception&) {
+    return RESULT_COMM_ERROR;  // the system failed the wait
   }
-  return RESULT_NO_MONITOR;
 }
