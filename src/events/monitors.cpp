@@ -154,6 +154,19 @@ Registry& Monitors() {
 }
 
 // No exception leaves a hook: they run inside the close functions and the unload.
+// The unload's hook stops the monitors where the library is a shared one; this covers a program
+// that links it statically (whose unload step may not be linked in) and exits with monitors
+// running or stopped from their own callbacks. Stopping twice is harmless.
+struct StopAtExit {
+  StopAtExit() { Monitors(); }
+  ~StopAtExit() {
+    if (os::UnloadKind() != os::Unload::kProcessExit) UnloadHook();
+  }
+  StopAtExit(const StopAtExit&) = delete;
+  StopAtExit& operator=(const StopAtExit&) = delete;
+};
+StopAtExit g_stop_at_exit;
+
 void CloseHook(int port) {
   // A monitor closing its own lost connection to open it again goes on.
   if (Monitor::ClosingOwnConnection()) return;
