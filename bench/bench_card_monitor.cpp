@@ -37,13 +37,12 @@ using nlohmann::json;
 
 constexpr double kByteMsAt19200 = 10.0 / 19200 * 1000;  // 8N1: ten bits a byte
 constexpr int kIntervalMs = 50;
-// The byte times of a round in which one ISO15693 tag answers: requests, answers and the byte time
-// the reader takes to turn round after each request (as the emulator paces it). Alone (no mode
-// change) the inventory, 6 + 1 + 14; among every family also the five mode changes (6 + 1 + 5
-// each), the type A request (7 + 1 + 6), the type B anticollision (8 + 1 + 6), the SRI initiate
-// (6 + 1 + 6) and the ICODE UID and ISO18000-3 inventories (6 + 1 + 5 each).
-constexpr int kRoundBytesAlone = 21;
-constexpr int kRoundBytesAll = 147;
+// The bytes of a round in which one ISO15693 tag answers, requests and answers together: alone
+// (no mode change) the inventory, 6 + 14; among every family also the five mode changes (6 + 5
+// each), the type A request (7 + 6), the type B anticollision (8 + 6), the SRI initiate (6 + 6)
+// and the ICODE UID and ISO18000-3 inventories (6 + 5 each).
+constexpr int kRoundBytesAlone = 20;
+constexpr int kRoundBytesAll = 136;
 
 const json kTag = {{"kind", "iso15693"}, {"uid", "01 23 45 67 00 01 04 E0"}};
 
