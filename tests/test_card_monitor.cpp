@@ -351,6 +351,21 @@ TEST(CardMonitor, CommandsRacingTheMonitorGetTheirOwnAnswers) {
   }
 }
 
+// A program that gives the reader a new bus address keeps its monitor: the monitor speaks to the
+// new address from the next walk on, and the reader is never taken for lost.
+TEST(CardMonitor, ANewReaderAddressIsFollowed) {
+  Field field(false, json::array({kFamilies[0].card}));
+  Collector got;
+  ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 5, 1, Collector::Callback, &got), RESULT_OK);
+  ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_ARRIVED)));
+  unsigned char adr = field.adr(), new_adr = 0x05;
+  ASSERT_EQ(WriteComAdr(&adr, &new_adr, field.port()), RESULT_OK);
+  field.Control(std::string("remove ") + kFamilies[0].remove);
+  ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_LEFT)));
+  EXPECT_EQ(StopCardMonitor(field.port()), RESULT_OK);
+  EXPECT_EQ(Count(got.events(), VORLEX_EVENT_READER_LOST), 0u);
+}
+
 // The queue form: events in order from WaitCardEvent, "nothing within TimeoutMs" when there is none.
 TEST(CardMonitor, TheQueueFormHandsOutEventsInOrder) {
   Field field(false, json::array());
