@@ -21,44 +21,45 @@ HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "i
 with open(HEADER, encoding="utf-8") as _f:
     TEXT = _f.read()
 
-# Exports of the shapes the card monitor and the NDEF codec bring: a struct, a callback type,
+# Exports of the shapes the card monitor and the NDEF codec bring, under names of their own so
+# that they sit beside the real ones: a struct, a callback type,
 # enumerations, void*, text buffers and const bytes.
 COMING = """
 /** Families a card monitor watches. */
-typedef enum VorlexWatchFamily {
-  VORLEX_WATCH_ISO15693 = 1 << 0, /**< ISO15693 tags,
+typedef enum SampleWatchFamily {
+  SAMPLE_WATCH_ISO15693 = 1 << 0, /**< ISO15693 tags,
                                         a note of two lines */
-  VORLEX_WATCH_ISO14443A = 1 << 1,
-  VORLEX_WATCH_ALL = VORLEX_WATCH_ISO15693 | VORLEX_WATCH_ISO14443A
-} VorlexWatchFamily;
+  SAMPLE_WATCH_ISO14443A = 1 << 1,
+  SAMPLE_WATCH_ALL = SAMPLE_WATCH_ISO15693 | SAMPLE_WATCH_ISO14443A
+} SampleWatchFamily;
 /** What happened, one X(name, value, text) entry each. */
-#define VORLEX_EVENT_KINDS(X) \
-  X(VORLEX_EVENT_ARRIVED, 1, "a card came") \
-  X(VORLEX_EVENT_LEFT, 2, "the card went")
+#define SAMPLE_EVENT_KINDS(X) \
+  X(SAMPLE_EVENT_ARRIVED, 1, "a card came") \
+  X(SAMPLE_EVENT_LEFT, 2, "the card went")
 /** What happened. */
-typedef enum VorlexEventKind {
-#define VORLEX_EVENT_ENUM(name, value, text) name = value,
-  VORLEX_EVENT_KINDS(VORLEX_EVENT_ENUM)
-#undef VORLEX_EVENT_ENUM
-  VORLEX_EVENT_KINDS_END = -1
-} VorlexEventKind;
+typedef enum SampleEventKind {
+#define SAMPLE_EVENT_ENUM(name, value, text) name = value,
+  SAMPLE_EVENT_KINDS(SAMPLE_EVENT_ENUM)
+#undef SAMPLE_EVENT_ENUM
+  SAMPLE_EVENT_KINDS_END = -1
+} SampleEventKind;
 /** The longest UID. */
-#define VORLEX_MAX_UID 10
+#define SAMPLE_MAX_UID 10
 /** One card event. */
-typedef struct VorlexCardEvent {
+typedef struct SampleCardEvent {
   unsigned int Sequence; /**< counts every event */
   int Kind;
-  unsigned char Uid[VORLEX_MAX_UID];
+  unsigned char Uid[SAMPLE_MAX_UID];
   int UidLength;
   unsigned long long TimeMs;
-} VorlexCardEvent;
+} SampleCardEvent;
 /** Called for each event. */
-typedef void (VORLEX_CALL *VorlexEventCallback)(const VorlexCardEvent* Event, void* Context);
-VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave,
-                                                     VorlexEventCallback Callback, void* Context);
-VORLEX_C VORLEX_API int VORLEX_CALL WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs);
-VORLEX_C VORLEX_API const char* VORLEX_CALL GetEventKindName(VorlexEventKind Kind);
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Record, int RecordLen, char* Uri,
+typedef void (VORLEX_CALL *SampleEventCallback)(const SampleCardEvent* Event, void* Context);
+VORLEX_C VORLEX_API int VORLEX_CALL SampleStartMonitor(int port, int Families, int IntervalMs, int MissesToLeave,
+                                                     SampleEventCallback Callback, void* Context);
+VORLEX_C VORLEX_API int VORLEX_CALL SampleWaitEvent(int port, SampleCardEvent* Event, int TimeoutMs);
+VORLEX_C VORLEX_API const char* VORLEX_CALL SampleKindName(SampleEventKind Kind);
+VORLEX_C VORLEX_API int VORLEX_CALL Sample_DecodeUri(const unsigned char* Record, int RecordLen, char* Uri,
                                                    int UriSize, int* UriLen);
 """
 
@@ -86,7 +87,7 @@ class DefTest(unittest.TestCase):
 
     def test_stdcall_names_carry_their_argument_bytes(self):
         listed = def_file(read_text("h", _with(COMING)), True)
-        for name in ("  StartCardMonitor@24\n", "  Ndef_DecodeUri@20\n", "  GetLibraryVersion@0\n",
+        for name in ("  SampleStartMonitor@24\n", "  Sample_DecodeUri@20\n", "  GetLibraryVersion@0\n",
                      "  _Z6GetCRCPhi@8\n", "  nVorlex DATA\n"):
             self.assertIn(name, listed)
 
@@ -97,35 +98,37 @@ class ShapesTest(unittest.TestCase):
         tables = read_tables(header)
         module: dict = {}
         exec(compile(header_module(header, tables), "_header.py", "exec"), module)
-        event = module["VorlexCardEvent"]
+        event = module["SampleCardEvent"]
         self.assertEqual([(n, t) for n, t in event._fields_],
                          [("Sequence", ctypes.c_uint), ("Kind", ctypes.c_int), ("Uid", ctypes.c_ubyte * 10),
                           ("UidLength", ctypes.c_int), ("TimeMs", ctypes.c_ulonglong)])
-        callback = module["VorlexEventCallback"]
+        callback = module["SampleEventCallback"]
         self.assertEqual(callback._argtypes_, (ctypes.POINTER(event), ctypes.c_void_p))
         self.assertIsNone(callback._restype_)
         prototypes = module["PROTOTYPES"]
-        self.assertEqual(prototypes["StartCardMonitor"], (ctypes.c_int, [ctypes.c_int] * 4 + [callback, ctypes.c_void_p]))
-        self.assertEqual(prototypes["WaitCardEvent"], (ctypes.c_int, [ctypes.c_int, ctypes.POINTER(event), ctypes.c_int]))
-        self.assertEqual(prototypes["Ndef_DecodeUri"][1], [ctypes.POINTER(ctypes.c_ubyte), ctypes.c_int, ctypes.c_char_p,
+        self.assertEqual(prototypes["SampleStartMonitor"], (ctypes.c_int, [ctypes.c_int] * 4 + [callback, ctypes.c_void_p]))
+        self.assertEqual(prototypes["SampleWaitEvent"], (ctypes.c_int, [ctypes.c_int, ctypes.POINTER(event), ctypes.c_int]))
+        self.assertEqual(prototypes["Sample_DecodeUri"][1], [ctypes.POINTER(ctypes.c_ubyte), ctypes.c_int, ctypes.c_char_p,
                                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int)])
-        self.assertEqual(dict(module["VorlexWatchFamily"].__members__),
-                         {"VORLEX_WATCH_ISO15693": 1, "VORLEX_WATCH_ISO14443A": 2, "VORLEX_WATCH_ALL": 3})
-        self.assertEqual(dict(module["VorlexEventKind"].__members__), {"VORLEX_EVENT_ARRIVED": 1, "VORLEX_EVENT_LEFT": 2})
-        self.assertEqual(module["VORLEX_EVENT_LEFT"], 2)
-        self.assertEqual(prototypes["GetEventKindName"], (ctypes.c_char_p, [ctypes.c_int]))
+        self.assertEqual(dict(module["SampleWatchFamily"].__members__),
+                         {"SAMPLE_WATCH_ISO15693": 1, "SAMPLE_WATCH_ISO14443A": 2, "SAMPLE_WATCH_ALL": 3})
+        self.assertEqual(dict(module["SampleEventKind"].__members__), {"SAMPLE_EVENT_ARRIVED": 1, "SAMPLE_EVENT_LEFT": 2})
+        self.assertEqual(module["SAMPLE_EVENT_LEFT"], 2)
+        self.assertEqual(prototypes["SampleKindName"], (ctypes.c_char_p, [ctypes.c_int]))
 
         described = json.loads(json.dumps(abi(header, tables)))
-        monitor = next(f for f in described["functions"] if f["name"] == "StartCardMonitor")
+        monitor = next(f for f in described["functions"] if f["name"] == "SampleStartMonitor")
         self.assertEqual([(p["name"], p["type"]["c"]) for p in monitor["parameters"]][-2:],
-                         [("Callback", "VorlexEventCallback"), ("Context", "void*")])
-        self.assertEqual(described["callbacks"][0]["parameters"][0]["type"],
-                         {"c": "const VorlexCardEvent*", "base": "VorlexCardEvent", "pointers": 1, "const": True})
-        self.assertEqual(described["structs"][0]["fields"][2]["type"]["array"], 10)
-        self.assertEqual(described["structs"][0]["fields"][0]["doc"], "counts every event")
-        self.assertEqual(described["lists"]["VORLEX_EVENT_KINDS"]["entries"][1],
-                         [{"name": "VORLEX_EVENT_LEFT"}, {"number": 2}, {"text": "the card went"}])
-        kinds = next(e for e in described["enums"] if e["name"] == "VorlexEventKind")
+                         [("Callback", "SampleEventCallback"), ("Context", "void*")])
+        callback_of = next(c for c in described["callbacks"] if c["name"] == "SampleEventCallback")
+        struct_of = next(t for t in described["structs"] if t["name"] == "SampleCardEvent")
+        self.assertEqual(callback_of["parameters"][0]["type"],
+                         {"c": "const SampleCardEvent*", "base": "SampleCardEvent", "pointers": 1, "const": True})
+        self.assertEqual(struct_of["fields"][2]["type"]["array"], 10)
+        self.assertEqual(struct_of["fields"][0]["doc"], "counts every event")
+        self.assertEqual(described["lists"]["SAMPLE_EVENT_KINDS"]["entries"][1],
+                         [{"name": "SAMPLE_EVENT_LEFT"}, {"number": 2}, {"text": "the card went"}])
+        kinds = next(e for e in described["enums"] if e["name"] == "SampleEventKind")
         self.assertEqual([m["doc"] for m in kinds["members"]], ["a card came", "the card went"])
 
 

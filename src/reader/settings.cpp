@@ -11,7 +11,10 @@ int OpenRf(unsigned char* ComAdr, int port) { return Control(ComAdr, 0x02, port)
 
 int WriteComAdr(unsigned char* ComAdr, unsigned char* NewComAdr, int port) {
   if (NewComAdr == nullptr) return RESULT_BAD_PARAM;
-  return RunCommand(ComAdr, Request(kReaderControl, 0x03).Byte(*NewComAdr), port);
+  const uint8_t address = *NewComAdr;
+  // The connection's card monitor speaks to the reader at its new address from here on.
+  return RunCommand(ComAdr, Request(kReaderControl, 0x03).Byte(address), port, {},
+                    [&](const Reply& r) { r.context->ReaderAddress = address; });
 }
 
 int WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int port) {
