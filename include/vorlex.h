@@ -100,7 +100,7 @@
   X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")   \
   X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")   \
   X(RESULT_INTEGRITY_ERROR, 0x33, "a card's answer failed its integrity check in a secure session; nothing was written and the session ended") \
-  X(RESULT_AUTH_ERROR, 0xAE, "the card's final authentication cryptogram did not match")            \
+  X(RESULT_AUTH_ERROR, 0xAE, "authentication failed: the DESFire card refused the key (its own status 0xAE), or the card's final cryptogram did not match (the library's check)") \
   X(RESULT_MONITOR_RUNNING, 0x38, "the connection already has a card monitor; nothing was started")  \
   X(RESULT_NO_MONITOR, 0x39, "the connection has no card monitor that queues its events")           \
   X(RESULT_NO_EVENT, 0x3A, "no card event came within the time given")
@@ -251,8 +251,11 @@ VORLEX_C VORLEX_API const char* VORLEX_CALL GetResultText(int result);
  * \return the text: static, never freed by the caller, never null. */
 VORLEX_C VORLEX_API const char* VORLEX_CALL GetStatusText(int family, int status);
 
-/** Why the last open (OpenCom, OpenComPort, OpenNet, OpenNetPort) or transfer on port index port
- * failed; a later success on the index clears the record.
+/** Why the last open (OpenCom, OpenComPort, OpenComPortPath, OpenNet, OpenNetPort) or transfer on port
+ * index port failed; a later success on the index clears the record. After RESULT_AUTH_ERROR from a
+ * DESFire authentication it tells which side refused: the library's reason ("the card's proof did
+ * not match the key ...") when the card took the host's token and its own proof failed the
+ * library's check; "" when the card refused with its own status 0xAE (a wrong key).
  * \param[out] Text TextSize bytes: the reason, NUL-terminated and cut to fit: the library's own reason
  *           ("no reader answered the probe"), followed by the operating system's message when the
  *           system failed ("...: Device or resource busy"); "" when no failure is recorded. Not
@@ -419,6 +422,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetReaderInformation(unsigned char* ComAdr, 
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL OpenComPort(int port, unsigned char* ComAdr, int* PortHandle);
 
+/** OpenComPort for the serial device at Device instead of the one the index names: the index's
+ * VORLEX_COM<n> and its default device are not looked at. The connection then is port index `port`
+ * like any other (every command takes it, CloseSpecComPort closes it).
+ * \param[in] port the port index to open it under (1-255).
+ * \param[in] Device the device's path, NUL-terminated UTF-8: "/dev/ttyUSB0",
+ *            "/dev/serial/by-id/usb-...", "\\\\.\\COM7". Only opened as a serial device.
+ * \param[out] ComAdr,PortHandle as OpenComPort.
+ * \return as OpenComPort, and RESULT_BAD_PARAM for a null or empty Device (nothing changes). */
+VORLEX_C VORLEX_API int VORLEX_CALL OpenComPortPath(int port, const char* Device, unsigned char* ComAdr,
+                                        int* PortHandle);
+
 /** Tries OpenComPort on COM1 to COM12 in turn and stops at the first reader that answers.
  * \param[out] ComPort,PortHandle the COM number found; both -1 when none answered.
  * \param[out] ComAdr the address the reader answered with.
@@ -466,6 +480,20 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, un
  * \return RESULT_OK; RESULT_NO_PORT (index outside 1024-65535; nothing changes).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL CloseNetPort(int port);
+
+/** Names a trace file for a port index: from now on every frame sent on the index and every chunk
+ * received on it is appended to Path as a trace line, in the form of the per-minute trace files and
+ * with key bytes written as "**" there too, until the name is cleared; whether the index is open or
+ * not, and across its opens and closes (named before an open, the open's probe is traced too). The
+ * per-minute files that "writelog.txt" switches on are kept as they are, beside it. Lines of one
+ * index go to one file; two indexes may name the same file. The file is opened and closed for each
+ * line, so another process may read it meanwhile.
+ * \param[in] port the port index: 1-255 serial COMn, 1024-65535 TCP.
+ * \param[in] Path the file, NUL-terminated (created when missing, appended to); null or "" clears the
+ *            name, and the index's frames go to no named file.
+ * \return RESULT_OK; RESULT_NO_PORT (index outside both ranges; nothing changes); RESULT_BAD_PARAM
+ * (Path cannot be opened for appending; the index keeps what it had). */
+VORLEX_C VORLEX_API int VORLEX_CALL SetTraceFile(int port, const char* Path);
 
 /** \} */
 
@@ -594,7 +622,17 @@ VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo180003M3(unsigned char* ComAdr, int 
 /** Runs an inventory of the tags in the field (command 01). Waits up to the reader's inventory scan
  * time (ScanTime x 100 ms, as read by GetReaderInformation or set by WriteInventoryScanTime) for
  * the answer instead of the usual 1500 ms.
- * \param[in] State request byte 3. The AFI byte is sent exactly when State is 1, 3 or 7.
+ * \param[in] State request byte 3, passed on unchanged; the reader gives it its meaning. The
+ *            readers of this family (and the emulator) take 0-7, bit by bit, and refuse a larger
+ *            value with status 0x04:
+ *            - bit 0, with the AFI byte (State 1, 3, 7): only tags whose AFI matches answer (AFI 00
+ *              every tag, X0 every tag of family X, 0Y of sub-family Y, XY that AFI); State 5 sends
+ *              no AFI byte and filters nothing;
+ *            - bit 1: quiet tags are made ready before the round, so they answer too;
+ *            - bit 2: every tag reported is made quiet after the round (a later inventory with bit
+ *              1 clear finds only the tags that came since).
+ *            State 0 is a plain inventory of the ready and selected tags. The AFI byte is sent
+ *            exactly when State is 1, 3 or 7.
  * \param[in] AFI request byte 4 for State 1, 3 or 7; otherwise not read (may be null).
  * \param[out] DSFIDAndUID 243 bytes: one 9-byte record per tag (DSFID, then the 8 UID bytes as the
  *              reader sent them), each distinct record once (equal = all 9 bytes equal), the one
@@ -2072,7 +2110,10 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  *    card stayed silent or the channel failed; RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *    or another reader status with ErrorCode 0);
  *  - RESULT_BAD_RESPONSE, ErrorCode 0: an answer block shorter than 3 bytes (no status) or longer
- *    than 100, or a status-0 answer without the data bytes the command reads;
+ *    than 100 (the answers of the ...Ex reads, Desfire_GetISOFileIDs, Desfire_GetDFNames and
+ *    Desfire_SetConfiguration may fill all the 251 bytes the reader carries, so that frames larger
+ *    than 100 bytes, Desfire_RatsEx, serve them), or a status-0 answer without the data bytes the
+ *    command reads;
  *  - RESULT_BAD_PARAM: a null pointer the command needs, or a length the block cannot carry;
  *    nothing sent, nothing written.
  * Out-parameters are written only where a function says so, as a rule only on status 0. ErrorCode
@@ -2098,6 +2139,21 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response,
                                      unsigned char* ErrorCode, int port);
+
+/** Desfire_Rats with the frame size the card may send chosen: the RATS 0xE0, Fsdi << 4 | CID.
+ * Larger frames bring a long read in fewer exchanges: a 4096-byte Desfire_ReadDataEx takes 70
+ * frames of 59 data bytes after Desfire_Rats (64-byte frames) and 34 of 123 with Fsdi 7. The
+ * reader's answer carries at most 251 bytes of the card's block (control byte, CID, status and
+ * data; the card's CRC is not passed on), so Fsdi 7 (128-byte frames) is the largest whose frames
+ * always arrive whole; a frame that a 256-byte Fsdi 8 allows may not fit the reader's answer, and
+ * a read that loses bytes so fails (RESULT_BAD_RESPONSE, or the reader's card-error status 0x10),
+ * never a short success.
+ * \param Fsdi 0-8: frames of 16, 24, 32, 40, 48, 64, 96, 128 or 256 bytes (the card's CRC counted);
+ *             another value is RESULT_BAD_PARAM with nothing sent. Desfire_Rats is Fsdi 5.
+ * \param CID,Response,ComAdr,ErrorCode,port as Desfire_Rats.
+ * \return as Desfire_Rats. */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_RatsEx(unsigned char* ComAdr, int CID, int Fsdi,
+                                       unsigned char* Response, unsigned char* ErrorCode, int port);
 
 /** Restarts the block numbering (the next native block is block 0), then sends the PPS
  * 0xD0 | CID, 0x11, PPS1 (the bit-rate byte), expected answer 1.
@@ -2331,7 +2387,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileIDs(unsigned char* ComAdr, in
  * status 0 the answer's data bytes as the card sent them, and their count.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[out] FileSettings up to 97 bytes, on status 0.
  * \param[out] SettingsLen 1 byte, on status 0.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
@@ -2351,7 +2408,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileSettings(unsigned char* ComAd
  * functions).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
@@ -2369,7 +2427,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeFileSettings(unsigned char* Co
  * \param[in] FileSize 3 bytes, most significant first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
@@ -2394,7 +2453,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateBackupDataFile(unsigned char* 
  * \param LimitedCreditEnabled sent as it is.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
@@ -2413,7 +2473,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAd
  * \param[in] RecordSize,MaxRecords 3 bytes each, most significant first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[in] CommSettings byte: the communication settings, 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
@@ -2437,7 +2498,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateCyclicRecordDataFile(unsigned 
 /** Deletes file FileNo (0xDF).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
  *                       (Desfire_Authenticate excepted).
@@ -2463,7 +2525,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteFile(unsigned char* ComAdr, in
  * too) or a failure Data keeps the first frame and Length stays. Any other first status: nothing.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
  *                       (Desfire_Authenticate excepted).
@@ -2488,7 +2551,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecord(unsigned char* ComAdr, in
  * and record files and to values last only after Desfire_CommitTransaction.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the file, 0-15.
+ * \param[in] FileNo byte: the file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent as
+ *                   its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
  *                       (Desfire_Authenticate excepted).
@@ -2508,7 +2572,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecord(unsigned char* ComAdr, i
  * significant byte first), ValueLen out: on status 0 the answer's data bytes and their count.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the value file, 0-15.
+ * \param[in] FileNo byte: the value file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent
+ *                   as its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[out] Value up to 97 bytes, on status 0.
  * \param[out] ValueLen 1 byte, on status 0.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
@@ -2525,7 +2590,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int 
  * bytes, least significant first; not checked. Pending until Desfire_CommitTransaction.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param[in] FileNo byte: the value file, 0-15.
+ * \param[in] FileNo byte: the value file: 0-15 on the first DESFire cards, 0-31 on EV1 and later; sent
+ *                   as its low 8 bits, never refused here (the card answers 0xF0 for a file it lacks).
  * \param[in] Value the amount.
  * \param[out] ErrorCode 1 byte, may be null: after a failed exchange the reader's code with status 0x10,
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
@@ -2703,7 +2769,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \param DataLen   out: on RESULT_OK the count of bytes in Data.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * Time: one block sent and at most 1 + (DataSize + 32) / P answer frames (P as the group's text
@@ -2724,7 +2791,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * sends them), and Length is not held against DataSize.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param Offset the first record, counted from the newest (0).
  * \param Length the count of records, 0 for all of them.
@@ -2749,7 +2817,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr,
  * \param Data    in: Length bytes; never written; may be null when Length is 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
@@ -2763,7 +2832,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, i
 /** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param Offset the first byte within the record being added, at most 0xFFFFFF.
  * \param Length the count of bytes in Data, at most 0xFFFFFF.
@@ -2782,7 +2852,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr,
  * \param Value  out: on RESULT_OK the value.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
@@ -2797,7 +2868,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, in
  * \param Value  the amount, sent as 4 bytes, least significant first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
@@ -2812,7 +2884,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int 
  * \param Value  the amount, sent as 4 bytes, least significant first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
@@ -2827,7 +2900,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int C
  * \param Value  the amount, sent as 4 bytes, least significant first.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
- * \param FileNo the file, 0-31.
+ * \param FileNo the file, 0-31 (EV1 and later; 0-15 on the first DESFire cards), sent as its low 8
+ *               bits and judged by the card, as for Desfire_ReadData.
  * \param CommMode the file's communication mode: 0 plain, 1 MACed, 3 enciphered.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.

@@ -408,6 +408,9 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
     EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_AUTH_ERROR);
     EXPECT_EQ(error, 0xAE);
     EXPECT_EQ(0, std::memcmp(session, SessionOf(port()).legacy_key, 16)) << "the session key stays";
+    char why[128];
+    GetLastSystemError(port(), why, sizeof why);
+    EXPECT_NE(std::string(why).find("proof did not match"), std::string::npos) << "the library's side: " << why;
 
     const auto sent = field.Sent();
     ASSERT_EQ(sent.size(), 3u);
@@ -423,8 +426,16 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
     EXPECT_EQ(Hex(Bytes(token.begin() + 8, token.end())), "57 9B DF 24 68 AC E0 13");
   }
 
-  // A card that refuses to start says why; nothing more is sent.
+  // The card's own 0xAE to the token: the same result, and no reason of the library's.
   unsigned char k[16] = {};
+  Script({CardBlock(0xAF, Bytes(8, 0x11)), CardBlock(0xAE, {}, 0x0B)});
+  EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_AUTH_ERROR);
+  char why[128];
+  GetLastSystemError(port(), why, sizeof why);
+  EXPECT_STREQ(why, "") << "the card's side";
+  field.Sent();
+
+  // A card that refuses to start says why; nothing more is sent.
   Script({CardBlock(0x40)});
   EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 9, k, &error, port()), 0x40);
   EXPECT_EQ(error, 0x40);

@@ -96,6 +96,34 @@ TEST(Open, ResultCodesOfIndicesThatNameNoConnection) {
   EXPECT_EQ(CloseSpecComPort(256), RESULT_NO_PORT);
 }
 
+// A device named by its path opens under any index, whatever the index's own mapping says.
+TEST(Open, ADeviceByItsPath) {
+  SerialReader r(3);
+  VORLEX_SERIAL_LINE_ONLY(r);
+  const char* device = getenv("VORLEX_COM3");
+  ASSERT_NE(device, nullptr);
+  const std::string path = device;
+  vorlex::test::SetEnv("VORLEX_COM10", "");  // names no device: only the path can reach it
+  int handle = 0;
+  unsigned char adr = 0;
+  ASSERT_EQ(OpenComPortPath(10, path.c_str(), &adr, &handle), RESULT_OK);
+  EXPECT_EQ(handle, 10);
+  EXPECT_EQ(OpenRf(&adr, 10), RESULT_OK);
+  EXPECT_EQ(OpenComPortPath(10, path.c_str(), &adr, &handle), RESULT_PORT_IN_USE);
+  EXPECT_EQ(CloseSpecComPort(10), RESULT_OK);
+
+  EXPECT_EQ(OpenComPortPath(10, nullptr, &adr, &handle), RESULT_BAD_PARAM);
+  EXPECT_EQ(OpenComPortPath(10, "", &adr, &handle), RESULT_BAD_PARAM);
+  EXPECT_EQ(OpenComPortPath(256, path.c_str(), &adr, &handle), RESULT_COMM_ERROR);
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(OpenComPortPath(10, "/nonexistent/tty", &adr, &handle), RESULT_COMM_ERROR);
+  char why[128];
+  GetLastSystemError(10, why, sizeof why);
+  EXPECT_NE(std::string(why).find("could not be opened"), std::string::npos) << why;
+  EXPECT_EQ(OpenComPortPath(10, vorlex::test::NotASerialLine(), &adr, &handle), RESULT_COMM_ERROR);
+  vorlex::test::UnsetEnv("VORLEX_COM10");
+}
+
 TEST(Open, DeviceThatCannotBeOpenedOrHasNoReader) {
   int handle = 0;
   unsigned char adr = 0;

@@ -71,4 +71,32 @@ TEST_F(TraceFiles, ProbeFileAtOpenDecidesTracing) {
   }
 }
 
+// A trace file named for an index takes every line of it from before the open on, keys masked,
+// with no probe file and no per-minute log; cleared, it takes no more.
+TEST_F(TraceFiles, ANamedFileTracesTheIndexWithoutTheProbeFile) {
+  vorlex::test::SerialReader r(8);
+  ASSERT_EQ(SetTraceFile(r.port(), "run.trace"), RESULT_OK);
+  ASSERT_EQ(r.Open(), RESULT_OK);
+  unsigned char adr = r.adr, err = 0;
+  unsigned char key[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+  EXPECT_EQ(ChangeTo14443A(&adr, r.port()), RESULT_OK);
+  ISO14443ALoadKey(&adr, 0x60, 1, key, &err, r.port());
+  EXPECT_EQ(SetTraceFile(r.port(), nullptr), RESULT_OK);
+  EXPECT_EQ(OpenRf(&adr, r.port()), RESULT_OK);
+
+  std::ifstream in("run.trace", std::ios::binary);
+  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(trace.find("]; W ; 05 FF 00 00 "), std::string::npos) << "the open's probe\n" << trace;
+  EXPECT_NE(trace.find("]; R ; "), std::string::npos) << trace;
+  EXPECT_NE(trace.find("** ** ** ** ** ** "), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("A0 A1 A2"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("]; W ; 05 00 00 02 "), std::string::npos) << "OpenRf after the clear\n" << trace;
+  EXPECT_EQ(AllLogs(), "");
+
+  EXPECT_EQ(SetTraceFile(0, "x.trace"), RESULT_NO_PORT);
+  EXPECT_EQ(SetTraceFile(300, "x.trace"), RESULT_NO_PORT);
+  EXPECT_EQ(SetTraceFile(r.port(), "no-such-directory/x.trace"), RESULT_BAD_PARAM);
+  EXPECT_FALSE(fs::exists("x.trace"));
+}
+
 }  // namespace

@@ -205,6 +205,12 @@ OpenResult SerialOpen(int port, Handle* device, int* error) {
   return OpenResult::kOk;
 }
 
+// The fake world knows its devices by port index only.
+OpenResult SerialOpenPath(const char*, Handle*, int* error) {
+  *error = fake::t_last_error = ENOENT;
+  return OpenResult::kNoDevice;
+}
+
 bool SerialClose(Handle device) {
   Entry e;
   return e.world.lines.erase(device) == 1;

@@ -32,8 +32,7 @@ std::optional<Request> ParseRequest(const Bytes& raw) {
 }
 
 Bytes EncodeAnswer(uint8_t address, const Answer& answer) {
-  constexpr size_t kMaxPayload = 255 - 4;
-  const size_t n = std::min(answer.payload.size(), kMaxPayload);
+  const size_t n = std::min(answer.payload.size(), kMaxAnswerPayload);
   Bytes frame;
   frame.reserve(n + 5);
   frame.push_back(static_cast<uint8_t>(n + 4));

@@ -35,6 +35,8 @@ struct Answer {
   Bytes payload;
 };
 
+// The most payload an answer frame carries: its length byte counts to 255.
+inline constexpr size_t kMaxAnswerPayload = 255 - 4;
 // The wire form of one answer frame. The payload is cut at 251 bytes, the most a length byte can carry.
 Bytes EncodeAnswer(uint8_t address, const Answer& answer);
 

@@ -27,6 +27,7 @@ enum ErrorCode : uint8_t {
   kValueOverflow = 0x0A,      // the result would leave the 32-bit signed range
   kNothingToTransfer = 0x0B,  // transfer without an increment, decrement or restore before it
   kBadAccessBits = 0x0C,      // a sector trailer whose access bits do not agree with their inverse
+  kAnswerTooLong = 0x0D,      // the card's answer does not fit the reader's answer (251 bytes)
 };
 
 inline Answer Done(Bytes payload = {}) { return Answer{status::kOk, std::move(payload)}; }

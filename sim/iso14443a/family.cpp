@@ -196,6 +196,8 @@ Answer Iso14443AFamily::Transparent(const Request& req) {
   if (slot == nullptr) return CardError(kNotSelected);
   const std::optional<Bytes> answer = slot->card->Transceive(Bytes(d.begin() + 4, d.end()), d[0], d[1]);
   if (!answer) return CardError(kNoAnswer);
+  // A block the reader's answer cannot carry whole is never passed on cut short, as if it were all.
+  if (answer->size() > kMaxAnswerPayload) return CardError(kAnswerTooLong);
   return Done(*answer);
 }
 

@@ -24,16 +24,32 @@ int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t p
 
 }  // namespace
 
-int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsigned char* ErrorCode,
-                 int port) {
+namespace {
+
+// The RATS with frame size index fsdi: the card sends frames of at most that size (16-256 bytes).
+int SendRats(unsigned char* ComAdr, int CID, int fsdi, unsigned char* Response, unsigned char* ErrorCode,
+             int port) {
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
-  // Frame size index 5: the card sends frames of at most 64 bytes.
-  unsigned char block[2] = {0xE0, static_cast<unsigned char>(0x50 | CID)};
+  unsigned char block[2] = {0xE0, static_cast<unsigned char>(fsdi << 4 | CID)};
   PortGuard guard(port);
   const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
   SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251),
                               vorlex::desfire::FrameSizeOfRats(block[1]));
   return r;
+}
+
+}  // namespace
+
+int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsigned char* ErrorCode,
+                 int port) {
+  // Frame size index 5: the card sends frames of at most 64 bytes.
+  return SendRats(ComAdr, CID, 5, Response, ErrorCode, port);
+}
+
+int Desfire_RatsEx(unsigned char* ComAdr, int CID, int Fsdi, unsigned char* Response, unsigned char* ErrorCode,
+                   int port) {
+  if (Fsdi < 0 || Fsdi > 8) return RESULT_BAD_PARAM;
+  return SendRats(ComAdr, CID, Fsdi, Response, ErrorCode, port);
 }
 
 int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response, unsigned char* ErrorCode,

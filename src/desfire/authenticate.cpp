@@ -86,8 +86,7 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
   Decipher(Key, native.answer().data(), s.proof);
   RotateLeft(s.rnd_a, s.token);
   if (std::memcmp(s.proof, s.token, 8) != 0) {
-    native.ReportError(RESULT_AUTH_ERROR);
-    return RESULT_AUTH_ERROR;
+    return native.ProofMismatch();
   }
   // Halves of RndA and RndB; a single-DES key gives a session key with equal halves.
   unsigned char session[16];

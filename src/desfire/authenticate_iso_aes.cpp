@@ -85,8 +85,7 @@ int Authenticate(uint8_t command, unsigned char* ComAdr, int CID, int KeyNo, int
   vorlex::crypto::CbcDecrypt(*cipher, s.iv, native.answer().data(), s.proof, n);
   RotateLeft(s.rnd_a, n, s.token);
   if (!vorlex::crypto::ConstantTimeEqual(s.proof, s.token, n)) {
-    native.ReportError(RESULT_AUTH_ERROR);
-    return RESULT_AUTH_ERROR;
+    return native.ProofMismatch();
   }
   const bool single = KeyType == kKey2K3Des && std::memcmp(Key, Key + 8, 8) == 0;
   const size_t len = SessionKeyOf(KeyType, single, s.rnd_a, s.rnd_b, s.session_key);

@@ -5,8 +5,9 @@
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
-#include "platform/platform.h"
 #include "iso14443a/iso14443a.h"
+#include "link/system_error.h"
+#include "platform/platform.h"
 
 namespace vorlex::desfire {
 
@@ -50,6 +51,12 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   return ok;
 }
 
+int Native::ProofMismatch() {
+  link::NoteSystemError(port_, 0, "the card's proof did not match the key (the card took the host's token)");
+  ReportError(RESULT_AUTH_ERROR);
+  return RESULT_AUTH_ERROR;
+}
+
 bool Native::AnswerWaitingTime() {
   const uint32_t start = platform::TickMs();
   for (int n = 0; answer_.status() == kWaitingTimeRequest; ++n) {
@@ -73,7 +80,7 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link
   // resp_len, so the count comes from the frame itself (still in RxFrame under the lock).
   const int payload = guard_->RxLen - 5;
   answer_.size_ = payload > 0 ? static_cast<size_t>(payload) : 0;
-  if (answer_.size_ < 3 || answer_.size_ > kBlockSize) return Fail(RESULT_BAD_RESPONSE, 0);
+  if (answer_.size_ < 3 || answer_.size_ > answer_limit_) return Fail(RESULT_BAD_RESPONSE, 0);
   result_ = answer_.status();
   failed_ = false;
   return true;
@@ -123,6 +130,13 @@ size_t Native::FullFrameData() {
 
 int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
                      std::vector<size_t>* frames, ChainRule rule, size_t secret_from) {
+  // The answer frames go into `joined`, which is bounded: they may be as large as the activation
+  // let the card send them (CardAnswer holds all the reader carries).
+  struct LargeAnswers {
+    explicit LargeAnswers(size_t& limit) : limit_(limit) { limit_ = kMaxAnswer; }
+    ~LargeAnswers() { limit_ = kBlockSize; }
+    size_t& limit_;
+  } large(answer_limit_);
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
   const size_t frame = session().frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;

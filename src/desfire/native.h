@@ -20,6 +20,8 @@ namespace vorlex::desfire {
 // Request and answer blocks are 100 bytes at most.
 inline constexpr size_t kBlockSize = 100;
 inline constexpr size_t kMaxParams = kBlockSize - 3;
+// The most the transparent channel delivers: a reader answer's whole payload.
+inline constexpr size_t kMaxAnswer = 251;
 
 // Card statuses the library acts on; every other one goes to the caller as it came.
 inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
@@ -220,6 +222,10 @@ class Native {
     Fail(result, 0);
     return result_;
   }
+  // The card's proof of an authentication did not match the key: RESULT_AUTH_ERROR, also in
+  // ErrorCode, the library's own finding, which GetLastSystemError names on the connection (a card
+  // that refuses returns its own 0xAE, with no such record).
+  int ProofMismatch();
   // A secure answer failed its check: the session ends and the command fails with
   // RESULT_INTEGRITY_ERROR (ErrorCode 0), which is returned.
   int BrokenIntegrity() {
@@ -298,6 +304,8 @@ class Native {
   unsigned char* ErrorCode_;
   int port_;
   CardAnswer answer_;
+  // The longest answer block taken: kBlockSize, but in Transact all the reader carries.
+  size_t answer_limit_ = kBlockSize;
   int result_ = 0;
   bool failed_ = false;
 };

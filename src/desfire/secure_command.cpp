@@ -117,7 +117,10 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
     }
   }
   if (!sound) return native.BrokenIntegrity();
-  if (n > out_size) return native.Refuse(RESULT_BAD_RESPONSE);
+  // A read of a given length that brings other than that many bytes lost some on the way (a frame
+  // cut to fit the reader's answer): never a short success.
+  if (n > out_size || (expected >= 0 && n != static_cast<size_t>(expected)))
+    return native.Refuse(RESULT_BAD_RESPONSE);
   if (n > 0) std::memcpy(out, joined.data(), n);
   *out_n = n;
   return r;

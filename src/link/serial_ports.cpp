@@ -49,13 +49,18 @@ int CloseSerialConnection(int port) {
 
 using namespace vorlex::link;
 
-int OpenCom(int port) {
+namespace {
+
+// Opens and configures the device of an index: the one at `path`, or with none the index's own.
+int OpenDevice(int port, const char* path) {
   if (!IsSerialPort(port)) return RESULT_NO_PORT;
   // A second device on one index would leak the first.
   if (Ports().Serial(port) != vorlex::platform::kNoDevice) return RESULT_PORT_IN_USE;
   vorlex::platform::Handle device = vorlex::platform::kNoDevice;
   int error = 0;
-  switch (vorlex::platform::SerialOpen(port, &device, &error)) {
+  const auto opened = path != nullptr ? vorlex::platform::SerialOpenPath(path, &device, &error)
+                                      : vorlex::platform::SerialOpen(port, &device, &error);
+  switch (opened) {
     case vorlex::platform::OpenResult::kOk:
       // The connection's frames and sessions live from here to its close.
       MakeContext(port);
@@ -69,7 +74,7 @@ int OpenCom(int port) {
   return RESULT_COMM_ERROR;
 }
 
-int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
+int OpenConnection(int port, const char* path, unsigned char* ComAdr, int* PortHandle) {
   if (ComAdr == nullptr || PortHandle == nullptr) return RESULT_BAD_PARAM;
   if (port >= 0 && port < kPortCount && Ports().open[port].load() != 0) return RESULT_PORT_IN_USE;
   if (!IsSerialPort(port)) {
@@ -82,7 +87,7 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
     // A device configured by OpenCom alone is taken over rather than opened a second time.
-    const int r = OpenCom(port);
+    const int r = OpenDevice(port, path);
     opened = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
   // A failed open keeps the reason OpenCom recorded.
@@ -96,6 +101,19 @@ int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
   Ports().open[port].store(1);
   TraceProbe(port);
   return Succeeded(port);
+}
+
+}  // namespace
+
+int OpenCom(int port) { return OpenDevice(port, nullptr); }
+
+int OpenComPort(int port, unsigned char* ComAdr, int* PortHandle) {
+  return OpenConnection(port, nullptr, ComAdr, PortHandle);
+}
+
+int OpenComPortPath(int port, const char* Device, unsigned char* ComAdr, int* PortHandle) {
+  if (Device == nullptr || *Device == '\0') return RESULT_BAD_PARAM;
+  return OpenConnection(port, Device, ComAdr, PortHandle);
 }
 
 int AutoOpenComPort(int* ComPort, unsigned char* ComAdr, int* PortHandle) {

@@ -1,10 +1,14 @@
 #include "link/trace.h"
 
+#include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "link/port_io.h"
 #include "link/state.h"
+#include "vorlex.h"
 
 namespace vorlex::link {
 
@@ -15,6 +19,30 @@ namespace {
 std::mutex& TraceLock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
+}
+
+// The trace files named for port indexes (SetTraceFile); few, so a map under one lock. The count
+// lets a frame on an index with none pass without taking the lock.
+struct NamedTraceFiles {
+  std::mutex lock;
+  std::map<int, std::string> files;
+  std::atomic<int> count{0};
+};
+NamedTraceFiles& Named() {
+  static NamedTraceFiles* named = new NamedTraceFiles;
+  return *named;
+}
+
+// Appends the line to the file named for the port index, when one is.
+void WriteNamedTraceLine(int port, const char* tag, const unsigned char* bytes, int count,
+                         const SecretMask& secret) {
+  NamedTraceFiles& named = Named();
+  if (named.count.load() == 0 || bytes == nullptr) return;
+  std::lock_guard<std::mutex> guard(named.lock);
+  const auto it = named.files.find(port);
+  if (it == named.files.end()) return;
+  const std::string line = TraceLine(platform::Now(), tag, bytes, count, secret);
+  platform::FileAppend(it->second.c_str(), line.data(), line.size());
 }
 
 }  // namespace
@@ -68,6 +96,24 @@ void WriteTraceLine(int count, const char* tag, const unsigned char* bytes, cons
 
 void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count, const SecretMask& secret) {
   if (Ports().trace[port] != 0) WriteTraceLine(count, tag, bytes, secret);
+  WriteNamedTraceLine(port, tag, bytes, count, secret);
 }
 
 }  // namespace vorlex::link
+
+using namespace vorlex::link;
+
+int SetTraceFile(int port, const char* Path) {
+  if (!IsPort(port)) return RESULT_NO_PORT;
+  NamedTraceFiles& named = Named();
+  std::lock_guard<std::mutex> guard(named.lock);
+  if (Path == nullptr || *Path == '\0') {
+    named.files.erase(port);
+  } else {
+    // A file that cannot be written would drop every line without a word.
+    if (!vorlex::platform::FileAppend(Path, "", 0)) return RESULT_BAD_PARAM;
+    named.files[port] = Path;
+  }
+  named.count.store(static_cast<int>(named.files.size()));
+  return RESULT_OK;
+}

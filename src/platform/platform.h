@@ -32,6 +32,8 @@ enum class OpenResult { kOk, kNoDevice, kBadSettings };
 // platform's name for COMn), takes it exclusively and puts the line in raw 19200 8N1. On failure
 // *error is the system's error number (0 when the failure was not the system's: no device named).
 OpenResult SerialOpen(int port, Handle* device, int* error);
+// The same for the device at `path` (UTF-8), whatever the index's mapping says.
+OpenResult SerialOpenPath(const char* path, Handle* device, int* error);
 bool SerialClose(Handle device);
 // Throws away whatever waits in the input and output queues.
 void SerialPurge(Handle device);

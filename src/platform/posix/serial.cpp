@@ -56,7 +56,12 @@ OpenResult SerialOpen(int port, Handle* device, int* error) {
   *error = 0;
   std::string path;
   if (!DevicePath(port, &path)) return OpenResult::kNoDevice;
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  return SerialOpenPath(path.c_str(), device, error);
+}
+
+OpenResult SerialOpenPath(const char* path, Handle* device, int* error) {
+  *error = 0;
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = errno;
     return OpenResult::kNoDevice;

@@ -161,12 +161,8 @@ Arrival WaitForByte(HANDLE h, int ms) {
   return signalled ? Arrival::kByte : Arrival::kQuiet;
 }
 
-}  // namespace
-
-OpenResult SerialOpen(int port, Handle* device, int* error) {
-  *error = 0;
-  std::wstring path;
-  if (!DevicePath(port, &path)) return OpenResult::kNoDevice;
+// Opens and configures the device at `path`, exclusively.
+OpenResult OpenDevice(const std::wstring& path, Handle* device, int* error) {
   // Share mode 0: no other opener, in this process or another, while we hold it.
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OVERLAPPED, nullptr);
@@ -185,6 +181,29 @@ OpenResult SerialOpen(int port, Handle* device, int* error) {
   PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
   *device = reinterpret_cast<Handle>(h);
   return OpenResult::kOk;
+}
+
+}  // namespace
+
+OpenResult SerialOpen(int port, Handle* device, int* error) {
+  *error = 0;
+  std::wstring path;
+  if (!DevicePath(port, &path)) return OpenResult::kNoDevice;
+  return OpenDevice(path, device, error);
+}
+
+OpenResult SerialOpenPath(const char* path, Handle* device, int* error) {
+  *error = 0;
+  // The path comes as UTF-8; the system takes it in UTF-16.
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (n <= 1) {
+    *error = static_cast<int>(n == 0 ? GetLastError() : ERROR_INVALID_NAME);
+    return OpenResult::kNoDevice;
+  }
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), n);
+  wide.resize(static_cast<size_t>(n - 1));
+  return OpenDevice(wide, device, error);
 }
 
 bool SerialClose(Handle device) { return CloseHandle(AsHandle(device)) != 0; }
