@@ -28,6 +28,8 @@ constexpr OptionInfo kOptions[] = {
     {"--text", true, false},        {"--lang", true, false},
     {"--aes-key", true, true},      {"--3k3des-key", true, true},
     {"--comm", true, false},        {"--families", true, false},
+    {"--device", true, false},      {"--trace", true, false},
+    {"--version", false, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

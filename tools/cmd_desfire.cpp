@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "output.h"
 #include "result.h"
+#include "texts.h"
 #include "type_a.h"
 #include "vorlex.h"
 
@@ -20,6 +21,9 @@ constexpr int kCid = 0;
 constexpr unsigned char kDuplicate = 0xDE;
 
 constexpr int kAtsSize = 251;
+// The card's frames as large as the reader's answer carries whole: 128 bytes (FSDI 7), 126 of them
+// passed on (the card's CRC is not); 256-byte frames would not fit its 251 bytes.
+constexpr int kReaderFsdi = 7;
 
 int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
   std::optional<std::vector<unsigned char>> uid;
@@ -30,14 +34,14 @@ int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
       [&](const TypeACard& c) {
         unsigned char ats[kAtsSize] = {}, error = 0;
         return activated = IsIso14443_4(c) &&
-                           Desfire_Rats(link.adr(), kCid, ats, &error, link.port()) == RESULT_OK &&
+                           Desfire_RatsEx(link.adr(), kCid, kReaderFsdi, ats, &error, link.port()) == RESULT_OK &&
                            IsDesfireAts(ats, kAtsSize);
       },
       "DESFire card", card);
   if (e != kExitOk || activated) return e;
-  unsigned char ats[251] = {}, error = 0;
-  const int r = Desfire_Rats(link.adr(), kCid, ats, &error, link.port());
-  return r == RESULT_OK ? kExitOk : Fail("Desfire_Rats", r, kIso14443AError, error);
+  unsigned char ats[kAtsSize] = {}, error = 0;
+  const int r = Desfire_RatsEx(link.adr(), kCid, kReaderFsdi, ats, &error, link.port());
+  return r == RESULT_OK ? kExitOk : Fail("Desfire_RatsEx", r, kIso14443AError, error);
 }
 
 // An AID as typed (3 hex bytes, the card's order) or a file number 0-15.
@@ -195,8 +199,8 @@ int Authenticate(Connection& link, const KeyChoice& choice, int key_no, unsigned
     r = Desfire_Authenticate(link.adr(), kCid, key_no, key, &error, link.port());
   }
   return r == RESULT_OK ? kExitOk
-                        : FailDesfire(std::string(name) + " (key " + std::to_string(key_no) + ")", r,
-                                      r == RESULT_AUTH_ERROR);
+                        : FailAuthentication(std::string(name) + " (key " + std::to_string(key_no) + ")", r,
+                                             r == RESULT_AUTH_ERROR ? SystemReason(link.port()) : "");
 }
 
 // Selects the application and authenticates with key --key-no (default 0) read from stdin.

@@ -2,10 +2,13 @@
 // reader to its ISO15693 mode first, so that it runs on its own whatever mode the reader was left in.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "commands.h"
 #include "hex.h"
 #include "output.h"
+#include "progress.h"
 #include "result.h"
 #include "vicinity.h"
 #include "vorlex.h"
@@ -17,7 +20,7 @@ namespace {
 // State bytes: with the UID, 4-byte blocks; with the UID, 8-byte blocks (the read and write rules
 // agree on these two).
 constexpr unsigned char kUid4ByteBlocks = 0x00, kUid8ByteBlocks = 0x04;
-constexpr int kMaxRecords = 27, kRecordSize = 9;
+constexpr int kMaxRecords = 27, kRecordSize = 9, kMaxAnswerData = 251;
 
 VicinityUid Reversed(const VicinityUid& uid) { return VicinityUid(uid.rbegin(), uid.rend()); }
 
@@ -128,6 +131,77 @@ int SystemInfo(const Args& args, Connection& link) {
   return kExitOk;
 }
 
+bool JsonFile(const std::string& path) { return path.size() > 5 && path.substr(path.size() - 5) == ".json"; }
+
+// The whole tag: its system information for the layout, then every block in as few reads as the
+// reader allows.
+int Dump(const Args& args, Connection& link) {
+  VicinityUid uid;
+  const std::string* uid_text = args.Value("--uid");
+  if (uid_text != nullptr && !ParseVicinityUid(args, *uid_text, uid)) return kExitUsage;
+  if (uid_text != nullptr) {
+    if (const int e = SwitchTo15693(link)) return e;
+  } else {
+    std::vector<VicinityTag> tags;
+    if (const int e = InventoryTags(link, tags)) return e;
+    if (tags.empty()) {
+      Note("no ISO15693 tag in the field");
+      return kExitFailure;
+    }
+    uid = tags.front().uid;
+  }
+  VicinityLayout layout;
+  if (const int e = ReadLayout(link, uid, layout)) return e;
+  const auto size = static_cast<std::size_t>(layout.block_size);
+  std::vector<unsigned char> data(static_cast<std::size_t>(layout.blocks) * size), security(layout.blocks);
+  bool multiple = true;
+  {
+    Progress progress("iso15693-dump", layout.blocks, "blocks");
+    if (const int e = ReadVicinityBlocks(link, uid, 0, layout.blocks, layout.block_size, multiple, data.data(),
+                                         security.data(), [&](int done) { progress.Update(done); }))
+      return e;
+  }
+  const Record tag = TagRecord(args, uid).Int("blocks", layout.blocks).Int("block_size", layout.block_size);
+  if (args.positional.empty()) {
+    Emit(tag, "UID " + ShownUid(args, uid) + "  " + std::to_string(layout.blocks) + " blocks of " +
+                  std::to_string(layout.block_size) + " bytes");
+    for (int b = 0; b < layout.blocks; ++b) {
+      const unsigned char* d = data.data() + static_cast<std::size_t>(b) * size;
+      const bool locked = (security[b] & 0x01) != 0;
+      Emit(Record().Int("block", b).Hex("data", d, size).Int("security", security[b]).Bool("locked", locked),
+           "block " + std::to_string(b) + (b < 10 ? "   " : b < 100 ? "  " : " ") + " " + Hex(d, size) + "  \"" +
+               Printable(d, size) + "\"" + (locked ? "  locked" : ""));
+    }
+    return kExitOk;
+  }
+  const std::string& path = args.positional[0];
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (JsonFile(path)) {
+    nlohmann::ordered_json j = {{"family", "ISO15693"},
+                                {"uid", ShownUid(args, uid)},
+                                {"uid_wire", WireUid(uid)},
+                                {"block_size", layout.block_size}};
+    nlohmann::ordered_json blocks = nlohmann::ordered_json::object(), locked = nlohmann::ordered_json::array();
+    for (int b = 0; b < layout.blocks; ++b) {
+      blocks[std::to_string(b)] = Hex(data.data() + static_cast<std::size_t>(b) * size, size);
+      if (security[b] & 0x01) locked.push_back(b);
+    }
+    j["blocks"] = blocks;
+    j["locked"] = locked;
+    out << j.dump(2) << "\n";
+  } else {
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  out.close();
+  if (!out) {
+    Note("cannot write " + path);
+    return kExitFailure;
+  }
+  Emit(Record(tag).Str("file", path),
+       std::to_string(layout.blocks) + " blocks of " + std::to_string(layout.block_size) + " bytes written to " + path);
+  return kExitOk;
+}
+
 #define VORLEX_UID_HELP                                                                              \
   "UID: the 8 hex bytes as inventory lists them, most significant first (E0 ...; quote them when\n"  \
   "they contain spaces); with --wire-order in the order the reader sends them (E0 last), which is\n" \
@@ -202,6 +276,35 @@ int ReadVicinityBlock(Connection& link, const VicinityUid& uid, int block, int s
   return r == RESULT_OK ? kExitOk : Fail("ReadSingleBlock", r, kIso15693Error, error);
 }
 
+int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size, bool& multiple,
+                       unsigned char* data, unsigned char* security, const std::function<void(int)>& done) {
+  // One answer carries 251 bytes: a security status byte and the data of each block.
+  const int most = kMaxAnswerData / (1 + size);
+  unsigned char status[kMaxAnswerData];
+  for (int at = 0; at < count;) {
+    VicinityUid u = uid;
+    unsigned char* out = data + static_cast<std::size_t>(at) * static_cast<std::size_t>(size);
+    unsigned char* sec = security != nullptr ? security + at : status;
+    if (multiple) {
+      unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, error = 0;
+      const int n = std::min(most, count - at);
+      const int r = ReadMultipleBlock(link.adr(), &state, u.data(), first + at, n, sec, out, &error, link.port());
+      if (r == RESULT_OK) {
+        at += n;
+        if (done) done(at);
+        continue;
+      }
+      // The tag has no multiple-block read (or not this one): one block at a time then.
+      const bool unsupported = r == kIso15693Error && (error == 0x01 || error == 0x02 || error == 0x03);
+      if (!unsupported) return Fail("ReadMultipleBlock (block " + std::to_string(first + at) + ")", r, kIso15693Error, error);
+      multiple = false;
+    }
+    if (const int e = ReadVicinityBlock(link, uid, first + at, size, out, sec)) return e;
+    if (done) done(++at);
+  }
+  return kExitOk;
+}
+
 int WriteVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size,
                        const unsigned char* data) {
   VicinityUid u = uid;
@@ -242,6 +345,19 @@ std::vector<Command> Iso15693Commands() {
        3,
        3,
        WriteBlock},
+      {"iso15693-dump",
+       "[FILE] [--uid UID] [--wire-order]",
+       "read a whole ISO15693 tag",
+       "Reads every block of the first ISO15693 tag in the field (or the one --uid names; " 
+       "UID as for\nsysinfo), in multiple-block reads where the tag takes them. Without FILE each block "
+       "is printed\n(with --json one object a block, after the tag's); FILE ending in .json: {\"family\", "
+       "\"uid\",\n\"uid_wire\", \"block_size\", \"blocks\": {\"0\": \"hex\", ...}, \"locked\": [block numbers]};"
+       " any other name:\nthe binary form, every block's bytes in order.",
+       {"--uid", "--wire-order"},
+       true,
+       0,
+       1,
+       Dump},
       {"sysinfo",
        "UID [--wire-order]",
        "an ISO15693 tag's system information",

@@ -11,6 +11,7 @@
 #include "hex.h"
 #include "keys.h"
 #include "output.h"
+#include "progress.h"
 #include "result.h"
 #include "type_a.h"
 #include "vorlex.h"
@@ -59,7 +60,7 @@ class Session {
     unsigned char error = 0;
     for (std::size_t i = 0; i < keys_.all().size(); ++i) {
       if (i > 0)  // a failed authentication leaves the card idle: wake it again
-        if (const int e = Activate()) return e;
+        if (const int e = Wake()) return e;
       std::vector<unsigned char> key = keys_.all()[i];
       r = ISO14443AAuthKey(link_.adr(), key_b ? kKeyB : kKeyA, block, key.data(), &error, link_.port());
       std::memset(key.data(), 0, key.size());
@@ -78,12 +79,19 @@ class Session {
   // After a failed sector (a dump goes on with the next): the card must be activated again.
   int Recover() {
     open_sector_ = -1;
-    return Activate();
+    return Wake();
   }
 
   const TypeACard& card() const { return card_; }
 
  private:
+  // The card found before, woken and selected by its UID (two requests for a 4-byte UID); a full
+  // activation when that fails.
+  int Wake() {
+    if (card_.uid.empty() || Reselect(link_, card_).name != nullptr) return Activate();
+    return kExitOk;
+  }
+
   int Activate() {
     // Once found, the same card again (a failed authentication leaves it idle).
     const std::vector<unsigned char> keep = uid_ ? *uid_ : card_.uid;
@@ -212,7 +220,8 @@ int MifareDump(const Args& args, Connection& link) {
   std::vector<unsigned char> image(static_cast<std::size_t>(blocks) * kBlockSize, 0);
   std::map<int, bool> read;
   int unread = 0;
-  for (int sector = 0; FirstBlock(sector) < blocks; ++sector) {
+  Progress progress("mifare-dump", SectorOf(blocks - 1) + 1, "sectors");
+  for (int sector = 0; FirstBlock(sector) < blocks; progress.Update(++sector)) {
     if (s.Open(FirstBlock(sector)) != kExitOk) {
       unread += TrailerOf(sector) - FirstBlock(sector) + 1;
       if (const int e = s.Recover()) return e;
@@ -300,7 +309,9 @@ int MifareRestore(const Args& args, Connection& link) {
                                         "; the card ends at block " +
                                         std::to_string(BlockCount(s.card()) - 1) + ": nothing written");
   int written = 0, skipped = 0;
+  Progress progress("mifare-restore", static_cast<long>(blocks.size()), "blocks");
   for (const auto& [b, data] : blocks) {
+    progress.Update(written + skipped);
     if (b == 0 || (IsTrailer(b) && !trailers)) {  // the manufacturer block is read-only
       ++skipped;
       continue;

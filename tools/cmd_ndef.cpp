@@ -19,6 +19,9 @@ namespace {
 
 constexpr unsigned char kMagic = 0xE1, kMagicLarge = 0xE2;
 constexpr int kPageSize = 4, kCcPage = 3, kFirstDataPage = 4;
+constexpr unsigned char kNullTlv = 0x00, kNdefTlv = 0x03, kTerminatorTlv = 0xFE;
+// A Type 5 tag's capability container (4 or 8 bytes) and the first TLV's head after it.
+constexpr std::size_t kHeadBytes = 12;
 
 // One NDEF tag: where its data area lies and how to read and write it in its own units.
 class NdefTag {
@@ -125,9 +128,14 @@ class Type5Tag : public NdefTag {
   std::size_t area_size() const override { return size_; }
 
   int Open(bool for_write, bool quiet) override {
-    if (const int e = ReadLayout(link_, uid_, layout_)) return e;
-    std::vector<unsigned char> cc;
-    if (const int e = ReadBytes(0, 8, cc)) return e;
+    if (!layout_known_) {
+      if (const int e = ReadLayout(link_, uid_, layout_)) return e;
+      layout_known_ = true;
+    }
+    // The capability container and the head of the data area (the first TLV's type and length)
+    // in one read.
+    if (const int e = Fetch(kHeadBytes)) return e;
+    const unsigned char* cc = memory_.data();
     if (cc[0] != kMagic && cc[0] != kMagicLarge)
       return Refuse("the tag " + uid() + " is not NDEF-formatted (no capability container)", quiet);
     if ((cc[1] >> 6) > 1) return Refuse("the tag's NDEF mapping version is newer than the tool reads", quiet);
@@ -138,10 +146,37 @@ class Type5Tag : public NdefTag {
     const std::size_t units = cc[2] != 0 ? cc[2] : (static_cast<std::size_t>(cc[6]) << 8 | cc[7]);
     const std::size_t memory = static_cast<std::size_t>(layout_.blocks * layout_.block_size);
     size_ = std::min(units * 8, memory > cc_size_ ? memory - cc_size_ : 0);
+    // Byte 3 bit 0: the tag takes multiple-block reads.
+    multiple_ = multiple_ && (cc[3] & 0x01) != 0;
     return kExitOk;
   }
 
-  int ReadArea(std::vector<unsigned char>& area) override { return ReadBytes(cc_size_, size_, area); }
+  // The TLVs up to the end of the NDEF message's: their lengths say how far to read, so the rest
+  // of the area stays unread.
+  int ReadArea(std::vector<unsigned char>& area) override {
+    std::size_t at = 0;  // in the area
+    for (;;) {
+      if (at >= size_) break;
+      if (const int e = Fetch(cc_size_ + std::min(size_, at + 4))) return e;
+      const unsigned char type = Byte(at);
+      if (type == kNullTlv) {
+        ++at;
+        continue;
+      }
+      if (type == kTerminatorTlv || at + 1 >= size_) break;
+      std::size_t length = Byte(at + 1), head = 2;
+      if (length == 0xFF && at + 3 < size_) {
+        length = static_cast<std::size_t>(Byte(at + 2)) << 8 | Byte(at + 3);
+        head = 4;
+      }
+      at = std::min(size_, at + head + length);
+      if (type == kNdefTlv) break;
+    }
+    if (const int e = Fetch(cc_size_ + at)) return e;
+    area.assign(memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_),
+                memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_ + at));
+    return kExitOk;
+  }
 
   int WriteArea(const std::vector<unsigned char>& bytes) override {
     const std::size_t bs = static_cast<std::size_t>(layout_.block_size);
@@ -169,30 +204,44 @@ class Type5Tag : public NdefTag {
       if (const int e = write(image, b)) return e;
     for (std::size_t b = first_block; b <= length_block; ++b)
       if (const int e = write(image, b)) return e;
+    memory_.clear();  // what was read is no longer what the tag holds
     return kExitOk;
   }
 
  private:
   int ReadBytes(std::size_t from, std::size_t n, std::vector<unsigned char>& out) {
-    out.clear();
-    const std::size_t bs = static_cast<std::size_t>(layout_.block_size);
-    for (std::size_t b = from / bs;
-         out.size() < n + from % bs && b < static_cast<std::size_t>(layout_.blocks); ++b) {
-      unsigned char data[8], security = 0;
-      if (const int e =
-              ReadVicinityBlock(link_, uid_, static_cast<int>(b), layout_.block_size, data, &security))
-        return e;
-      out.insert(out.end(), data, data + bs);
-    }
-    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), from % bs)));
-    out.resize(n, 0);
+    if (const int e = Fetch(from + n)) return e;
+    out.assign(memory_.begin() + static_cast<std::ptrdiff_t>(from),
+               memory_.begin() + static_cast<std::ptrdiff_t>(from + n));
     return kExitOk;
+  }
+
+  // The tag's memory from block 0 up to at least `n` bytes (or its end) in memory_, the blocks not
+  // yet read in as few reads as the tag takes.
+  int Fetch(std::size_t n) {
+    const std::size_t bs = static_cast<std::size_t>(layout_.block_size);
+    const std::size_t total = static_cast<std::size_t>(layout_.blocks);
+    const std::size_t have = memory_.size() / bs, want = std::min(total, (n + bs - 1) / bs);
+    if (want <= have) return kExitOk;
+    std::vector<unsigned char> blocks((want - have) * bs);
+    if (const int e = ReadVicinityBlocks(link_, uid_, static_cast<int>(have), static_cast<int>(want - have),
+                                         layout_.block_size, multiple_, blocks.data(), nullptr))
+      return e;
+    memory_.insert(memory_.end(), blocks.begin(), blocks.end());
+    return kExitOk;
+  }
+  unsigned char Byte(std::size_t area_offset) const {
+    const std::size_t i = cc_size_ + area_offset;
+    return i < memory_.size() ? memory_[i] : 0;
   }
 
   const Args& args_;
   Connection& link_;
   VicinityUid uid_;
   VicinityLayout layout_;
+  bool layout_known_ = false;
+  bool multiple_ = true;               // the tag takes multiple-block reads (its CC says so)
+  std::vector<unsigned char> memory_;  // the blocks read, from block 0 on
   std::size_t cc_size_ = 4, size_ = 0;
 };
 

@@ -78,10 +78,19 @@ int Rf(const Args& args, Connection& link) {
 int Pattern(const Args& args, Connection& link, const char* function, const char* what,
             int(VORLEX_CALL* set)(unsigned char*, int, int, int, int)) {
   int p[3];
-  for (int i = 0; i < 3; ++i) {
-    const auto v = NumberArg(args, args.positional[i], "a pattern byte (0-255)", 0, 255);
-    if (!v) return kExitUsage;
-    p[i] = *v;
+  if (args.positional.size() == 1) {  // the three bytes in hex, as every byte string is typed
+    const auto bytes = ParseHex(args.positional[0]);
+    if (!bytes || bytes->size() != 3)
+      return UsageError(args.command, "the pattern is 3 hex bytes (\"0A 05 02\") or three numbers 0-255");
+    for (int i = 0; i < 3; ++i) p[i] = (*bytes)[static_cast<std::size_t>(i)];
+  } else if (args.positional.size() == 3) {
+    for (int i = 0; i < 3; ++i) {
+      const auto v = NumberArg(args, args.positional[i], "a pattern byte (0-255 or 0xNN)", 0, 255);
+      if (!v) return kExitUsage;
+      p[i] = *v;
+    }
+  } else {
+    return UsageError(args.command, "the pattern is 3 hex bytes (\"0A 05 02\") or three numbers 0-255");
   }
   if (const int e = link.Connect()) return e;
   const int r = set(link.adr(), p[0], p[1], p[2], link.port());
@@ -132,21 +141,23 @@ std::vector<Command> ReaderCommands() {
        Mode},
       {"rf", "on|off", "switch the RF field", "", {}, true, 1, 1, Rf},
       {"led",
-       "P1 P2 P3",
+       "HEX | P1 P2 P3",
        "set the LED pattern",
-       "The three bytes (0-255, or 0xNN) go to the reader unchanged; their meaning is the reader's.",
+       "The three pattern bytes as hex (\"0A 05 02\", \"0A0502\"), or as three numbers (decimal, or\n"
+       "0xNN). They go to the reader unchanged; their meaning is the reader's.",
        {},
        true,
-       3,
+       1,
        3,
        Led},
       {"beep",
-       "P1 P2 P3",
+       "HEX | P1 P2 P3",
        "set the beeper pattern",
-       "The three bytes (0-255, or 0xNN) go to the reader unchanged; their meaning is the reader's.",
+       "The three pattern bytes as hex (\"0A 05 02\", \"0A0502\"), or as three numbers (decimal, or\n"
+       "0xNN). They go to the reader unchanged; their meaning is the reader's.",
        {},
        true,
-       3,
+       1,
        3,
        Beep},
       {"scantime",

@@ -29,10 +29,16 @@ std::string TypeBText(const TypeBCard& c) {
 }
 
 int TypeBInfo(const Args&, Connection& link) {
-  return TypeBWalk(link, [](const TypeBCard& c) {
-    Emit(TypeBRecord(c), TypeBText(c));
-    return false;
-  });
+  int found = 0;
+  if (const int e = TypeBWalk(link, [&](const TypeBCard& c) {
+        ++found;
+        Emit(TypeBRecord(c), TypeBText(c));
+        return false;
+      }))
+    return e;
+  if (found > 0) return kExitOk;
+  Note("no ISO14443B card in the field");
+  return kExitFailure;
 }
 
 int TypeBSend(const Args& args, Connection& link) {

@@ -33,6 +33,7 @@ std::vector<Command> ApduCommands();
 std::vector<Command> DesfireCommands();
 std::vector<Command> NdefCommands();
 std::vector<Command> TraceCommands();
+std::vector<Command> ListCommands();
 
 // A number argument within [low, high]; on failure prints a usage error for the command naming
 // `what` and returns nothing (the caller returns kExitUsage).

@@ -11,6 +11,7 @@ namespace cli {
 
 std::string Target::Name() const {
   if (tcp) return ip + ":" + std::to_string(tcp_port);
+  if (!device.empty()) return device;
   // The device the library opens for COMn, so that a failure names what was tried.
   const std::string com_name = "COM" + std::to_string(com), variable = "VORLEX_" + com_name;
   const char* device = std::getenv(variable.c_str());
@@ -23,7 +24,17 @@ std::string ParseTarget(const Args& args, Target& out) {
   const std::string* com = args.Value("--com");
   const std::string* tcp = args.Value("--tcp");
   const std::string* adr = args.Value("--adr");
+  const std::string* device = args.Value("--device");
   if (com != nullptr && tcp != nullptr) return "--com and --tcp name two connections; give one";
+  if (device != nullptr && tcp != nullptr) return "--device and --tcp name two connections; give one";
+  if (device != nullptr) {
+    if (device->empty()) return "--device needs the serial device's path, e.g. /dev/ttyUSB0";
+    out.device = *device;
+  }
+  if (const std::string* trace = args.Value("--trace")) {
+    if (trace->empty()) return "--trace needs a file name";
+    out.trace = *trace;
+  }
   if (com != nullptr) {
     const auto n = ParseNumber(*com, 1, 255);
     if (!n) return "--com needs a port number 1-255";
@@ -49,19 +60,29 @@ std::string ParseTarget(const Args& args, Target& out) {
 }
 
 Connection::~Connection() {
-  if (port_ < 0) return;
-  if (target_.tcp)
-    CloseNetPort(port_);
-  else
-    CloseSpecComPort(port_);
+  if (port_ >= 0) {
+    if (target_.tcp)
+      CloseNetPort(port_);
+    else
+      CloseSpecComPort(port_);
+  }
+  if (!target_.trace.empty()) SetTraceFile(target_.tcp ? target_.tcp_port : target_.com, nullptr);
 }
 
 int Connection::Connect() {
   if (port_ >= 0) return kExitOk;
+  const int index = target_.tcp ? target_.tcp_port : target_.com;
+  // Named before the open, so that the probe is in the trace too.
+  if (!target_.trace.empty() && SetTraceFile(index, target_.trace.c_str()) != RESULT_OK) {
+    const std::string file = target_.trace;
+    target_.trace.clear();
+    return UsageError("", "--trace: cannot write " + file);
+  }
   int handle = -1;
   unsigned char adr = 0xFF;
   const int result = target_.tcp ? OpenNetPort(target_.tcp_port, target_.ip.c_str(), &adr, &handle)
-                                 : OpenComPort(target_.com, &adr, &handle);
+                     : !target_.device.empty() ? OpenComPortPath(target_.com, target_.device.c_str(), &adr, &handle)
+                                               : OpenComPort(target_.com, &adr, &handle);
   if (result != RESULT_OK)
     return FailOpen("opening the reader on " + target_.Name(), result,
                     SystemReason(target_.tcp ? target_.tcp_port : target_.com));

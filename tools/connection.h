@@ -13,11 +13,13 @@ struct Target {
   int com = 1;               // serial: the port index 1-255
   std::string ip;            // network: dotted IPv4
   int tcp_port = 0;          // network: 1024-65535, also the port index
+  std::string device;        // --device: the serial device's path, opened under index com; "" none
   int adr = -1;              // --adr: the address to use instead of the one the probe found; -1 none
-  std::string Name() const;  // "COM1 (/dev/pts/3)" or "192.168.0.7:6000"
+  std::string trace;         // --trace: the file the run's trace lines go to; "" none
+  std::string Name() const;  // "COM1 (/dev/pts/3)", "/dev/ttyUSB0" or "192.168.0.7:6000"
 };
 
-// Reads --com, --tcp and --adr. Returns "" or what is wrong with them.
+// Reads --com, --device, --tcp, --adr and --trace. Returns "" or what is wrong with them.
 std::string ParseTarget(const Args& args, Target& out);
 
 // The connection of one run. A command opens it once its own arguments have passed, so that a

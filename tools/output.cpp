@@ -9,6 +9,7 @@ namespace cli {
 namespace {
 
 bool json_output = false;
+std::string json_command;
 
 // The length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
@@ -50,6 +51,7 @@ std::string JsonString(std::string_view text) {
 }
 
 void Record::Key(std::string_view key) {
+  keys_.emplace_back(key);
   if (!body_.empty()) body_ += ',';
   body_ += JsonString(key) + ':';
 }
@@ -82,11 +84,31 @@ Record& Record::Raw(std::string_view key, std::string_view json) {
   return *this;
 }
 
+bool Record::Has(std::string_view key) const {
+  for (const std::string& k : keys_)
+    if (k == key) return true;
+  return false;
+}
+
 bool JsonOutput() { return json_output; }
-void SetJsonOutput(bool on) { json_output = on; }
+void SetJsonOutput(bool on, std::string command) {
+  json_output = on;
+  json_command = std::move(command);
+}
+
+void EmitJson(const char* kind, const Record& record) {
+  Record line;
+  line.Str("command", json_command).Str("kind", kind);
+  const std::string head = line.Json(), body = record.Json();
+  // {"command":..,"kind":..} and the record's fields in one object.
+  std::printf("%s%s%s\n", head.substr(0, head.size() - 1).c_str(), body.size() > 2 ? "," : "",
+              body.substr(1).c_str());
+  std::fflush(stdout);
+}
 
 void Emit(const Record& record, const std::string& text) {
-  std::printf("%s\n", json_output ? record.Json().c_str() : text.c_str());
+  if (json_output) return EmitJson(record.Has("event") ? kKindEvent : kKindResult, record);
+  std::printf("%s\n", text.c_str());
   std::fflush(stdout);
 }
 

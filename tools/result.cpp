@@ -84,7 +84,7 @@ int Fail(const std::string& what, int result, int card_error_status, unsigned ch
     Record r = FailureRecord(what, result);
     if (card != nullptr)
       r.Int("error_code", error_code).Str("error_text", CardErrorText(card->family, error_code));
-    std::printf("%s\n", r.Json().c_str());
+    EmitJson(kKindError, r);
   } else if (card != nullptr) {
     const std::string text = CardErrorText(card->family, error_code);
     std::fprintf(stderr, "vorlex: %s: %s (status %s), error code %s%s\n", what.c_str(), card->name,
@@ -103,10 +103,30 @@ int FailDesfire(const std::string& what, int status, bool card_first) {
   if (JsonOutput()) {
     Record r;
     r.Str("error", what).Int("result", status).Str("name", "DESFire status").Str("text", text);
-    std::printf("%s\n", r.Json().c_str());
+    EmitJson(kKindError, r);
   } else {
     std::fprintf(stderr, "vorlex: %s: DESFire status %s%s\n", what.c_str(), Hex2(status).c_str(),
                  text.empty() ? "" : (" (" + text + ")").c_str());
+  }
+  return kExitFailure;
+}
+
+int FailAuthentication(const std::string& what, int status, const std::string& library_reason) {
+  if (status != RESULT_AUTH_ERROR) return FailDesfire(what, status);
+  const bool card = library_reason.empty();
+  const std::string text = card ? CardErrorText(CardFamily::kDesfire, status) : ResultText(status);
+  if (JsonOutput()) {
+    Record r;
+    r.Str("error", what).Int("result", status).Str("name", card ? "DESFire status" : "RESULT_AUTH_ERROR");
+    r.Str("text", text).Str("side", card ? "card" : "library");
+    if (!card) r.Str("reason", library_reason);
+    EmitJson(kKindError, r);
+  } else if (card) {
+    std::fprintf(stderr, "vorlex: %s: DESFire status 0xAE (%s): the card refused the key\n", what.c_str(),
+                 text.c_str());
+  } else {
+    std::fprintf(stderr, "vorlex: %s: RESULT_AUTH_ERROR (0xAE): %s: the library refused the card\n",
+                 what.c_str(), library_reason.c_str());
   }
   return kExitFailure;
 }
@@ -115,7 +135,7 @@ int FailOpen(const std::string& what, int result, const std::string& reason) {
   if (JsonOutput()) {
     Record r = FailureRecord(what, result);
     if (!reason.empty()) r.Str("reason", reason);
-    std::printf("%s\n", r.Json().c_str());
+    EmitJson(kKindError, r);
   } else {
     std::fprintf(stderr, "vorlex: %s: %s%s\n", what.c_str(), reason.empty() ? "" : (reason + ": ").c_str(),
                  DescribeResult(result).c_str());
@@ -131,8 +151,7 @@ int UsageError(const std::string& command, const std::string& message) {
 
 void Note(const std::string& message) {
   if (JsonOutput()) {
-    std::printf("%s\n", Record().Str("note", message).Json().c_str());
-    std::fflush(stdout);
+    EmitJson(kKindNote, Record().Str("note", message));
   } else {
     std::fprintf(stderr, "vorlex: %s\n", message.c_str());
   }

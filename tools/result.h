@@ -29,6 +29,11 @@ int Fail(const std::string& what, int result, int card_error_status = -1, unsign
 // (an authentication's 0xAE is the card's refusal or its proof failing: a wrong key either way).
 int FailDesfire(const std::string& what, int status, bool card_first = false);
 
+// A DESFire authentication's failure. With RESULT_AUTH_ERROR (0xAE) it says which side refused:
+// the card (its own status 0xAE: a wrong key), or the library (`library_reason` not empty: the
+// card's proof failed the library's check); "side" says so in JSON.
+int FailAuthentication(const std::string& what, int status, const std::string& library_reason);
+
 // A connection that could not be opened: the result, and the system's reason when it gave one.
 // Returns kExitConnection.
 int FailOpen(const std::string& what, int result, const std::string& reason);

@@ -77,7 +77,24 @@ key1=$'A0A1A2A3A4A5\n'          # sector 1 of the 1K card; factory key FF FF FF 
 
 check info 0 'address +0x00' -- info
 check info-scan-time 0 'scan time +10 \(1000 ms\)' -- info
-check info-json 0 '^\{"connection":"COM1 .*"address":0,.*"scan_time":10\}$' -- info --json
+check info-json 0 '^\{"command":"info","kind":"result","connection":"COM1 .*"address":0,.*"scan_time":10\}$' -- info --json
+check version 0 '^vorlex [0-9]+\.[0-9]+\.[0-9]+ \(library [0-9]+\.[0-9]+\.[0-9]+\)$' -- --version
+check version-json 0 '^\{"command":"version","kind":"result","version":"[0-9.]+","library":"[0-9.]+"\}$' -- --version --json
+# A serial device by its path, under any index; the readers of the machine by their devices.
+check device 0 "connection +$VORLEX_COM1" -- info --device "$VORLEX_COM1" --com 7
+check device-missing 3 'opening the reader on /nonexistent/tty: the serial device could not be opened' -- info --device /nonexistent/tty
+check device-and-tcp 2 '--device and --tcp name two connections' -- info --device /dev/null --tcp 127.0.0.1:6000
+check list 0 "^$VORLEX_COM1  address 0x00  reader type 0x76  COM1 \(VORLEX_COM1\)$" -- list
+check list-json 0 "^\{\"command\":\"list\",\"kind\":\"result\",\"device\":\"$VORLEX_COM1\",\"address\":0,\"info_byte\":118,\"com\":1\}$" -- list --json
+# --trace: the run's frames into a file, no writelog.txt, keys masked as in the trace log.
+input=$key1 check trace-option 0 'block 4' -- mifare-read 4 --trace run.trace
+result trace-option-file "$(grep -q '\]; W ; 05 FF 00 00 85 AB ; ' run.trace && grep -q '\*\* \*\* \*\* \*\* \*\* \*\*' run.trace &&
+  ! grep -q 'A0 A1 A2 A3 A4 A5' run.trace && ! ls ./*.log >/dev/null 2>&1 && echo 1)" "$(cat run.trace)"
+check trace-unwritable 2 '--trace: cannot write /nonexistent/run.trace' -- info --trace /nonexistent/run.trace
+# LED and beeper patterns: hex like every byte string, or three numbers.
+check led-hex 0 'LED pattern 0A 05 02 set' -- led "0A 05 02"
+check beep-numbers 0 'beeper pattern 0A 05 02 set' -- beep 10 5 0x02
+check led-short 2 'the pattern is 3 hex bytes' -- led 0A05
 check inventory 0 "DSFID 00  UID $tag4" -- inventory
 check inventory-wire 0 "DSFID 00  UID $tag4_wire" -- inventory --wire-order
 check inventory-json 0 "\"uid\":\"$tag4\",\"uid_wire\":\"$tag4_wire\",\"dsfid\":0" -- inventory --json
@@ -91,6 +108,21 @@ check read-block-8 0 'block 20  01 02 03 04 05 06 07 08' -- read-block $tag8 20 
 check locked-block 1 'ISO15693 tag error \(status 0x0F\), error code 0x12: locked' -- write-block $tag8 0 0102030405060708
 check locked-block-json 1 '"result":15,"name":"ISO15693 tag error",.*"error_code":18,"error_text":"locked' -- write-block $tag8 0 0102030405060708 --json
 check sysinfo 0 'memory +32 blocks of 8 bytes' -- sysinfo $tag8
+# Whole tags in multiple-block reads: the mode switch, the system information and two reads for 32
+# blocks of 8 bytes (27 and 5 a read).
+check iso15693-dump 0 'block 3    54 79 70 65 20 35 FE 00  "Type 5.."' -- iso15693-dump --uid $tag8 --trace dump.trace
+result iso15693-dump-requests "$([ "$(grep -c '\]; W ; ' dump.trace)" = 5 ] && echo 1)" "$(cat dump.trace)"
+check iso15693-dump-first 0 '^UID E0 04 01 00 67 45 23 01  28 blocks of 4 bytes' -- iso15693-dump --uid "$tag4"
+check iso15693-dump-json 0 '^\{"command":"iso15693-dump","kind":"result","block":0,"data":"E1 40 00 01 00 00 00 1F","security":1,"locked":true\}$' -- iso15693-dump --uid $tag8 --json
+check iso15693-dump-bin 0 '32 blocks of 8 bytes written to tag.bin' -- iso15693-dump tag.bin --uid $tag8
+result iso15693-dump-bin-size "$([ "$(wc -c <tag.bin)" = 256 ] && echo 1)" "$(ls -l tag.bin)"
+check iso15693-dump-file-json 0 'written to tag.json' -- iso15693-dump tag.json --uid "$tag4"
+result iso15693-dump-file-json-blocks "$(grep -q '"27": "00 00 00 00"' tag.json && grep -q '"locked": \[\]' tag.json && echo 1)" "$(cat tag.json)"
+if out=$(script -qc "$cli iso15693-dump --uid $tag8" /dev/null 2>&1); then  # progress only on a terminal
+  result iso15693-dump-progress "$(grep -q 'iso15693-dump: 27 of 32 blocks' <<<"$out" && echo 1)" "$out"
+fi
+result iso15693-dump-no-progress-piped "$("$cli" iso15693-dump --uid $tag8 2>&1 | grep -q 'of 32 blocks' || echo 1)" ""
+
 check wrong-mode-status 1 'reader status 0x04' -- read-block "$tag4" 2 --size 8
 
 # Scan: every card of the default deck, one line each.
@@ -103,7 +135,7 @@ for card in "ISO15693   $tag4  DSFID 00" "ISO15693   E0 07 10 00 D4 C3 B2 A1  DS
   check "scan: $card" 0 "$card" -- scan
 done
 out=$("$cli" scan --json </dev/null)
-lines=$(grep -c '^{"family":"[^"]*","uid":"[0-9A-F ]*"' <<<"$out")
+lines=$(grep -c '^{"command":"scan","kind":"result","family":"[^"]*","uid":"[0-9A-F ]*"' <<<"$out")
 result scan-json "$([ "$lines" = 13 ] && [ "$(wc -l <<<"$out")" = 13 ] && echo 1)" "$out"
 check scan-families 0 '^3 cards$' -- scan --families iso15693,icode-uid
 check scan-bad-family 2 'families is a comma-separated list' -- scan --families iso14443c
@@ -119,7 +151,7 @@ input=$key1 check mifare-read-back 0 '"from the cli' -- mifare-read 4
 input=$key1 check mifare-trailer-refused 2 'sector trailer' -- mifare-write 7 "A0 A1 A2 A3 A4 A5 FF 07 80 69 B0 B1 B2 B3 B4 B5"
 input=$key1 check mifare-bad-trailer 2 'access bits disagree' -- mifare-write 7 "A0 A1 A2 A3 A4 A5 FF 07 81 69 B0 B1 B2 B3 B4 B5" --write-trailers
 input=$key1 check mifare-value-inc 0 'block 5  value 110' -- mifare-value 5 inc 10
-input=$key1 check mifare-value-json 0 '^\{"block":5,"value":110\}$' -- mifare-value 5 get --json
+input=$key1 check mifare-value-json 0 '^\{"command":"mifare-value","kind":"result","block":5,"value":110\}$' -- mifare-value 5 get --json
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump 0 '64 blocks written to dump.bin' -- mifare-dump dump.bin
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks written to dump.json' -- mifare-dump dump.json
 # Without sector 1's key: the JSON form leaves its blocks out, the binary form is not written at all.
@@ -153,7 +185,8 @@ check desfire-info-files 0 '"aid":"01 02 03","file":1,"type":"standard",.*"size"
 zero=$'00000000000000000000000000000000\n'
 input=$zero check desfire-write 0 '5 bytes written to file 1' -- desfire-write 010203 1 48656C6C6F
 input=$zero check desfire-read 0 '^48 65 6C 6C 6F 00' -- desfire-read 010203 1
-input=$'11111111111111111111111111111111\n' check desfire-wrong-key 1 '0xAE' -- desfire-read 010203 1
+input=$'11111111111111111111111111111111\n' check desfire-wrong-key 1 '0xAE.*: the card refused the key' -- desfire-read 010203 1
+input=$'11111111111111111111111111111111\n' check desfire-wrong-key-json 1 '"side":"card"' -- desfire-read 010203 1 --json
 long=$(printf '%02X' $(seq 0 149))  # 150 bytes: more than one write and one read carry
 check desfire-mkfile-large 0 'file 2: 200 bytes' -- desfire-mkfile 010203 2 200
 input=$zero check desfire-write-chunks 0 '150 bytes written' -- desfire-write 010203 2 "$long"
@@ -176,7 +209,7 @@ ev1data=$(printf '%02X' $(seq 0 255) $(seq 0 43))  # 300 bytes
 ev1text=$(sed 's/../& /g; s/ $//' <<<"$ev1data")
 input=$aes$'\n' check desfire-ev1-write-enc 0 '300 bytes written to file 1' -- desfire-write --com 6 A1A2A3 1 "$ev1data" --aes-key -
 input=$aes$'\n' check desfire-ev1-read-enc 0 "^$ev1text  " -- desfire read --com 6 A1A2A3 1 --aes-key -
-input=$aes$'\n' check desfire-ev1-read-json 0 "^\\{\"family\":\"DESFire\",\"aid\":\"A1 A2 A3\",\"file\":1,\"offset\":290,\"comm\":\"enc\",\"data\":\"${ev1text:870}\"\\}$" -- desfire read --com 6 A1A2A3 1 --offset 290 --aes-key - --comm enc --json
+input=$aes$'\n' check desfire-ev1-read-json 0 "^\\{\"command\":\"desfire-read\",\"kind\":\"result\",\"family\":\"DESFire\",\"aid\":\"A1 A2 A3\",\"file\":1,\"offset\":290,\"comm\":\"enc\",\"data\":\"${ev1text:870}\"\\}$" -- desfire read --com 6 A1A2A3 1 --offset 290 --aes-key - --comm enc --json
 input=$aes$'\n' check desfire-ev1-key-not-shown 0 '!2B ?7E ?15 ?16' -- desfire read --com 6 A1A2A3 1 --length 4 --aes-key -
 input=$aes$'\n' check desfire-ev1-comm-plain 1 'RESULT_INTEGRITY_ERROR' -- desfire read --com 6 A1A2A3 1 --comm plain --aes-key -
 input=$'00000000000000000000000000000000\n' check desfire-ev1-wrong-key 1 'Desfire_AuthenticateAES \(key 0\): DESFire status 0xAE \(authentication error' -- desfire read --com 6 A1A2A3 1 --aes-key -
@@ -187,8 +220,20 @@ check desfire-ev1-two-keys 2 'one of --key, --aes-key and --3k3des-key' -- desfi
 check desfire-ev1-key-on-command-line 2 'give --aes-key -' -- desfire read --com 6 A1A2A3 1 --aes-key "$aes"
 check desfire-ev1-bad-comm 2 '--comm is plain, mac or enc' -- desfire read --com 6 A1A2A3 1 --comm cipher
 
+# The shipped EV1 deck, with the README's example as written there (on COM2 beside the default deck).
+start_sim --com 8 --deck "$testdata/../../sim/decks/desfire_ev1.json"
+input=$aes$'\n' check desfire-ev1-deck-readme 0 '"file":1,"offset":0,"comm":"enc","data":"76 6F 72 6C 65 78 20 45 56 31 20 66 69 6C 65 20 31' -- desfire read A1A2A3 1 --aes-key - --comm enc --json --com 8
+for f in 0 2; do
+  input=$aes$'\n' check "desfire-ev1-deck-file-$f" 0 "\"vorlex EV1 (standard plain|file 2 maced in clear)" -- desfire read A1A2A3 $f --aes-key - --com 8
+done
+check desfire-ev1-deck-info 0 'file 4  linear record  access 00 00  1 of 4 records' -- desfire-info --com 8
+
 # NDEF on the default deck's Type 2 and Type 5 tags.
-check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read
+check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read --trace ndef.trace
+# The TLV's length first, then only what it covers: blocks 0-1 (capability container, TLV head),
+# then 2-3, after the mode switch, the inventory and the system information.
+result ndef-read-type5-requests "$([ "$(grep -c '\]; W ; ' ndef.trace)" = 6 ] && echo 1)" "$(cat ndef.trace)"
+
 check ndef-read-type2 0 'URI   https://vorlex.example/ul' -- ndef read --uid "$ul"
 check ndef-write-type5 0 'written to ISO15693 E0 07 10 00 D4 C3 B2 A1' -- ndef write --uri https://example.com/five
 check ndef-read-back-type5 0 '"uri":"https://example.com/five"' -- ndef read --json
@@ -250,11 +295,12 @@ export VORLEX_COM9=  # names no device
 check no-device 3 'opening the reader on COM9 \(VORLEX_COM9 is empty: no device\): no serial device is named.*RESULT_COMM_ERROR' -- info --com 9
 export VORLEX_COM9=/dev/null
 check dev-null 3 'opening the reader on COM9 \(/dev/null\): the serial line settings could not be applied' -- info --com 9
-check open-json 3 '^\{"error":"opening the reader on COM9 \(/dev/null\)","result":48,"name":"RESULT_COMM_ERROR","text":"[^"]+","reason":"the serial line' -- info --com 9 --json
+check open-json 3 '^\{"command":"info","kind":"error","error":"opening the reader on COM9 \(/dev/null\)","result":48,"name":"RESULT_COMM_ERROR","text":"[^"]+","reason":"the serial line' -- info --com 9 --json
 
 # Watch: a card the test adds to the field and takes out again, at run time.
 
 start_sim --com 2 --deck "$testdata/one_tag_deck.json" --control
+check typeb-no-card 1 'no ISO14443B card in the field' -- typeb-info --com 2
 : >watch.out
 "$cli" watch --com 2 --json --count 4 --interval 20 >watch.out 2>&1 &
 watch_pid=$!
@@ -273,10 +319,10 @@ wait_for '"event":"left".*E0 07 06 05' watch.out
 for _ in $(seq 100); do kill -0 $watch_pid 2>/dev/null || break; sleep 0.05; done
 wait $watch_pid
 watch_rc=$?
-expected='{"event":"arrived","card":{"family":"ISO15693","uid":"E0 07 06 05 04 03 02 01","uid_wire":"01 02 03 04 05 06 07 E0","dsfid":0}}
-{"event":"arrived","card":{"family":"ISO14443A","uid":"04 11 22 33 44 55 66","sak":0,"atqa":"44 00","type":"MIFARE Ultralight"}}
-{"event":"left","card":{"family":"ISO14443A","uid":"04 11 22 33 44 55 66","sak":0,"atqa":"44 00","type":"MIFARE Ultralight"}}
-{"event":"left","card":{"family":"ISO15693","uid":"E0 07 06 05 04 03 02 01","uid_wire":"01 02 03 04 05 06 07 E0","dsfid":0}}'
+expected='{"command":"watch","kind":"event","event":"arrived","card":{"family":"ISO15693","uid":"E0 07 06 05 04 03 02 01","uid_wire":"01 02 03 04 05 06 07 E0","dsfid":0}}
+{"command":"watch","kind":"event","event":"arrived","card":{"family":"ISO14443A","uid":"04 11 22 33 44 55 66","sak":0,"atqa":"44 00","type":"MIFARE Ultralight"}}
+{"command":"watch","kind":"event","event":"left","card":{"family":"ISO14443A","uid":"04 11 22 33 44 55 66","sak":0,"atqa":"44 00","type":"MIFARE Ultralight"}}
+{"command":"watch","kind":"event","event":"left","card":{"family":"ISO15693","uid":"E0 07 06 05 04 03 02 01","uid_wire":"01 02 03 04 05 06 07 E0","dsfid":0}}'
 result watch "$([ "$watch_rc" = 0 ] && [ "$(cat watch.out)" = "$expected" ] && echo 1)" "exit $watch_rc: $(cat watch.out)"
 grep -q '^ok added$' "$sim_out" && grep -c '^ok removed' "$sim_out" | grep -q 2
 result sim-control $((1 - $?)) "$(cat "$sim_out")"
@@ -309,7 +355,7 @@ check trace-incomplete 0 'incomplete answer: 0C 00 00 02 \(4 of 13 bytes\)' -- d
 check trace-junk-line 1 'trace.txt:14: not a trace line' -- decode-trace "$trace"
 check trace-discarded 0 'D  discarded before the next request: 04 00 00 52 5A' -- decode-trace "$testdata/discarded.log"
 input=$'garbage\n' check trace-garbage 1 '-:1: not a trace line' -- decode-trace -
-check trace-json 0 '^\{"time":"14:05:09.040","direction":"W","bytes":"0D 00 73 10 60 04 \*\* \*\* \*\* \*\* \*\* \*\* E1 1F","complete":true,"lines":1,"decoded":"len 0D' -- decode-trace "$clean" --json
+check trace-json 0 '^\{"command":"decode-trace","kind":"result","time":"14:05:09.040","direction":"W","bytes":"0D 00 73 10 60 04 \*\* \*\* \*\* \*\* \*\* \*\* E1 1F","complete":true,"lines":1,"decoded":"len 0D' -- decode-trace "$clean" --json
 check trace-pcapng 0 '15 frames written to out.pcapng' -- decode-trace "$clean" --pcapng out.pcapng
 
 echo "$passed passed, $failed failed"

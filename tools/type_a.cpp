@@ -58,6 +58,30 @@ Step Activate(Connection& link, int request_mode, TypeACard& card) {
   return {"activation (the UID did not end after three cascade levels)", RESULT_BAD_RESPONSE, 0};
 }
 
+Step Reselect(Connection& link, TypeACard& card) {
+  using Select = int(VORLEX_CALL*)(unsigned char*, unsigned char*, unsigned char*, unsigned char*, int);
+  static constexpr Select kSelect[] = {ISO14443ASelectLevel1, ISO14443ASelectLevel2, ISO14443ASelectLevel3};
+  static constexpr const char* kSelectName[] = {"ISO14443ASelectLevel1", "ISO14443ASelectLevel2",
+                                                "ISO14443ASelectLevel3"};
+  const std::vector<unsigned char>& uid = card.uid;
+  if (uid.size() != 4 && uid.size() != 7 && uid.size() != 10) return {"ISO14443ASelectLevel1", RESULT_BAD_PARAM, 0};
+  Step step;
+  if ((step.result = ISO14443ARequest(link.adr(), kWupa, card.atqa, &step.error, link.port())) != RESULT_OK)
+    return {"ISO14443ARequest", step.result, step.error};
+  // Each level but the last: the cascade tag and three UID bytes; the last: four.
+  const std::size_t levels = uid.size() == 4 ? 1 : uid.size() == 7 ? 2 : 3;
+  for (std::size_t level = 0, at = 0; level < levels; ++level) {
+    unsigned char part[4];
+    const bool last = level + 1 == levels;
+    std::size_t k = 0;
+    if (!last) part[k++] = kCascadeTag;
+    while (k < 4) part[k++] = uid[at++];
+    if ((step.result = kSelect[level](link.adr(), part, &card.sak, &step.error, link.port())) != RESULT_OK)
+      return {kSelectName[level], step.result, step.error};
+  }
+  return step;
+}
+
 int FindTypeA(Connection& link, const std::vector<unsigned char>* uid,
               const std::function<bool(const TypeACard&)>& fits, const std::string& what, TypeACard& card) {
   if (const int e = link.Connect()) return e;

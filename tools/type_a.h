@@ -40,6 +40,10 @@ struct Step {
 // Request, then anticollision and select level by level while the SAK says the UID goes on.
 Step Activate(Connection& link, int request_mode, TypeACard& card);
 
+// The card of a known UID again, from idle or halt (after a failed authentication): a wake-up
+// request and a select per cascade level, no anticollision. The other cards drop out again.
+Step Reselect(Connection& link, TypeACard& card);
+
 // Switches the reader to ISO14443A and activates the first card that `fits`, or with `uid` the card
 // of that UID, halting the others on the way. `what` names the card sought in the message when none
 // answers ("a MIFARE Classic card"). Returns kExitOk or the exit code after the message.

@@ -2,6 +2,7 @@
 // layout from its system information, and block access.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ int ReadLayout(Connection& link, const VicinityUid& uid, VicinityLayout& layout)
 
 int ReadVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size, unsigned char* data,
                       unsigned char* security);
+// Blocks [first, first + count) into data (count x size bytes) and their security status bytes into
+// security (count bytes, may be null): with `multiple`, multiple-block reads of as many blocks as
+// one answer of the reader carries; a tag that refuses them (not supported) is read block by block
+// from there on, and `multiple` is cleared. `done` (may be null) hears of each block read.
+int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size, bool& multiple,
+                       unsigned char* data, unsigned char* security,
+                       const std::function<void(int)>& done = nullptr);
+
 int WriteVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size,
                        const unsigned char* data);
 

@@ -1,0 +1,9 @@
+#include <unistd.h>
+
+#include "../progress.h"
+
+namespace cli {
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+}  // namespace cli
