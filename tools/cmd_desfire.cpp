@@ -8,6 +8,7 @@
 #include "hex.h"
 #include "keys.h"
 #include "output.h"
+#include "progress.h"
 #include "result.h"
 #include "texts.h"
 #include "type_a.h"
@@ -284,6 +285,8 @@ int DesfireRead(const Args& args, Connection& link) {
   unsigned int got = 0;
   unsigned char error = 0;
   if (room > 0 || *length > 0) {
+    // One call reads every frame: no count to show, only that it is under way.
+    const Progress progress("desfire-read", 0, "reading " + std::to_string(room) + " bytes");
     const int r = Desfire_ReadDataEx(link.adr(), kCid, *file, *comm, static_cast<unsigned>(*offset),
                                      static_cast<unsigned>(*length), data.data(), static_cast<unsigned>(room), &got,
                                      &error, link.port());
@@ -317,6 +320,7 @@ int DesfireWrite(const Args& args, Connection& link) {
     comm = f.comm;
   }
   unsigned char error = 0;
+  const Progress progress("desfire-write", 0, "writing " + std::to_string(data->size()) + " bytes");
   int r = Desfire_WriteDataEx(link.adr(), kCid, *file, *comm, static_cast<unsigned>(*offset),
                               static_cast<unsigned>(data->size()), data->data(), &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Desfire_WriteDataEx (offset " + std::to_string(*offset) + ")", r);

@@ -1,6 +1,7 @@
 // Mifare Classic: read, write and value blocks, dump a card to a file and restore it. Every command
 // activates the first Classic card in the field (or the card --uid names) and authenticates each
 // sector it touches with the key read from standard input (key A, or key B with --key-b).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,14 +59,21 @@ class Session {
     const bool key_b = args_.Has("--key-b");
     int r = RESULT_OK;
     unsigned char error = 0;
-    for (std::size_t i = 0; i < keys_.all().size(); ++i) {
+    // The keys that opened the most sectors so far first (in the order given among equals): a card
+    // mostly keeps one key, and each key that fails costs a wake-up of the card.
+    opened_.resize(keys_.all().size(), 0);
+    std::vector<std::size_t> order(keys_.all().size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return opened_[a] > opened_[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
       if (i > 0)  // a failed authentication leaves the card idle: wake it again
         if (const int e = Wake()) return e;
-      std::vector<unsigned char> key = keys_.all()[i];
+      std::vector<unsigned char> key = keys_.all()[order[i]];
       r = ISO14443AAuthKey(link_.adr(), key_b ? kKeyB : kKeyA, block, key.data(), &error, link_.port());
       std::memset(key.data(), 0, key.size());
       if (r == RESULT_OK) {
         open_sector_ = sector;
+        ++opened_[order[i]];
         return kExitOk;
       }
       if (r != kIso14443AError) break;
@@ -114,6 +122,7 @@ class Session {
   Keys keys_;
   TypeACard card_;
   int open_sector_ = -1;
+  std::vector<int> opened_;  // the sectors each key opened
   bool announced_ = false;
 };
 

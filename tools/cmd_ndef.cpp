@@ -44,6 +44,33 @@ int Refuse(const std::string& why, bool quiet = false) {
   return kExitFailure;
 }
 
+// The data area of `size` bytes up to the end of its NDEF TLV, read no further: the TLVs' lengths
+// say how far. `fetch(n)` makes the first n bytes of the area readable (an exit code), `byte(i)`
+// reads one, `bytes(n)` gives the first n.
+template <class Fetch, class ByteAt, class Bytes>
+int ReadUpToNdefTlv(std::size_t size, Fetch fetch, ByteAt byte, std::vector<unsigned char>& area, Bytes bytes) {
+  std::size_t at = 0;
+  while (at < size) {
+    if (const int e = fetch(std::min(size, at + 4))) return e;  // the TLV's type and length
+    const unsigned char type = byte(at);
+    if (type == kNullTlv) {
+      ++at;
+      continue;
+    }
+    if (type == kTerminatorTlv || at + 1 >= size) break;
+    std::size_t length = byte(at + 1), head = 2;
+    if (length == 0xFF && at + 3 < size) {
+      length = static_cast<std::size_t>(byte(at + 2)) << 8 | byte(at + 3);
+      head = 4;
+    }
+    at = std::min(size, at + head + length);
+    if (type == kNdefTlv) break;
+  }
+  if (const int e = fetch(at)) return e;
+  area = bytes(at);
+  return kExitOk;
+}
+
 class Type2Tag : public NdefTag {
  public:
   Type2Tag(Connection& link, TypeACard card) : link_(link), card_(std::move(card)) {}
@@ -52,8 +79,9 @@ class Type2Tag : public NdefTag {
   std::size_t area_size() const override { return size_; }
 
   int Open(bool for_write, bool quiet) override {
-    unsigned char pages[16];
-    if (const int e = Read(kCcPage, pages)) return e;
+    // Pages 3-6: the capability container and the first TLV's head.
+    if (const int e = Fetch(16)) return e;
+    const unsigned char* pages = memory_.data();
     if (pages[0] != kMagic)
       return Refuse("the Ultralight " + uid() + " is not NDEF-formatted (no capability container)", quiet);
     if ((pages[1] >> 4) > 1)
@@ -70,13 +98,12 @@ class Type2Tag : public NdefTag {
   }
 
   int ReadArea(std::vector<unsigned char>& area) override {
-    area.clear();
-    for (std::size_t at = 0; at < size_; at += 16) {
-      unsigned char pages[16];
-      if (const int e = Read(kFirstDataPage + static_cast<int>(at / kPageSize), pages)) return e;
-      area.insert(area.end(), pages, pages + std::min<std::size_t>(16, size_ - at));
-    }
-    return kExitOk;
+    return ReadUpToNdefTlv(size_, [&](std::size_t n) { return Fetch(kPageSize + n); },
+                           [&](std::size_t i) { return Byte(kPageSize + i); }, area,
+                           [&](std::size_t n) {
+                             return std::vector<unsigned char>(memory_.begin() + kPageSize,
+                                                               memory_.begin() + static_cast<std::ptrdiff_t>(kPageSize + n));
+                           });
   }
 
   int WriteArea(const std::vector<unsigned char>& bytes) override {
@@ -94,17 +121,25 @@ class Type2Tag : public NdefTag {
                                      padded.begin() + static_cast<std::ptrdiff_t>(p * kPageSize),
                                      padded.begin() + static_cast<std::ptrdiff_t>((p + 1) * kPageSize))))
         return e;
+    memory_.clear();  // what was read is no longer what the tag holds
     return Write(0, first);
   }
 
  private:
-  int Read(int page, unsigned char* out) {
-    unsigned char error = 0;
-    const int r = ISO14443ARead(link_.adr(), page, out, &error, link_.port());
-    return r == RESULT_OK
-               ? kExitOk
-               : Fail("ISO14443ARead (page " + std::to_string(page) + ")", r, kIso14443AError, error);
+  // The tag's pages from the capability container's on, at least `n` bytes of them, in memory_:
+  // each read brings four pages.
+  int Fetch(std::size_t n) {
+    while (memory_.size() < n) {
+      const int page = kCcPage + static_cast<int>(memory_.size() / kPageSize);
+      unsigned char pages[16], error = 0;
+      const int r = ISO14443ARead(link_.adr(), page, pages, &error, link_.port());
+      if (r != RESULT_OK)
+        return Fail("ISO14443ARead (page " + std::to_string(page) + ")", r, kIso14443AError, error);
+      memory_.insert(memory_.end(), pages, pages + sizeof pages);
+    }
+    return kExitOk;
   }
+  unsigned char Byte(std::size_t i) const { return i < memory_.size() ? memory_[i] : 0; }
   int Write(std::size_t area_page, std::vector<unsigned char> data) {
     const int page = kFirstDataPage + static_cast<int>(area_page);
     unsigned char error = 0;
@@ -116,6 +151,7 @@ class Type2Tag : public NdefTag {
 
   Connection& link_;
   TypeACard card_;
+  std::vector<unsigned char> memory_;  // the pages read, from the capability container's on
   std::size_t size_ = 0;
 };
 
@@ -151,31 +187,12 @@ class Type5Tag : public NdefTag {
     return kExitOk;
   }
 
-  // The TLVs up to the end of the NDEF message's: their lengths say how far to read, so the rest
-  // of the area stays unread.
   int ReadArea(std::vector<unsigned char>& area) override {
-    std::size_t at = 0;  // in the area
-    for (;;) {
-      if (at >= size_) break;
-      if (const int e = Fetch(cc_size_ + std::min(size_, at + 4))) return e;
-      const unsigned char type = Byte(at);
-      if (type == kNullTlv) {
-        ++at;
-        continue;
-      }
-      if (type == kTerminatorTlv || at + 1 >= size_) break;
-      std::size_t length = Byte(at + 1), head = 2;
-      if (length == 0xFF && at + 3 < size_) {
-        length = static_cast<std::size_t>(Byte(at + 2)) << 8 | Byte(at + 3);
-        head = 4;
-      }
-      at = std::min(size_, at + head + length);
-      if (type == kNdefTlv) break;
-    }
-    if (const int e = Fetch(cc_size_ + at)) return e;
-    area.assign(memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_),
-                memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_ + at));
-    return kExitOk;
+    return ReadUpToNdefTlv(size_, [&](std::size_t n) { return Fetch(cc_size_ + n); }, [&](std::size_t i) { return Byte(i); },
+                           area, [&](std::size_t n) {
+                             return std::vector<unsigned char>(memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_),
+                                                               memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_ + n));
+                           });
   }
 
   int WriteArea(const std::vector<unsigned char>& bytes) override {
@@ -278,7 +295,9 @@ int FindNdefTag(const Args& args, Connection& link, bool for_write, std::unique_
       },
       "NDEF-formatted tag", card);
   if (e) return e;
-  tag = std::make_unique<Type2Tag>(link, card);
+  // The tag the search opened, with what it read, unless the card was named and not probed.
+  if (found == nullptr || found->uid() != Hex(card.uid)) found = std::make_unique<Type2Tag>(link, card);
+  tag = std::move(found);
   return tag->Open(for_write);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "hex.h"
+#include "progress.h"
 
 namespace cli {
 
@@ -97,6 +98,7 @@ void SetJsonOutput(bool on, std::string command) {
 }
 
 void EmitJson(const char* kind, const Record& record) {
+  ClearProgressLine();
   Record line;
   line.Str("command", json_command).Str("kind", kind);
   const std::string head = line.Json(), body = record.Json();
@@ -108,6 +110,7 @@ void EmitJson(const char* kind, const Record& record) {
 
 void Emit(const Record& record, const std::string& text) {
   if (json_output) return EmitJson(record.Has("event") ? kKindEvent : kKindResult, record);
+  ClearProgressLine();
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
 }

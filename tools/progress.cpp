@@ -4,14 +4,23 @@
 
 namespace cli {
 
+namespace {
+bool line_drawn = false;  // a progress line stands on the terminal
+}  // namespace
+
+void ClearProgressLine() {
+  if (!line_drawn) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  line_drawn = false;
+}
+
 Progress::Progress(std::string what, long total, std::string unit)
     : what_(std::move(what)), unit_(std::move(unit)), total_(total), shown_(StderrIsTerminal()) {
   Update(0);
 }
 
-Progress::~Progress() {
-  if (shown_) std::fprintf(stderr, "\r\033[K");
-}
+Progress::~Progress() { ClearProgressLine(); }
 
 void Progress::Update(long done) {
   if (!shown_) return;
@@ -21,6 +30,7 @@ void Progress::Update(long done) {
   else
     std::fprintf(stderr, "\r\033[K%s: %s...", what_.c_str(), unit_.c_str());
   std::fflush(stderr);
+  line_drawn = true;
 }
 
 }  // namespace cli

@@ -9,6 +9,10 @@ namespace cli {
 // Standard error is a terminal (tools/posix, tools/win32).
 bool StderrIsTerminal();
 
+// Takes a progress line off the terminal before other output, so that no message or result is
+// written after it; the next update draws it again.
+void ClearProgressLine();
+
 class Progress {
  public:
   // `what` leads the line ("mifare-dump"); `total` counts the steps in `unit` ("sectors"), 0 when

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "output.h"
+#include "progress.h"
 #include "texts.h"
 #include "vorlex.h"
 
@@ -87,9 +88,11 @@ int Fail(const std::string& what, int result, int card_error_status, unsigned ch
     EmitJson(kKindError, r);
   } else if (card != nullptr) {
     const std::string text = CardErrorText(card->family, error_code);
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: %s (status %s), error code %s%s\n", what.c_str(), card->name,
                  Hex2(result).c_str(), Hex2(error_code).c_str(), text.empty() ? "" : (": " + text).c_str());
   } else {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: %s\n", what.c_str(), DescribeResult(result).c_str());
   }
   return kExitFailure;
@@ -105,6 +108,7 @@ int FailDesfire(const std::string& what, int status, bool card_first) {
     r.Str("error", what).Int("result", status).Str("name", "DESFire status").Str("text", text);
     EmitJson(kKindError, r);
   } else {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: DESFire status %s%s\n", what.c_str(), Hex2(status).c_str(),
                  text.empty() ? "" : (" (" + text + ")").c_str());
   }
@@ -122,9 +126,11 @@ int FailAuthentication(const std::string& what, int status, const std::string& l
     if (!card) r.Str("reason", library_reason);
     EmitJson(kKindError, r);
   } else if (card) {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: DESFire status 0xAE (%s): the card refused the key\n", what.c_str(),
                  text.c_str());
   } else {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: RESULT_AUTH_ERROR (0xAE): %s: the library refused the card\n",
                  what.c_str(), library_reason.c_str());
   }
@@ -137,6 +143,7 @@ int FailOpen(const std::string& what, int result, const std::string& reason) {
     if (!reason.empty()) r.Str("reason", reason);
     EmitJson(kKindError, r);
   } else {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s: %s%s\n", what.c_str(), reason.empty() ? "" : (reason + ": ").c_str(),
                  DescribeResult(result).c_str());
   }
@@ -144,6 +151,7 @@ int FailOpen(const std::string& what, int result, const std::string& reason) {
 }
 
 int UsageError(const std::string& command, const std::string& message) {
+  ClearProgressLine();
   std::fprintf(stderr, "vorlex: %s\nTry 'vorlex %s--help'.\n", message.c_str(),
                command.empty() ? "" : (command + " ").c_str());
   return kExitUsage;
@@ -153,6 +161,7 @@ void Note(const std::string& message) {
   if (JsonOutput()) {
     EmitJson(kKindNote, Record().Str("note", message));
   } else {
+    ClearProgressLine();
     std::fprintf(stderr, "vorlex: %s\n", message.c_str());
   }
 }

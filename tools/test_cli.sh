@@ -154,6 +154,12 @@ input=$key1 check mifare-value-inc 0 'block 5  value 110' -- mifare-value 5 inc 
 input=$key1 check mifare-value-json 0 '^\{"command":"mifare-value","kind":"result","block":5,"value":110\}$' -- mifare-value 5 get --json
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump 0 '64 blocks written to dump.bin' -- mifare-dump dump.bin
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks written to dump.json' -- mifare-dump dump.json
+# After a key that fails, the card is woken and selected by its UID (2 requests), and the key that
+# opened the most sectors goes first: 64 reads, 16 authentications, 3 failed with their wake-ups,
+# the walk to the first Classic card (7), the mode switch and the probe.
+input=$'A0A1A2A3A4A5\nFFFFFFFFFFFF\n' check mifare-dump-keys-reordered 0 '64 blocks written to reordered.bin' -- mifare-dump reordered.bin --trace reordered.trace
+result mifare-dump-reordered-same "$(cmp -s dump.bin reordered.bin && echo 1)" "$(ls -l dump.bin reordered.bin)"
+result mifare-dump-reordered-requests "$([ "$(grep -c '\]; W ; ' reordered.trace)" = 98 ] && echo 1)" "$(grep -c '\]; W ; ' reordered.trace) requests" 
 # Without sector 1's key: the JSON form leaves its blocks out, the binary form is not written at all.
 input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-json 1 '60 blocks written to partial.json \(4 in sectors' -- mifare-dump partial.json
 input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-bin 1 'cannot mark them, so partial.bin was not written' -- mifare-dump partial.bin
@@ -234,7 +240,10 @@ check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read --trace ndef.t
 # then 2-3, after the mode switch, the inventory and the system information.
 result ndef-read-type5-requests "$([ "$(grep -c '\]; W ; ' ndef.trace)" = 6 ] && echo 1)" "$(cat ndef.trace)"
 
-check ndef-read-type2 0 'URI   https://vorlex.example/ul' -- ndef read --uid "$ul"
+check ndef-read-type2 0 'URI   https://vorlex.example/ul' -- ndef read --uid "$ul" --trace ndef2.trace
+# The named card selected by its UID (3 requests), the capability container with the TLV's head,
+# and one read more for the rest of the message.
+result ndef-read-type2-requests "$([ "$(grep -c '\]; W ; ' ndef2.trace)" = 7 ] && echo 1)" "$(cat ndef2.trace)"
 check ndef-write-type5 0 'written to ISO15693 E0 07 10 00 D4 C3 B2 A1' -- ndef write --uri https://example.com/five
 check ndef-read-back-type5 0 '"uri":"https://example.com/five"' -- ndef read --json
 check ndef-write-text 0 'written to ISO14443A' -- ndef write --uid "$ul" --text "grüße" --lang de

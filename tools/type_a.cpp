@@ -86,6 +86,11 @@ int FindTypeA(Connection& link, const std::vector<unsigned char>* uid,
               const std::function<bool(const TypeACard&)>& fits, const std::string& what, TypeACard& card) {
   if (const int e = link.Connect()) return e;
   if (const int r = ChangeTo14443A(link.adr(), link.port()); r != RESULT_OK) return Fail("ChangeTo14443A", r);
+  // A card named by its UID is selected by it at once: no anticollision, no other card halted.
+  if (uid != nullptr) {
+    card.uid = *uid;
+    if (Reselect(link, card).name == nullptr) return kExitOk;
+  }
   int mode = kWupa;  // the first request also wakes cards that an earlier run left halted
   for (int tries = 0; tries < kMaxCards; ++tries, mode = kReqa) {
     const Step step = Activate(link, mode, card);
