@@ -22,10 +22,6 @@ int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t p
   return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, n, &resp_len, block, Response, ErrorCode, port);
 }
 
-}  // namespace
-
-namespace {
-
 // The RATS with frame size index fsdi: the card sends frames of at most that size (16-256 bytes).
 int SendRats(unsigned char* ComAdr, int CID, int fsdi, unsigned char* Response, unsigned char* ErrorCode,
              int port) {
