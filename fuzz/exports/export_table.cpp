@@ -208,6 +208,8 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(Ndef_FindTlv, F::kNdef, "in@1 u600 o4 o4 e >-"),
       VORLEX_EXPORT(Ndef_WrapType4File, F::kNdef, "in@1 u600 o@3 u700 o4! >-"),
       VORLEX_EXPORT(Ndef_ReadType4File, F::kNdef, "in@1 u600 o4 o4 e >-"),
+      // Added after the rest, so that the corpus keeps its table indexes.
+      VORLEX_EXPORT(Desfire_RatsEx, F::kBlocks, "a i i o251 e p >0"),
   };
   return table;
 }
