@@ -59,12 +59,17 @@ class Session {
     const bool key_b = args_.Has("--key-b");
     int r = RESULT_OK;
     unsigned char error = 0;
-    // The keys that opened the most sectors so far first (in the order given among equals): a card
-    // mostly keeps one key, and each key that fails costs a wake-up of the card.
-    opened_.resize(keys_.all().size(), 0);
-    std::vector<std::size_t> order(keys_.all().size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return opened_[a] > opened_[b]; });
+    // The keys that opened the most sectors so far first; among equals the one that opened a sector
+    // first, then the order given: a card mostly keeps one key, and each key that fails costs a
+    // wake-up of the card.
+    const std::size_t n = keys_.all().size();
+    opened_.resize(n, 0);
+    first_opened_.resize(n, kNever);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return opened_[a] != opened_[b] ? opened_[a] > opened_[b] : first_opened_[a] < first_opened_[b];
+    });
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (i > 0)  // a failed authentication leaves the card idle: wake it again
         if (const int e = Wake()) return e;
@@ -73,7 +78,8 @@ class Session {
       std::memset(key.data(), 0, key.size());
       if (r == RESULT_OK) {
         open_sector_ = sector;
-        ++opened_[order[i]];
+        if (opened_[order[i]]++ == 0) first_opened_[order[i]] = sectors_opened_;
+        ++sectors_opened_;
         return kExitOk;
       }
       if (r != kIso14443AError) break;
@@ -122,7 +128,10 @@ class Session {
   Keys keys_;
   TypeACard card_;
   int open_sector_ = -1;
-  std::vector<int> opened_;  // the sectors each key opened
+  static constexpr int kNever = 1 << 30;
+  std::vector<int> opened_;        // the sectors each key opened
+  std::vector<int> first_opened_;  // the count of sectors opened before each key opened its first
+  int sectors_opened_ = 0;
   bool announced_ = false;
 };
 

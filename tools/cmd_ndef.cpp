@@ -20,8 +20,10 @@ namespace {
 constexpr unsigned char kMagic = 0xE1, kMagicLarge = 0xE2;
 constexpr int kPageSize = 4, kCcPage = 3, kFirstDataPage = 4;
 constexpr unsigned char kNullTlv = 0x00, kNdefTlv = 0x03, kTerminatorTlv = 0xFE;
-// A Type 5 tag's capability container (4 or 8 bytes) and the first TLV's head after it.
-constexpr std::size_t kHeadBytes = 12;
+// The first read of a Type 5 tag: its capability container (4 or 8 bytes) and the head of the data
+// area, enough for the first TLV's type and length and for the whole of a short message, which
+// then takes no second read.
+constexpr std::size_t kHeadBytes = 32;
 
 // One NDEF tag: where its data area lies and how to read and write it in its own units.
 class NdefTag {
@@ -168,8 +170,6 @@ class Type5Tag : public NdefTag {
       if (const int e = ReadLayout(link_, uid_, layout_)) return e;
       layout_known_ = true;
     }
-    // The capability container and the head of the data area (the first TLV's type and length)
-    // in one read.
     if (const int e = Fetch(kHeadBytes)) return e;
     const unsigned char* cc = memory_.data();
     if (cc[0] != kMagic && cc[0] != kMagicLarge)

@@ -155,11 +155,12 @@ input=$key1 check mifare-value-json 0 '^\{"command":"mifare-value","kind":"resul
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump 0 '64 blocks written to dump.bin' -- mifare-dump dump.bin
 input=$'FFFFFFFFFFFF\nA0A1A2A3A4A5\n' check mifare-dump-json 0 '64 blocks written to dump.json' -- mifare-dump dump.json
 # After a key that fails, the card is woken and selected by its UID (2 requests), and the key that
-# opened the most sectors goes first: 64 reads, 16 authentications, 3 failed with their wake-ups,
-# the walk to the first Classic card (7), the mode switch and the probe.
+# opened the most sectors (among equals the one that opened one first) goes first: 64 reads, 16
+# authentications, 2 failed with their wake-ups, the walk to the first Classic card (7), the mode
+# switch and the probe.
 input=$'A0A1A2A3A4A5\nFFFFFFFFFFFF\n' check mifare-dump-keys-reordered 0 '64 blocks written to reordered.bin' -- mifare-dump reordered.bin --trace reordered.trace
 result mifare-dump-reordered-same "$(cmp -s dump.bin reordered.bin && echo 1)" "$(ls -l dump.bin reordered.bin)"
-result mifare-dump-reordered-requests "$([ "$(grep -c '\]; W ; ' reordered.trace)" = 98 ] && echo 1)" "$(grep -c '\]; W ; ' reordered.trace) requests" 
+result mifare-dump-reordered-requests "$([ "$(grep -c '\]; W ; ' reordered.trace)" = 95 ] && echo 1)" "$(grep -c '\]; W ; ' reordered.trace) requests" 
 # Without sector 1's key: the JSON form leaves its blocks out, the binary form is not written at all.
 input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-json 1 '60 blocks written to partial.json \(4 in sectors' -- mifare-dump partial.json
 input=$'FFFFFFFFFFFF\n' check mifare-dump-partial-bin 1 'cannot mark them, so partial.bin was not written' -- mifare-dump partial.bin
@@ -236,9 +237,10 @@ check desfire-ev1-deck-info 0 'file 4  linear record  access 00 00  1 of 4 recor
 
 # NDEF on the default deck's Type 2 and Type 5 tags.
 check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read --trace ndef.trace
-# The TLV's length first, then only what it covers: blocks 0-1 (capability container, TLV head),
-# then 2-3, after the mode switch, the inventory and the system information.
-result ndef-read-type5-requests "$([ "$(grep -c '\]; W ; ' ndef.trace)" = 6 ] && echo 1)" "$(cat ndef.trace)"
+# Blocks 0-3 in one read hold the capability container and the whole short message, whose TLV
+# says nothing more is needed; before it the probe, the mode switch, the inventory and the system
+# information.
+result ndef-read-type5-requests "$([ "$(grep -c '\]; W ; ' ndef.trace)" = 5 ] && echo 1)" "$(cat ndef.trace)"
 
 check ndef-read-type2 0 'URI   https://vorlex.example/ul' -- ndef read --uid "$ul" --trace ndef2.trace
 # The named card selected by its UID (3 requests), the capability container with the TLV's head,
