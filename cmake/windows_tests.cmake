@@ -41,6 +41,11 @@ function(vorlex_wine_suite name)
 endfunction()
 
 function(vorlex_windows_checks)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # What the x86 run needs, and no more: the win32 build preset builds this.
+    add_custom_target(wine_smoke)
+    add_dependencies(wine_smoke vorlex vorlex-cli ${VORLEX_X86_SUITES})
+  endif()
   add_test(NAME windows.wine_server.start COMMAND ${_wine_steps}/wine-server start)
   add_test(NAME windows.wine_server.stop COMMAND ${_wine_steps}/wine-server stop)
   add_test(NAME windows.com_emulators.start COMMAND ${_wine_steps}/com-emulators start ${VORLEX_NATIVE_SIM})

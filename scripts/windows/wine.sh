@@ -5,7 +5,10 @@
 : "${VORLEX_WINE_RUN:=$(dirname "$WINEPREFIX")/run}"
 : "${VORLEX_WINE:=/usr/lib/wine/wine64}"
 : "${VORLEX_WINESERVER:=/usr/lib/wine/wineserver64}"
-export WINEPREFIX VORLEX_WINE_RUN WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix itself (its making, its registry) is looked after with the 64-bit loader, whichever
+# loader the programs of a build need.
+: "${VORLEX_WINE_ADMIN:=/usr/lib/wine/wine64}"
+export WINEPREFIX VORLEX_WINE_RUN VORLEX_WINE VORLEX_WINESERVER VORLEX_WINE_ADMIN WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 mkdir -p "$VORLEX_WINE_RUN"
 
