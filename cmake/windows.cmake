@@ -24,8 +24,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
 set(VORLEX_NO_OPENSSL ON)
 set(VORLEX_SUITES_NOT_BUILT test_sim_core test_des test_desfire_ev1_card test_aes test_cmac test_triple_des test_diversify
   test_hostile_reader test_fake_platform)
-# The suites run under Wine from scripts/test-windows; nothing runs them while building.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+# The suites run under Wine as CTest tests of their own (cmake/windows_tests.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/windows_tests.cmake)
 
 # GoogleTest for the target, built from Debian's sources (before the warning flags: it is not ours).
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -88,5 +88,6 @@ function(vorlex_windows_targets)
     file(COPY ${CMAKE_FIND_ROOT_PATH}/bin/${dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   endforeach()
   target_compile_definitions(vorlex_static INTERFACE VORLEX_STATIC)
+  vorlex_windows_checks()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorlex_windows_targets)

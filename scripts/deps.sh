@@ -6,7 +6,7 @@ VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev
   valgrind"
 # The Windows stage (scripts/test-windows): mingw-w64 with the posix thread model, the emulator's
 # crypto library for mingw, GoogleTest's sources, and Wine; Wine's 32-bit loader comes from
-# Debian's i386 architecture, which that stage adds when it can.
+# Debian's i386 architecture (vorlex_ensure_wine32 adds it).
 VORLEX_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libgcrypt-mingw-w64-dev googletest wine64"
 VORLEX_WINE32_PACKAGES="wine32:i386"
 
@@ -34,6 +34,21 @@ vorlex_ensure_packages() {  # vorlex_ensure_packages [package...] (default: what
     echo "  sudo apt-get install -y$missing" >&2
     exit 1
   fi
+}
+
+# Wine's 32-bit loader for the x86 smoke set: Debian's i386 architecture first, then the package.
+# Without root it says what to run and goes on; the smoke set then reports itself skipped.
+vorlex_ensure_wine32() {
+  [ -z "$(vorlex_missing_packages $VORLEX_WINE32_PACKAGES)" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "note: no Wine 32-bit loader; to add it: sudo dpkg --add-architecture i386 && sudo apt-get update &&" \
+      "sudo apt-get install -y $VORLEX_WINE32_PACKAGES" >&2
+    return 0
+  fi
+  echo "installing: $VORLEX_WINE32_PACKAGES (architecture i386)"
+  { dpkg --add-architecture i386 && apt-get update && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y --no-install-recommends $VORLEX_WINE32_PACKAGES; } >/dev/null 2>&1 ||
+    echo "note: $VORLEX_WINE32_PACKAGES could not be installed; the x86 smoke set will be skipped" >&2
 }
 
 vorlex_jobs() { nproc 2>/dev/null || echo 2; }

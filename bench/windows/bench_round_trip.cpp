@@ -88,8 +88,8 @@ void Tcp() {
   unsigned char request[6] = {0x05, reader.adr, 0x00, 0x00};
   GetCRC(request, 4);
   std::vector<double> library, bare;
-  // Interleaved, so that both see the same load.
-  for (int i = 0; i < kRounds * 4; ++i) {
+  // Interleaved, so that both see the same load; many, as a loaded machine spreads them widely.
+  for (int i = 0; i < kRounds * 16; ++i) {
     library.push_back(Info(reader.adr, reader.port()));
     bare.push_back(BareRoundTrip(s, request, sizeof request));
   }

@@ -4,3 +4,5 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(VORLEX_MINGW_TRIPLE i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+# Wine's 32-bit loader (wine32:i386, from Debian's i386 architecture).
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)

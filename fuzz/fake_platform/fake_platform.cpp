@@ -362,6 +362,16 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   return kNothingYet;
 }
 
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState&) {
+  switch (SocketWaitReadable(sock, timeout_ms)) {
+    case Wait::kReady: return SocketReceive(sock, buf, n);
+    case Wait::kTimeout: return kNothingYet;
+    case Wait::kError: break;
+  }
+  fake::t_last_error = ENOTCONN;
+  return -1;
+}
+
 long SocketBytesWaiting(Handle sock) {
   Entry e;
   Line* line = e.Find(sock);

@@ -150,25 +150,23 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
     const uint32_t limit = f.RxLen == 0 ? std::min(limits.nothing_ms, limits.overall_ms) : limits.overall_ms;
     const uint32_t waited = os::TickMs() - start;
     const uint32_t left = waited <= limit ? limit - waited + 1 : 0;
-    const os::Wait w = os::SocketWaitReadable(sock, static_cast<int>(std::min<uint32_t>(left, kReadyWaitMs)));
-    if (w == os::Wait::kError) return Failed(port, RESULT_COMM_ERROR, 0, "the connection failed");
-    if (w == os::Wait::kReady) {
-      const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
-      if (room == 0) return Failed(port, RESULT_COMM_ERROR, 0, "the answer overflowed the 8000-byte buffer");
-      unsigned char* chunk = f.RxFrame + f.RxLen;
-      const long n = os::SocketReceive(sock, chunk, room < limits.chunk ? room : limits.chunk);
-      // Waiting longer cannot help once the peer has closed or reset the connection.
-      if (n == 0 || n == -1)
-        return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0,
-                      n < 0 ? "the connection failed" : "the reader closed the connection");
-      if (n > 0) {
-        TraceIfOn(port, "R;", chunk, static_cast<int>(n));
-        f.RxLen += static_cast<int>(n);
-        if (complete(f.RxFrame, f.RxLen)) {
-          if (buf != f.RxFrame) std::memmove(buf, f.RxFrame, static_cast<size_t>(f.RxLen));
-          *count = f.RxLen;
-          return Succeeded(port);
-        }
+    const size_t room = kRxFrameSize - static_cast<size_t>(f.RxLen);
+    if (room == 0) return Failed(port, RESULT_COMM_ERROR, 0, "the answer overflowed the 8000-byte buffer");
+    unsigned char* chunk = f.RxFrame + f.RxLen;
+    // The wait and the receive in one step: each call is a round trip of its own on some systems.
+    const long n = os::SocketReceiveWithin(sock, chunk, std::min(room, limits.chunk),
+                                           static_cast<int>(std::min<uint32_t>(left, kReadyWaitMs)), f.net_receive);
+    // Waiting longer cannot help once the peer has closed or reset the connection.
+    if (n == 0 || n == -1)
+      return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0,
+                    n < 0 ? "the connection failed" : "the reader closed the connection");
+    if (n > 0) {
+      TraceIfOn(port, "R;", chunk, static_cast<int>(n));
+      f.RxLen += static_cast<int>(n);
+      if (complete(f.RxFrame, f.RxLen)) {
+        if (buf != f.RxFrame) std::memmove(buf, f.RxFrame, static_cast<size_t>(f.RxLen));
+        *count = f.RxLen;
+        return Succeeded(port);
       }
     }
     const uint32_t elapsed = os::TickMs() - start;
@@ -222,10 +220,13 @@ int OpenNet(int port, const char* IPAddr) {
   const bool connected = os::SocketStartConnect(sock, IPAddr, port, &error) &&
                          os::SocketWaitConnected(sock, kConnectWaitMs, &error);
   // The connection's frames and sessions live from here to its close.
-  if (connected && MakeContext(port) != nullptr) {
+  const ContextRef context = connected ? MakeContext(port) : nullptr;
+  if (context != nullptr) {
+    // A new socket: no receive wait set on it yet.
+    context->net_receive = {};
     t.idle[port].store(0);
     t.busy[port].clear();
-    if (StartKeepaliveThread()) return RESULT_OK;  // the socket stays non-blocking
+    if (StartKeepaliveThread()) return RESULT_OK;
   }
   NoteSystemError(port, error,
                   connected    ? "the keepalive thread could not be started"

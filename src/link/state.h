@@ -85,6 +85,8 @@ struct Context {
   int InventoryInProgress = 0;
   uint8_t BlockPcb = 0x0B;  // ISO14443-4 I-block control byte, 0x0A or 0x0B
   uint8_t CardCid = 0;      // card identifier of the ISO14443-4 senders
+  // What the platform keeps of this connection's receive waits; reset with each new socket.
+  platform::SocketReceiveState net_receive;
   // The card session of the layers above (DESFire: its keys, chained vector, selected
   // application), made by them on first use and wiped when it goes with the connection.
   std::shared_ptr<void> card_session;

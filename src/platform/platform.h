@@ -74,8 +74,21 @@ Wait SocketWaitReadable(Handle sock, int timeout_ms);
 // Sends without ever raising SIGPIPE; returns the count sent, 0, or -1.
 long SocketSend(Handle sock, const unsigned char* bytes, size_t n);
 // Receives what is there (up to n) without waiting; returns the count, 0 when the peer closed,
-// kNothingYet when nothing is waiting, -1 when the connection failed (reset, ...).
+// kNothingYet when nothing is waiting, -1 when the connection failed (reset, ...). Called only
+// where bytes (or the peer's close) are known to wait: after a readable wait, or a count of what
+// waits; a connected socket may block otherwise (Winsock's, set up for SocketReceiveWithin).
 long SocketReceive(Handle sock, unsigned char* buf, size_t n);
+// What a backend keeps of one connection's receive between calls, held with the connection and
+// reset for each new socket: the wait it last set on the socket, where setting one is a call of
+// its own (Winsock's receive time-out). 0: none set yet.
+struct SocketReceiveState {
+  int armed_ms = 0;
+};
+// Waits up to timeout_ms for bytes and receives what is there (up to n), in as few calls as the
+// platform allows: the count, 0 when the peer closed, kNothingYet when nothing came in time, -1
+// when the connection failed. Never waits past timeout_ms; may give up before it, so callers loop
+// to their own limit. The peer's close ends the wait at once, as a readable wait would.
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState& state);
 // How many bytes wait to be received, asked without receiving them; 0 also when the peer has closed
 // (the next receive tells), -1 when the question failed.
 long SocketBytesWaiting(Handle sock);

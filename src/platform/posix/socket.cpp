@@ -111,6 +111,16 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   return static_cast<long>(r);
 }
 
+// poll takes its time limit with each call: nothing to keep between calls.
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState&) {
+  switch (WaitFor(sock, POLLIN, timeout_ms)) {
+    case Wait::kReady: return SocketReceive(sock, buf, n);
+    case Wait::kTimeout: return kNothingYet;
+    case Wait::kError: break;
+  }
+  return -1;
+}
+
 long SocketBytesWaiting(Handle sock) {
   int n = 0;
   return ::ioctl(static_cast<int>(sock), FIONREAD, &n) == 0 ? n : -1;

@@ -1,5 +1,7 @@
-// IPv4 stream sockets on Winsock 2. Readiness is waited for with select; a connect that fails
-// while under way shows in the exception set, not the write set.
+// IPv4 stream sockets on Winsock 2. A connect is waited for with select (one that fails while under
+// way shows in the exception set, not the write set). A connected socket is blocking with time
+// limits, so that an answer is waited for and received in one call: each Winsock call is a round
+// trip to Wine's server, and the calls per exchange are what an exchange costs there.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -9,6 +11,16 @@ namespace vorlex::platform {
 namespace {
 
 SOCKET AsSocket(Handle sock) { return static_cast<SOCKET>(sock); }
+
+// A connected socket's send waits at most this long for room (the link waits no longer either).
+constexpr DWORD kSendLimitMs = 1000;
+// Receive time-outs are set in whole steps of this size, so that the usual wait (the first byte's)
+// keeps one value from one exchange to the next; a shorter wait is a readiness wait instead.
+constexpr int kArmStepMs = 100;
+
+bool SetTimeout(SOCKET s, int option, DWORD ms) {
+  return setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms) == 0;
+}
 
 timeval Timeout(int ms) {
   if (ms < 0) ms = 0;
@@ -110,7 +122,14 @@ bool SocketWaitConnected(Handle handle, int timeout_ms, int* error) {
     return false;
   }
   if (*error == 0 && FD_ISSET(s, &failed)) *error = WSAECONNREFUSED;  // failed, reason not kept
-  return *error == 0;
+  if (*error != 0) return false;
+  // Blocking from here on: a send waits for room and a receive for bytes, each within its limit.
+  u_long blocking = 0;
+  if (ioctlsocket(s, FIONBIO, &blocking) != 0 || !SetTimeout(s, SO_SNDTIMEO, kSendLimitMs)) {
+    *error = WSAGetLastError();
+    return false;
+  }
+  return true;
 }
 
 void SocketSetBlocking(Handle sock, bool blocking) {
@@ -127,12 +146,32 @@ long SocketSend(Handle sock, const unsigned char* bytes, size_t n) {
   return r == SOCKET_ERROR ? -1 : static_cast<long>(r);
 }
 
-// Winsock has no per-call "don't wait": this relies on the socket being non-blocking, as it is from
-// SocketCreate on, or on a readable wait just before (the close's drain, on a blocking socket).
+// Winsock has no per-call "don't wait": on a connected (blocking) socket this relies on bytes
+// known to wait, after a readable wait or a count of what waits.
 long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
   const int r = recv(AsSocket(sock), reinterpret_cast<char*>(buf), static_cast<int>(n), 0);
   if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? kNothingYet : -1;
   return static_cast<long>(r);
+}
+
+// One blocking receive under the socket's receive time-out, set again only when the wait asked
+// for differs from the one set last. A time-out is rounded down to whole steps (the caller loops
+// to its limit); a wait shorter than a step is a select first. Closing the socket from another
+// thread cancels the receive.
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState& state) {
+  const SOCKET s = AsSocket(sock);
+  const int arm = timeout_ms / kArmStepMs * kArmStepMs;
+  if (arm == 0) {
+    const Wait w = WaitFor(sock, true, timeout_ms);
+    return w == Wait::kReady ? SocketReceive(sock, buf, n) : w == Wait::kTimeout ? kNothingYet : -1;
+  }
+  if (state.armed_ms != arm) {
+    if (!SetTimeout(s, SO_RCVTIMEO, static_cast<DWORD>(arm))) return -1;
+    state.armed_ms = arm;
+  }
+  const int r = recv(s, reinterpret_cast<char*>(buf), static_cast<int>(n), 0);
+  if (r != SOCKET_ERROR) return static_cast<long>(r);
+  return WSAGetLastError() == WSAETIMEDOUT ? kNothingYet : -1;
 }
 
 long SocketBytesWaiting(Handle sock) {
