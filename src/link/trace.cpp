@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "link/port_io.h"
@@ -28,8 +29,11 @@ struct NamedTraceFiles {
   std::map<int, std::string> files;
   std::atomic<int> count{0};
 };
+// Never destroyed, and in static storage rather than on the heap: every frame looks here, and a
+// library unloaded after that must leave no allocation behind.
 NamedTraceFiles& Named() {
-  static NamedTraceFiles* named = new NamedTraceFiles;
+  alignas(NamedTraceFiles) static unsigned char storage[sizeof(NamedTraceFiles)];
+  static NamedTraceFiles* named = new (storage) NamedTraceFiles;
   return *named;
 }
 
