@@ -204,15 +204,19 @@ public sealed unsafe class Iso14443A
         Run(Native.ISO14443ARestore(&address, block, &code, _connection.Open()), nameof(Native.ISO14443ARestore), code);
     }
 
-    /// <summary>Activates an Ultralight card.</summary>
+    /// <summary>Wakes the cards and activates the ready Ultralight card of the lowest UID in one anticollision.</summary>
+    /// <param name="wake">false sends REQA (cards not halted answer), true WUPA (halted cards too).</param>
     /// <returns>Its 7-byte UID.</returns>
-    public byte[] UltralightActivate()
+    public byte[] UltralightActivate(bool wake = false)
     {
         byte address = _connection.Address, code = 0;
+        int port = _connection.Open();
+        byte* atqa = stackalloc byte[2];
+        Run(Native.ISO14443ARequest(&address, wake ? Wupa : Reqa, atqa, &code, port), nameof(Native.ISO14443ARequest), code);
         byte[] uid = new byte[7];
         fixed (byte* u = uid)
         {
-            Run(Native.ISO14443AULAnticoll(&address, 0, u, &code, _connection.Open()), nameof(Native.ISO14443AULAnticoll), code);
+            Run(Native.ISO14443AULAnticoll(&address, 0, u, &code, port), nameof(Native.ISO14443AULAnticoll), code);
         }
         return uid;
     }
