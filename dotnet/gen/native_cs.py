@@ -102,6 +102,17 @@ def generate(abi: Dict[str, Any]) -> str:
             out += imports(f["name"] + "_Windows", f["name"], ret, params, conv, "private")
             out += imports(f["name"] + "_Elf", f["symbol"], ret, params, conv, "private")
         out.append("")
+    # The header's named enumerations, as it spells them, inside Native: the idiomatic layer's own
+    # enumerations take their values from here.
+    for e in abi["enums"]:
+        if not e["name"]:
+            continue
+        out += summary(e["doc"] or e["name"], "    ")
+        out += ["    public enum %s" % e["name"], "    {"]
+        for m in e["members"]:
+            out += summary(m["doc"] or m["name"], "        ")
+            out.append("        %s = %d," % (m["name"], m["value"]))
+        out += ["    }", ""]
     out += ["}", ""]
     out += ["/// <summary>Every result a library function returns: the library's own codes and the reader's",
             "/// statuses, which share one value space. A card's status (DESFire) passes through as a value",

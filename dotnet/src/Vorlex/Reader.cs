@@ -220,7 +220,13 @@ public sealed unsafe partial class Reader : IDisposable
             }
             _connection.MarkClosed();
         }
-        return _network ? Native.CloseNetPort(_connection.Port) : Native.CloseSpecComPort(_connection.Port);
+        // Closing the connection stops its monitor first, so no callback runs after this.
+        int result = _network ? Native.CloseNetPort(_connection.Port) : Native.CloseSpecComPort(_connection.Port);
+        lock (_connection)
+        {
+            ReleaseMonitor();
+        }
+        return result;
     }
 
     /// <summary>The reader's port and address, or that it is closed.</summary>

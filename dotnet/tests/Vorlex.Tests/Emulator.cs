@@ -16,8 +16,12 @@ public sealed class Emulator : IDisposable
     private readonly string? _deck;
     private readonly string? _variable;
 
-    private Emulator(string arguments, object? deck, string expect)
+    private Emulator(string arguments, object? deck, string expect, bool control = false)
     {
+        if (control)
+        {
+            arguments += " --control";
+        }
         if (deck is not null)
         {
             _deck = Path.GetTempFileName();
@@ -26,7 +30,8 @@ public sealed class Emulator : IDisposable
         }
         string path = Environment.GetEnvironmentVariable("VORLEX_SIM")
             ?? throw new InvalidOperationException("set VORLEX_SIM to the vorlex-sim executable");
-        _process = Process.Start(new ProcessStartInfo(path, arguments) { RedirectStandardOutput = true, UseShellExecute = false })!;
+        _process = Process.Start(new ProcessStartInfo(path, arguments)
+            { RedirectStandardOutput = true, RedirectStandardInput = control, UseShellExecute = false })!;
         var line = _process.StandardOutput.ReadLineAsync();
         if (!line.Wait(TimeSpan.FromSeconds(10)) || line.Result is not string first || !first.StartsWith(expect + "=", StringComparison.Ordinal))
         {
@@ -67,6 +72,28 @@ public sealed class Emulator : IDisposable
     {
         int com = Interlocked.Increment(ref _nextCom);
         return new Emulator("--com " + com, deck, "VORLEX_COM" + com) { Com = com };
+    }
+
+    /// <summary>An emulator on a pseudo-terminal that takes field commands (add, remove, vanish, back).</summary>
+    public static Emulator Controlled(object deck)
+    {
+        int com = Interlocked.Increment(ref _nextCom);
+        return new Emulator("--com " + com, deck, "VORLEX_COM" + com, control: true) { Com = com };
+    }
+
+    /// <summary>Sends one field command and waits for its "ok".</summary>
+    public void Control(string line)
+    {
+        lock (_process)
+        {
+            _process.StandardInput.WriteLine(line);
+            _process.StandardInput.Flush();
+            string? answer = _process.StandardOutput.ReadLine();
+            if (answer is null || !answer.StartsWith("ok", StringComparison.Ordinal))
+            {
+                throw new InvalidOperationException(line + ": " + answer);
+            }
+        }
     }
 
     /// <summary>Opens a reader on this emulator.</summary>
