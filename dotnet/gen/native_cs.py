@@ -77,30 +77,20 @@ def generate(abi: Dict[str, Any]) -> str:
     out += ["/// <summary>Every function the native library exports, as the C header declares it. Pointers",
             "/// stay pointers: <see cref=\"Reader\"/> and its families are the checked way to call them.</summary>",
             "public static unsafe partial class Native", "{",
-            "    /// <summary>The library's name for the loader; <see cref=\"Loader\"/> maps it to each platform's file.</summary>",
-            '    public const string Library = "vorlex";', ""]
+            "    /// <summary>The library's name for the loader, which finds vorlex.dll or libvorlex.so.1 for it.</summary>",
+            '    public const string Library = "vorlex";', "",
+            "    /// <summary>The symbol of every function below, as the library exports it.</summary>",
+            "    internal static readonly string[] Symbols =", "    {"]
+    out += ['        "%s",' % f["symbol"] for f in abi["functions"]]
+    out += ["    };", ""]
     for f in abi["functions"]:
         params = ", ".join("%s %s" % (cs_type(p["type"], callbacks, structs), "@" + p["name"])
                            for p in f["parameters"])
-        args = ", ".join("@" + p["name"] for p in f["parameters"])
         ret = cs_type(f["returns"], callbacks, structs)
         conv = convention(f)
         out += summary(f["doc"], "    ")
-        if f["linkage"] == "C" or f["symbol"] == f["name"]:
-            out += imports(f["name"], f["symbol"], ret, params, conv, "public")
-        else:
-            # A C++ export: Windows' DLL exports it by its plain name, the ELF library by its mangled one.
-            call = "return " if ret != "void" else ""
-            out += ["    public static %s %s(%s)" % (ret, f["name"], params), "    {",
-                    "        if (Loader.IsWindows) { %s%s_Windows(%s); } else { %s%s_Elf(%s); }"
-                    % (call, f["name"], args, call, f["name"], args)]
-            if ret == "void":
-                out += ["    }"]
-            else:
-                out[-1] = "        return Loader.IsWindows ? %s_Windows(%s) : %s_Elf(%s);" % (f["name"], args, f["name"], args)
-                out += ["    }"]
-            out += imports(f["name"] + "_Windows", f["name"], ret, params, conv, "private")
-            out += imports(f["name"] + "_Elf", f["symbol"], ret, params, conv, "private")
+        # A C++ export goes by the symbol GCC gives it, on Windows (mingw) as elsewhere.
+        out += imports(f["name"], f["symbol"], ret, params, conv, "public")
         out.append("")
     # The header's named enumerations, as it spells them, inside Native: the idiomatic layer's own
     # enumerations take their values from here.

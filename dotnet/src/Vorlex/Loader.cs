@@ -3,6 +3,8 @@ using System.IO;
 using System.Reflection;
 using System.Runtime.InteropServices;
 
+[assembly: System.Runtime.CompilerServices.InternalsVisibleTo("Vorlex.Tests")]
+
 namespace Vorlex;
 
 /// <summary>Finds the native library for the platform the process runs on.</summary>
@@ -12,10 +14,9 @@ namespace Vorlex;
 /// <c>libvorlex.so</c> but never the versioned name, so it is tried first: beside this assembly,
 /// then as the system's loader finds it. On Windows the bitness of the process picks the DLL.
 /// </remarks>
-public static class Loader
+internal static class Loader
 {
-    /// <summary>True on Windows, where the C++ exports carry their plain names.</summary>
-    public static bool IsWindows { get; } = RuntimeInformation.IsOSPlatform(OSPlatform.Windows);
+    internal static bool IsWindows { get; } = RuntimeInformation.IsOSPlatform(OSPlatform.Windows);
 
     private static readonly object Gate = new object();
     private static bool _installed;

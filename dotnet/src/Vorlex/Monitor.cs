@@ -34,7 +34,8 @@ public sealed unsafe partial class Reader
 
     /// <summary>Starts the card monitor: a thread of the library polls the families and raises
     /// <see cref="CardArrived"/>, <see cref="CardLeft"/>, <see cref="ReaderLost"/> and <see cref="ReaderBack"/>
-    /// on that thread, in order. Handlers may call the reader's commands.</summary>
+    /// on that thread, in order. Handlers may call the reader's commands. A running monitor keeps the reader
+    /// alive: stop it, or dispose of the reader, to let it go.</summary>
     /// <param name="families">The families to poll.</param>
     /// <param name="intervalMs">The pause between two rounds, 0-3600000 ms.</param>
     /// <param name="missesToLeave">The rounds in a row a card must miss to have left, 1-1000.</param>

@@ -162,3 +162,26 @@ public class ReaderTests
 
     private static string Version(System.Version v) => $"{v.Major}.{v.Minor}.{v.Build}";
 }
+
+public class NativeTests
+{
+    [Fact]
+    public void Every_generated_entry_point_is_an_export_of_the_library()
+    {
+        Assert.Equal("1", Texts.LibraryVersion.Substring(0, 1)); // loads the library through the wrapper's resolver
+        IntPtr library = System.Runtime.InteropServices.NativeLibrary.Load("libvorlex.so.1", typeof(Reader).Assembly, null);
+        string[] missing = Native.Symbols.Where(s => !System.Runtime.InteropServices.NativeLibrary.TryGetExport(library, s, out _)).ToArray();
+        Assert.Empty(missing);
+        Assert.Contains("_Z6GetCRCPhi", Native.Symbols); // a C++ export, by the symbol it has
+    }
+
+    [Fact]
+    public unsafe void A_cpp_export_is_called_by_its_symbol()
+    {
+        byte* frame = stackalloc byte[] { 0x05, 0x00, 0x21, 0, 0, 0, 0 };
+        Native.GetCRC(frame, 3);
+        Assert.Equal(0, Native.CheckCRC(frame, 5)); // the frame with its CRC checks out
+        frame[0] ^= 1;
+        Assert.Equal((int)Result.RESULT_CRC_ERROR, Native.CheckCRC(frame, 5));
+    }
+}
