@@ -76,11 +76,13 @@ internal static class Loader
     [DllImport("kernel32", SetLastError = true, CharSet = CharSet.Unicode)]
     private static extern IntPtr LoadLibraryW(string path);
 
-    // .NET Framework has no resolver: loading the DLL of the process's bitness first makes the
-    // imports of "vorlex" bind to it.
+    // This assembly also runs on .NET (Core) before 8 (net6.0, net7.0 take it): there the runtime's
+    // resolver is reached by reflection, since .NET Standard does not name it. On .NET Framework,
+    // which has none, loading the DLL of the process's bitness first makes the imports of "vorlex"
+    // bind to it.
     private static void Install()
     {
-        if (!IsWindows)
+        if (InstallRuntimeResolver() || !IsWindows)
         {
             return;
         }
@@ -91,6 +93,54 @@ internal static class Loader
                 return;
             }
         }
+    }
+
+    private static Func<string, Assembly, DllImportSearchPath?, IntPtr>? _tryLoad;
+
+    private static bool InstallRuntimeResolver()
+    {
+        Type? nativeLibrary = typeof(object).Assembly.GetType("System.Runtime.InteropServices.NativeLibrary");
+        Type? resolverType = typeof(object).Assembly.GetType("System.Runtime.InteropServices.DllImportResolver");
+        MethodInfo? set = nativeLibrary?.GetMethod("SetDllImportResolver");
+        MethodInfo? tryLoad = nativeLibrary?.GetMethod("TryLoad",
+            new[] { typeof(string), typeof(Assembly), typeof(DllImportSearchPath?), typeof(IntPtr).MakeByRefType() });
+        if (set is null || resolverType is null || tryLoad is null)
+        {
+            return false;
+        }
+        _tryLoad = (name, assembly, path) =>
+        {
+            object?[] arguments = { name, assembly, path, IntPtr.Zero };
+            return (bool)tryLoad.Invoke(null, arguments)! ? (IntPtr)arguments[3]! : IntPtr.Zero;
+        };
+        Delegate resolver = Delegate.CreateDelegate(resolverType, typeof(Loader).GetMethod(nameof(ResolveByReflection),
+            BindingFlags.NonPublic | BindingFlags.Static)!);
+        set.Invoke(null, new object[] { typeof(Loader).Assembly, resolver });
+        return true;
+    }
+
+    private static IntPtr ResolveByReflection(string name, Assembly assembly, DllImportSearchPath? path)
+    {
+        if (name != Native.Library || _tryLoad is null)
+        {
+            return IntPtr.Zero;
+        }
+        foreach (string candidate in Candidates())
+        {
+            if (File.Exists(candidate) && _tryLoad(candidate, assembly, null) is var handle && handle != IntPtr.Zero)
+            {
+                return handle;
+            }
+        }
+        foreach (string file in IsWindows ? new[] { "vorlex.dll" } : new[] { "libvorlex.so.1", "libvorlex.so" })
+        {
+            IntPtr handle = _tryLoad(file, assembly, path);
+            if (handle != IntPtr.Zero)
+            {
+                return handle;
+            }
+        }
+        return IntPtr.Zero;
     }
 #endif
 

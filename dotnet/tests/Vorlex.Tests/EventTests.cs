@@ -55,11 +55,11 @@ public class EventTests
         using Emulator sim = Emulator.Controlled(OneTag);
         using Reader reader = sim.Open();
         var kinds = new BlockingCollection<string>();
-        int infoInHandler = 0;
+        int infoInHandler = 0, delivered = 0; // handlers run one at a time, on the monitor's thread
         void Record(object? sender, CardEvent e)
         {
             kinds.Add(e.Kind.ToString());
-            if (e.Kind == CardEventKind.Arrived && kinds.Count == 1)
+            if (e.Kind == CardEventKind.Arrived && ++delivered == 1)
             {
                 infoInHandler = ((Reader)sender!).Info().ReaderType; // a command from the monitor's thread
                 sim.Control("vanish");
@@ -74,6 +74,7 @@ public class EventTests
         reader.CardLeft += Record;
         reader.ReaderLost += Record;
         reader.ReaderBack += Record;
+        reader.HandlerFailed += (_, e) => kinds.Add("failed: " + e);
         reader.StartMonitor(CardWatch.Iso15693, intervalMs: 10, missesToLeave: 1);
         Assert.Equal(Result.RESULT_MONITOR_RUNNING, (Result)Assert.Throws<VorlexException>(() => reader.StartMonitor()).Result);
         var got = new List<string>();
