@@ -149,5 +149,12 @@ public class DesfireTests
         Assert.Equal(content.Skip(70).ToArray(), card.ReadData(1, 70, 10));
         Assert.Equal(new[] { 1 }, card.FileIds());
         Assert.Equal(0xF0, Assert.Throws<VorlexException>(() => card.ReadData(2)).Result);
+
+        // A single-DES key (8 bytes) goes as the two-key key of equal halves.
+        byte[] single = H.X("11 22 33 44 55 66 77 88");
+        card.ChangeKey(0, single); // the key in use: the session ends
+        Assert.Equal(0xAE, Assert.Throws<VorlexException>(() => card.Authenticate(0, key)).Result);
+        card.Authenticate(0, single.Concat(single).ToArray());
+        card.Authenticate(0, single);
     }
 }
