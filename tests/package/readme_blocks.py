@@ -93,6 +93,10 @@ def main():
                     # The cross builds scripts/test-windows makes and tests beside this check.
                     print("skip %s: the Windows cross builds, which scripts/test-windows makes (x64 whole, x86 its smoke set)" % what)
                     continue
+                if "dotnet" in tags or language == "csharp":
+                    # scripts/test-dotnet runs the first programs in a new console project from the package.
+                    print("skip %s: .NET, run by scripts/test-dotnet" % what)
+                    continue
                 if "windows" in tags:
                     # A block for Windows callers (a C# program, ctypes.WinDLL, a mingw link line).
                     print("skip %s: for Windows, not run on this platform" % what)
