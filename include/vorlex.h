@@ -3214,4 +3214,82 @@ VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCard
 
 /** \} */
 
+/* ---------------------------------------------------------------------------------------------- */
+/* Secure dynamic messages (NTAG 424 DNA SUN), offline                                              */
+/* ---------------------------------------------------------------------------------------------- */
+
+/**
+ * \defgroup ntag424_sun Secure dynamic messages, offline
+ *
+ * What a server does with the URL an NTAG 424 DNA wrote on a tap, with no reader and no
+ * connection (these functions take no lock and touch no connection). Keys are 16 AES bytes; UIDs
+ * 7 bytes. Everything that depends on a key or a MAC takes the same time whatever it holds, and
+ * every key and block derived on the way is wiped before the function returns. Out-parameters
+ * are written only on RESULT_OK.
+ * @{
+ */
+
+/**
+ * Deciphers the enciphered PICC data of a message (one AES block under the SDM meta-read key,
+ * zero vector): a tag byte (bit 7 the UID is mirrored, bit 6 the read counter, bits 3-0 the UID
+ * length), the UID, the counter least significant byte first, random padding.
+ * \param MetaReadKey  in: 16 bytes, the key the tag's settings name for the PICC data.
+ * \param PiccData     in: the 16 enciphered bytes (the URL's 32 hex digits, converted).
+ * \param PiccDataLen  16, else RESULT_BAD_PARAM.
+ * \param Uid          out: 7 bytes; written only when the UID is mirrored.
+ * \param UidLen       out: 7, or 0 when the UID is not mirrored.
+ * \param ReadCounter  out: the read counter (0-0xFFFFFF), or 0xFFFFFFFF when it is not mirrored.
+ * \return RESULT_OK; RESULT_INTEGRITY_ERROR when the tag byte names no valid layout (neither UID
+ *         nor counter, bits 5-4 set, a UID length other than 7): a wrong key or altered data;
+ *         RESULT_BAD_PARAM for a null pointer or a length other than 16. Nothing is written but on
+ *         RESULT_OK.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_DecryptPiccData(const unsigned char* MetaReadKey,
+                                                            const unsigned char* PiccData, int PiccDataLen,
+                                                            unsigned char* Uid, int* UidLen,
+                                                            unsigned int* ReadCounter);
+
+/**
+ * Checks the SDM MAC of a message: the odd-indexed 8 bytes of the AES-CMAC, under the session key
+ * CMAC(FileReadKey, 3C C3 00 01 00 80 || UID || counter (3 bytes, least significant first), zero
+ * padded to 16), over MacInput.
+ * \param FileReadKey  in: 16 bytes, the SDM file-read key.
+ * \param Uid          in: UidLen bytes; may be null when UidLen is 0.
+ * \param UidLen       7, or 0 when the tag mirrors no UID; else RESULT_BAD_PARAM.
+ * \param ReadCounter  the read counter, 0-0xFFFFFF.
+ * \param MacInput     in: the bytes the MAC covers, as the URL holds them (ASCII): from the
+ *                     settings' MAC input offset up to the MAC itself; may be null when empty.
+ * \param MacInputLen  the count of bytes in MacInput, 0 or more.
+ * \param Mac          in: the 8 MAC bytes (the URL's 16 hex digits, converted).
+ * \return RESULT_OK when the MAC holds; RESULT_INTEGRITY_ERROR when it does not; RESULT_BAD_PARAM
+ *         for a null pointer or a length or counter out of range.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_CheckSdmMac(const unsigned char* FileReadKey, const unsigned char* Uid,
+                                                        int UidLen, unsigned int ReadCounter,
+                                                        const unsigned char* MacInput, int MacInputLen,
+                                                        const unsigned char* Mac);
+
+/**
+ * Deciphers the enciphered file data of a message: AES-CBC under the session key
+ * CMAC(FileReadKey, C3 3C 00 01 00 80 || UID || counter, zero padded to 16), from the vector
+ * E(counter (3 bytes, least significant first) || 13 zero bytes). Check the MAC first: these bytes
+ * carry no check of their own.
+ * \param FileReadKey  in: 16 bytes, the SDM file-read key.
+ * \param Uid          in: UidLen bytes; may be null when UidLen is 0.
+ * \param UidLen       7, or 0 when the tag mirrors no UID; else RESULT_BAD_PARAM.
+ * \param ReadCounter  the read counter, 0-0xFFFFFF.
+ * \param EncData      in: EncLen enciphered bytes (the URL's hex digits, converted).
+ * \param EncLen       a multiple of 16, 16-65536.
+ * \param Data         out: EncLen bytes, the plain file data; may be EncData.
+ * \return RESULT_OK; RESULT_BAD_PARAM for a null pointer or a length or counter out of range
+ *         (nothing written).
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_DecryptFileData(const unsigned char* FileReadKey,
+                                                            const unsigned char* Uid, int UidLen,
+                                                            unsigned int ReadCounter,
+                                                            const unsigned char* EncData, int EncLen,
+                                                            unsigned char* Data);
+
+/** @} */
+
 #endif /* VORLEX_H */

@@ -210,6 +210,10 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(Ndef_ReadType4File, F::kNdef, "in@1 u600 o4 o4 e >-"),
       // Added after the rest, so that the corpus keeps its table indexes.
       VORLEX_EXPORT(Desfire_RatsEx, F::kBlocks, "a i i o251 e p >0"),
+      // Secure dynamic messages checked offline: no reader behind them.
+      VORLEX_EXPORT(Ntag424_DecryptPiccData, F::kNone, "in16 in@2 u20 o7 o4 o4 >-"),
+      VORLEX_EXPORT(Ntag424_CheckSdmMac, F::kNone, "in16 in7 c8 i in@5 u300 in8 >-"),
+      VORLEX_EXPORT(Ntag424_DecryptFileData, F::kNone, "in16 in7 c8 i in@5 u300 o@5 >-"),
   };
   return table;
 }
