@@ -3215,6 +3215,265 @@ VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCard
 /** \} */
 
 /* ---------------------------------------------------------------------------------------------- */
+/* DESFire EV2 and NTAG 424 DNA                                                                     */
+/* ---------------------------------------------------------------------------------------------- */
+
+/**
+ * \defgroup desfire_ev2 DESFire EV2 and NTAG 424 DNA
+ *
+ * EV2 secure messaging, the session of DESFire EV2/EV3 cards and the only one NTAG 424 DNA tags
+ * speak. The conventions of the DESFire EV1 group hold; what differs:
+ *
+ * Sessions. AuthenticateEV2First opens an EV2 session: two AES session keys (SesAuthENCKey,
+ * SesAuthMACKey, from the key and both random numbers), the card's transaction identifier TI and a
+ * 16-bit command counter at 0. AuthenticateEV2NonFirst, inside one, gives new session keys and
+ * keeps TI and the counter. The session lives in the connection's card session and ends as an EV1
+ * session does; besides, a command is never sent with the counter at 0xFFFF (the answer's counter
+ * would not fit): the session ends with RESULT_INTEGRITY_ERROR and nothing is sent.
+ *
+ * Every command runs through it, once per command whatever its frames, and moves the counter on
+ * when the card has answered:
+ *  - commands without a communication mode of their own (the DESFire commands above, the
+ *    MACed NTAG 424 ones) are MACed: the 8 odd-indexed bytes of the CMAC under SesAuthMACKey over
+ *    command, counter, TI and parameters are appended; a status-0 answer ends in the MAC over
+ *    status, the moved-on counter, TI and its data, which is checked and removed;
+ *  - the Ex exports (and the NTAG 424 read and write) use the file's mode: 0 plain (neither side
+ *    MACs; the counter still moves), 1 MACed as above, 3 enciphered (the data padded with 0x80 and
+ *    zeros, CBC under SesAuthENCKey from E(A5 5A || TI || counter || 0...), then MACed; enciphered
+ *    answers from E(5A A5 || TI || counter || 0...), their padding checked);
+ *  - Desfire_ChangeKey and Desfire_ChangeKeyEx change AES keys only (another KeyType is
+ *    RESULT_BAD_PARAM): the key in use as E(NewKey || KeyVersion), any other as E((NewKey XOR
+ *    OldKey) || KeyVersion || CRC32(NewKey)); Desfire_ChangeKey gives version 0. Desfire_GetCardUID
+ *    works in both kinds of session.
+ * An answer whose MAC does not hold, whose padding does not check, or whose data have another
+ * length than the command fixes gives RESULT_INTEGRITY_ERROR (0x33): nothing is written and the
+ * session ends.
+ *
+ * NTAG 424 DNA. Its commands go as ISO/IEC 7816-4 APDUs in the transparent channel: 90, the
+ * command, 00 00, Lc, the parameters, Le 00; its answers end in the status word 91 and the status
+ * (or 90 00), which the Ntag424_ functions return as the DESFire ones return the card's status. A
+ * status word of the ISO kind (6A 82...) is returned as its first byte, its second in ErrorCode.
+ * Keys 0-4, files 1-3 (the card judges others). Ntag424_SelectApplication first; the commands
+ * marked "needs a session" return RESULT_BAD_PARAM, sending nothing, outside an EV2 session.
+ * @{
+ */
+
+/**
+ * Authenticates with AES key KeyNo of the selected application (or of the card) by
+ * AuthenticateEV2First (0x71, LenCap 0) and opens an EV2 session with the card's TI and the command
+ * counter at 0.
+ * \param KeyNo     the key number (0-13).
+ * \param Key       in: 16 key bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK (ErrorCode 0); the card's status, also in ErrorCode, when it refused to start
+ *         or refused the host's token; RESULT_AUTH_ERROR (0xAE, also in ErrorCode) when the card's
+ *         proof does not match or no random number could be had; RESULT_BAD_RESPONSE when the
+ *         challenge or the proof is short; RESULT_BAD_PARAM (nothing sent); the failures of an
+ *         exchange. Every result but RESULT_OK leaves no session.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateEV2First(unsigned char* ComAdr, int CID, int KeyNo,
+                                                                 unsigned char* Key, unsigned char* ErrorCode,
+                                                                 int port);
+
+/**
+ * Authenticates again inside an EV2 session by AuthenticateEV2NonFirst (0x77), with AES key KeyNo:
+ * new session keys; TI and the command counter stay those of the transaction.
+ * \param KeyNo     the key number (0-13).
+ * \param Key       in: 16 key bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_AuthenticateEV2First; RESULT_BAD_PARAM outside an EV2 session.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateEV2NonFirst(unsigned char* ComAdr, int CID, int KeyNo,
+                                                                    unsigned char* Key, unsigned char* ErrorCode,
+                                                                    int port);
+
+/**
+ * Selects the NTAG 424 DNA's NDEF application by its DF name D2760000850101 (ISO SELECT, 00 A4
+ * 04 0C); any session ends.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the first byte of another status word (its second in ErrorCode);
+ *         RESULT_BAD_RESPONSE for an answer that is no status word; the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
+                                                              int port);
+
+/**
+ * AuthenticateEV2First (0x71) with the tag's key KeyNo, as Desfire_AuthenticateEV2First, wrapped.
+ * \param KeyNo     the key number (0-4).
+ * \param Key       in: 16 key bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_AuthenticateEV2First.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_AuthenticateEV2First(unsigned char* ComAdr, int CID, int KeyNo,
+                                                                 unsigned char* Key, unsigned char* ErrorCode,
+                                                                 int port);
+
+/**
+ * AuthenticateEV2NonFirst (0x77) with the tag's key KeyNo, as Desfire_AuthenticateEV2NonFirst.
+ * \param KeyNo     the key number (0-4).
+ * \param Key       in: 16 key bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Desfire_AuthenticateEV2NonFirst.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_AuthenticateEV2NonFirst(unsigned char* ComAdr, int CID, int KeyNo,
+                                                                    unsigned char* Key, unsigned char* ErrorCode,
+                                                                    int port);
+
+/**
+ * Reads the settings of file FileNo (0xF5): MACed inside a session, plain outside.
+ * \param FileNo        the file (1-3).
+ * \param Settings      out: on RESULT_OK the settings as the tag sends them (file type, options,
+ *                      access rights, size, and the SDM options and offsets when SDM is on).
+ * \param SettingsSize  the room in Settings; more gives RESULT_BAD_RESPONSE.
+ * \param SettingsLen   out: on RESULT_OK the count of bytes in Settings.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
+ *         RESULT_BAD_PARAM; the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo,
+                                                            unsigned char* Settings, int SettingsSize,
+                                                            int* SettingsLen, unsigned char* ErrorCode, int port);
+
+/**
+ * Changes the settings of file FileNo (0x5F), enciphered; needs a session. The settings turn SDM on
+ * and say where the tag mirrors UID, counter, PICC data, file data and MAC into the file.
+ * \param FileNo       the file (1-3).
+ * \param Settings     in: SettingsLen bytes, as the tag takes them (options, access rights, then
+ *                     the SDM options, SDM access rights and offsets).
+ * \param SettingsLen  1-32.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also outside a
+ *         session); the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo,
+                                                               unsigned char* Settings, int SettingsLen,
+                                                               unsigned char* ErrorCode, int port);
+
+/**
+ * Reads from file FileNo (0xAD) in communication mode CommMode, following every frame. Outside a
+ * session, read plain, a file with SDM on shows its mirrors filled in afresh.
+ * \param FileNo    the file (1-3).
+ * \param CommMode  the file's mode: 0, 1 or 3 (outside a session only 0).
+ * \param Offset    the first byte, at most 0xFFFFFF.
+ * \param Length    the count of bytes, 0 for the whole file from Offset; at most DataSize.
+ * \param Data      out: on RESULT_OK the data, never more than DataSize bytes.
+ * \param DataSize  the room in Data; a tag sending more gives RESULT_BAD_RESPONSE.
+ * \param DataLen   out: on RESULT_OK the count of bytes in Data.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
+ *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadData(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                     unsigned int Offset, unsigned int Length, unsigned char* Data,
+                                                     unsigned int DataSize, unsigned int* DataLen,
+                                                     unsigned char* ErrorCode, int port);
+
+/**
+ * Writes Length bytes to file FileNo (0x8D) at Offset in communication mode CommMode, in as many
+ * frames as the tag's frame size needs.
+ * \param FileNo    the file (1-3).
+ * \param CommMode  the file's mode: 0, 1 or 3 (outside a session only 0).
+ * \param Offset    the first byte, at most 0xFFFFFF.
+ * \param Data      in: Length bytes; may be null when Length is 0.
+ * \param Length    the count of bytes, at most 0xFFFFFF.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
+ *         an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_WriteData(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                      unsigned int Offset, unsigned char* Data, unsigned int Length,
+                                                      unsigned char* ErrorCode, int port);
+
+/**
+ * Changes the tag's key KeyNo (0xC4) to NewKey with version KeyVersion, enciphered; needs a session
+ * with key 0 (the tag's rule). The key in use goes as E(NewKey || KeyVersion) and ends the session
+ * (the answer carries no MAC); any other as E((NewKey XOR OldKey) || KeyVersion || CRC32(NewKey)).
+ * \param KeyNo       0-4.
+ * \param NewKey      in: 16 bytes.
+ * \param KeyVersion  0-255.
+ * \param OldKey      in: 16 bytes, the key's present value; may be null for the key in use.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also outside a
+ *         session, or OldKey null for another key); the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* NewKey,
+                                                      int KeyVersion, unsigned char* OldKey, unsigned char* ErrorCode,
+                                                      int port);
+
+/**
+ * Reads the tag's real UID (0x51), enciphered; needs a session.
+ * \param Uid  out: on RESULT_OK the 7 bytes.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR (also for another length);
+ *         RESULT_BAD_PARAM (also outside a session); the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* Uid,
+                                                       unsigned char* ErrorCode, int port);
+
+/**
+ * Reads the SDM read counter of file FileNo (0xF6), enciphered; needs a session.
+ * \param FileNo       the file (2, the NDEF file, where SDM runs).
+ * \param ReadCounter  out: on RESULT_OK the counter, 0-0xFFFFFF.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return as Ntag424_GetCardUID.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetFileCounters(unsigned char* ComAdr, int CID, int FileNo,
+                                                            unsigned int* ReadCounter, unsigned char* ErrorCode,
+                                                            int port);
+
+/**
+ * Reads the tag's originality signature (0x3C, address 00): enciphered inside a session, plain
+ * outside. The library does not check it (NXP publishes the key it verifies with).
+ * \param Signature  out: on RESULT_OK the 56 bytes as the tag sends them.
+ * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
+ * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
+ * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
+ * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
+ * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE (another
+ *         length outside a session); RESULT_BAD_PARAM; the failures of an exchange.
+ */
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadSignature(unsigned char* ComAdr, int CID, unsigned char* Signature,
+                                                          unsigned char* ErrorCode, int port);
+
+/** @} */
+
+/* ---------------------------------------------------------------------------------------------- */
 /* Secure dynamic messages (NTAG 424 DNA SUN), offline                                              */
 /* ---------------------------------------------------------------------------------------------- */
 

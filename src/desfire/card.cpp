@@ -47,8 +47,8 @@ int Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID, unsig
                        int port) {
   if (ComAdr == nullptr || UID == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
-  // The card sends its real UID only enciphered, under an EV1 session.
-  if (!native.session().ev1()) return RESULT_BAD_PARAM;
+  // The card sends its real UID only enciphered, under an EV1 or EV2 session.
+  if (!native.session().chained()) return RESULT_BAD_PARAM;
   size_t n = 0;
   return SecureRead(native, kGetCardUid, nullptr, 0, kCommEnciphered, kUidSize, UID, kUidSize, &n);
 }
@@ -78,7 +78,7 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
   const size_t n = static_cast<size_t>(DataLen);
   // The default key's option carries a key for every application made from then on.
   const bool key = option == kDefaultKeyOption;
-  if (s.ev1()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true, key);
+  if (s.chained()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true, key);
   if (s.kind != SessionKind::kLegacy) return RESULT_BAD_PARAM;
   // Option, then data || CRC_A under the legacy cipher.
   uint8_t body[1 + kMaxConfiguration + 16];

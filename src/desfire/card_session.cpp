@@ -4,6 +4,7 @@
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
 #include "crypto/triple_des.h"
+#include "desfire/ev2_channel.h"
 #include "desfire/wipe.h"
 
 namespace vorlex::desfire {
@@ -35,8 +36,17 @@ void CardSession::StartLegacy(uint8_t key_number, const uint8_t* session_key) {
   kind = SessionKind::kLegacy;
 }
 
+void CardSession::StartEv2(uint8_t key_number, std::unique_ptr<Ev2Channel> channel) {
+  End();
+  key_type = kKeyAes;
+  key_no = key_number;
+  ev2_channel = std::move(channel);
+  kind = SessionKind::kEv2;
+}
+
 void CardSession::End() {
   kind = SessionKind::kNone;
+  ev2_channel.reset();
   // The CMAC object refers to the cipher: it goes first.
   cmac.reset();
   cipher.reset();

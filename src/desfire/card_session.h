@@ -17,6 +17,8 @@ class Cmac;
 
 namespace vorlex::desfire {
 
+class Ev2Channel;
+
 // Key types of the authentication and key-change exports.
 inline constexpr int kKey2K3Des = DESFIRE_KEY_2K3DES, kKey3K3Des = DESFIRE_KEY_3K3DES,
                      kKeyAes = DESFIRE_KEY_AES;
@@ -25,6 +27,7 @@ enum class SessionKind : uint8_t {
   kNone,    // no authentication holds: only plain communication
   kLegacy,  // native 0x0A authentication: DES / two-key Triple DES, no chained MAC
   kEv1,     // 0x1A or 0xAA authentication: every command runs through the CMAC chain
+  kEv2,     // 0x71 authentication: every command runs through EV2 secure messaging
 };
 
 // The frame size a card accepts when its ATS names none (ISO/IEC 14443-4 default, 32 bytes).
@@ -52,6 +55,8 @@ struct CardSession {
   std::unique_ptr<crypto::BlockCipher> cipher;
   std::unique_ptr<crypto::Cmac> cmac;
   uint8_t iv[16] = {};
+  // EV2 session: its session keys, TI and command counter.
+  std::unique_ptr<Ev2Channel> ev2_channel;
 
   // The selected application as the host sent its AID; 000000, the card level, after an
   // activation and after selecting it.
@@ -67,6 +72,9 @@ struct CardSession {
   size_t host_frame_size = kSmallestFrameSize;
 
   bool ev1() const { return kind == SessionKind::kEv1; }
+  bool ev2() const { return kind == SessionKind::kEv2; }
+  // Sessions whose every command and answer the library protects, and which end on a failure.
+  bool chained() const { return ev1() || ev2(); }
   // The cipher block of the EV1 session (8 for DES kinds, 16 for AES).
   size_t block_size() const;
 
@@ -75,12 +83,14 @@ struct CardSession {
   void StartEv1(int type, uint8_t key_number, const uint8_t* session_key, size_t n);
   // Opens a legacy session with the given 16-byte session key.
   void StartLegacy(uint8_t key_number, const uint8_t* session_key);
+  // Opens an EV2 session (AES) on its channel.
+  void StartEv2(uint8_t key_number, std::unique_ptr<Ev2Channel> channel);
   // The card has dropped its authentication: the EV1 secrets go; legacy_key stays (see above).
   void End();
-  // An EV1 session ends on every answer but 0x00 and 0xAF, and whenever the host loses track of
-  // the chained vector; a legacy session has no chain and lasts through those.
+  // An EV1 or EV2 session ends on every answer but 0x00 and 0xAF, and whenever the host loses
+  // track of the chained vector or counter; a legacy session has no chain and lasts through those.
   void EndEv1() {
-    if (ev1()) End();
+    if (chained()) End();
   }
   // The application `aid` is selected (or deleted while selected: then the card level is).
   void Select(const uint8_t* aid);

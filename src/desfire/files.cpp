@@ -69,7 +69,7 @@ int Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, int C
   // Here the access rights are in the card's order already.
   unsigned char plain[8] = {static_cast<unsigned char>(CommSettings & 0xFF), AccessRights[0],
                             AccessRights[1]};
-  if (native.session().ev1()) {
+  if (native.session().chained()) {
     const unsigned char file = static_cast<unsigned char>(FileNo & 0xFF);
     return SendEnciphered(native, kChangeFileSettings, &file, 1, plain, 3, nullptr, 0, true);
   }

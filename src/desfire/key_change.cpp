@@ -6,6 +6,7 @@
 
 #include "crypto/crc32.h"
 #include "desfire/crc_a.h"
+#include "desfire/ev2_command.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "desfire/session.h"
@@ -97,6 +98,16 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   return r;
 }
 
+// An EV2 session changes AES keys only; the card master key's number carries the AES type bit.
+int Ev2ChangeKeyOf(Native& native, int KeyNo, const unsigned char* NewKey, int version, const unsigned char* OldKey) {
+  const CardSession& s = native.session();
+  const bool same_key = (KeyNo & 0x0F) == (s.key_no & 0x0F);
+  if (!same_key && OldKey == nullptr) return RESULT_BAD_PARAM;
+  uint8_t key_no = static_cast<uint8_t>(KeyNo & 0x0F);
+  if (s.card_level()) key_no |= kCardKeyAes;
+  return Ev2ChangeKey(native, key_no, same_key, NewKey, OldKey, static_cast<uint8_t>(version));
+}
+
 }  // namespace
 
 int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey, unsigned char* NewKey,
@@ -104,6 +115,7 @@ int Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* 
   if (NewKey == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   const CardSession& s = native.session();
+  if (s.ev2()) return ComAdr == nullptr ? RESULT_BAD_PARAM : Ev2ChangeKeyOf(native, KeyNo, NewKey, 0, OldKey);
   if (s.ev1()) {
     // The new key takes the session's type; a 16-byte key cannot be a three-key one.
     if (s.key_type == kKey3K3Des || ComAdr == nullptr) return RESULT_BAD_PARAM;
@@ -120,6 +132,7 @@ int Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType, 
   if (KeyNo < 0 || KeyNo > 0x0D || KeyVersion < 0 || KeyVersion > 0xFF) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   const CardSession& s = native.session();
+  if (s.ev2()) return KeyType != kKeyAes ? RESULT_BAD_PARAM : Ev2ChangeKeyOf(native, KeyNo, NewKey, KeyVersion, OldKey);
   if (s.ev1()) return Ev1ChangeKey(native, KeyNo, KeyType, NewKey, KeyVersion, OldKey);
   // A legacy session changes two-key Triple DES keys only, in its own form.
   if (s.kind != SessionKind::kLegacy || KeyType != kKey2K3Des) return RESULT_BAD_PARAM;

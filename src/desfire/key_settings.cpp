@@ -21,7 +21,7 @@ int Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings, u
                               int port) {
   Native native(ComAdr, CID, ErrorCode, port);
   unsigned char plain[8] = {static_cast<unsigned char>(KeySettings & 0xFF)};
-  if (native.session().ev1())
+  if (native.session().chained())
     return SendEnciphered(native, kChangeKeySettings, nullptr, 0, plain, 1, nullptr, 0, true);
   GetCRC_A(plain, 1);
   SessionCryptogram(native.session().legacy_key, plain, 8, plain);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "desfire/ev2_channel.h"
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
@@ -21,6 +22,8 @@ constexpr uint8_t kWaitingTimeAnswer[2] = {0xFA, 0x01};
 constexpr uint8_t kWaitingTimePreset = 11;
 // What a card's frame holds besides the native bytes: control byte, CID and the two CRC bytes.
 constexpr size_t kFrameOverhead = 4;
+// The class byte of native commands wrapped in APDUs, and the status words that end them.
+constexpr uint8_t kNativeClass = 0x90, kNativeStatus = 0x91, kIsoOk[2] = {0x90, 0x00};
 
 }  // namespace
 
@@ -36,7 +39,7 @@ Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   // Nothing goes out and nothing is written.
-  if (ComAdr_ == nullptr || !params.fits()) {
+  if (ComAdr_ == nullptr || !params.fits() || (wrapped_ && params.size() > kMaxParams - kApduOverhead)) {
     result_ = RESULT_BAD_PARAM;
     failed_ = true;
     return false;
@@ -44,9 +47,20 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   unsigned char block[kBlockSize] = {};
   block[0] = NextIBlock(*guard_);
   block[1] = CID_;
-  block[2] = command;
-  std::memcpy(block + 3, params.data(), params.size());
-  const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
+  size_t n = 2;
+  if (wrapped_) {
+    block[n++] = kNativeClass;
+    block[n++] = command;
+    n += 2;  // P1, P2
+    if (params.size() > 0) block[n++] = static_cast<unsigned char>(params.size());
+  } else {
+    block[n++] = command;
+  }
+  const size_t at = n;
+  std::memcpy(block + n, params.data(), params.size());
+  n += params.size();
+  if (wrapped_) block[n++] = 0x00;  // Le: all the card has
+  const bool ok = Transfer(block, n, preset, params.secret().Shifted(at));
   Wipe(block, sizeof block);
   return ok;
 }
@@ -81,12 +95,52 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link
   const int payload = guard_->RxLen - 5;
   answer_.size_ = payload > 0 ? static_cast<size_t>(payload) : 0;
   if (answer_.size_ < 3 || answer_.size_ > answer_limit_) return Fail(RESULT_BAD_RESPONSE, 0);
+  if (wrapped_ && !Unwrap()) return Fail(RESULT_BAD_RESPONSE, 0);
   result_ = answer_.status();
   failed_ = false;
   return true;
 }
 
+bool Native::Unwrap() {
+  const size_t n = answer_.size_;
+  if (n < 4) return false;
+  const uint8_t sw1 = answer_.bytes_[n - 2], sw2 = answer_.bytes_[n - 1];
+  uint8_t status = sw1;
+  if (sw1 == kNativeStatus)
+    status = sw2;
+  else if (sw1 == kIsoOk[0] && sw2 == kIsoOk[1])
+    status = kDone;
+  else
+    ReportError(sw2);
+  std::memmove(answer_.bytes_ + 3, answer_.bytes_ + 2, n - 4);
+  answer_.bytes_[2] = status;
+  answer_.bytes_[n - 1] = 0;
+  answer_.size_ = n - 1;
+  return true;
+}
+
+bool Native::Ev2Command(uint8_t command, const Params& params, uint8_t preset) {
+  Ev2Channel& channel = *session().ev2_channel;
+  // The answer to a command sent with the last counter could not be checked: nothing goes out.
+  if (channel.exhausted()) {
+    BrokenIntegrity();
+    return false;
+  }
+  uint8_t mac[kEv2MacSize];
+  channel.CommandMac(command, params.data(), params.size(), nullptr, 0, mac);
+  Params maced = params;
+  maced.Bytes(mac, sizeof mac);
+  Wipe(mac);
+  if (!Exchange(command, maced, preset)) {
+    EndOnFailure();
+    return false;
+  }
+  channel.Advance();
+  return true;
+}
+
 bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
+  if (ev2() && ComAdr_ != nullptr && params.fits()) return Ev2Command(command, params, preset);
   if (ev1() && ComAdr_ != nullptr && params.fits()) {
     unsigned char msg[1 + kMaxParams];
     msg[0] = command;
@@ -100,14 +154,16 @@ bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
 }
 
 bool Native::Settle() {
-  if (!ev1()) return true;
+  if (!session().chained()) return true;
   const uint8_t status = answer_.status();
   if (status == kAdditionalFrame) return true;
   if (status != kDone) {
     session().EndEv1();
     return true;
   }
-  if (!Ev1CheckAnswerMac(session(), answer_.data(), answer_.data_size())) {
+  const bool sound = ev2() ? session().ev2_channel->CheckAnswerMac(kDone, answer_.data(), answer_.data_size())
+                           : Ev1CheckAnswerMac(session(), answer_.data(), answer_.data_size());
+  if (!sound) {
     BrokenIntegrity();
     return false;
   }
@@ -116,7 +172,9 @@ bool Native::Settle() {
 }
 
 bool Native::CheckJoinedMac(const SecretBytes& joined) {
-  if (Ev1CheckAnswerMac(session(), joined.data(), joined.size())) return true;
+  const bool sound = ev2() ? session().ev2_channel->CheckAnswerMac(kDone, joined.data(), joined.size())
+                           : Ev1CheckAnswerMac(session(), joined.data(), joined.size());
+  if (sound) return true;
   BrokenIntegrity();
   return false;
 }
@@ -125,7 +183,9 @@ size_t Native::FullFrameData() {
   const CardSession& s = session();
   size_t frame = s.frame_size < s.host_frame_size ? s.frame_size : s.host_frame_size;
   if (frame > kBlockSize + 2) frame = kBlockSize + 2;
-  return frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 0;
+  // A wrapped answer carries its status in two bytes.
+  const size_t overhead = kFrameOverhead + 1 + (wrapped_ ? 1 : 0);
+  return frame > overhead ? frame - overhead : 0;
 }
 
 int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
@@ -141,6 +201,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
   const size_t frame = session().frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
   if (room > kMaxParams) room = kMaxParams;
+  if (wrapped_) room = room > kApduOverhead ? room - kApduOverhead : 1;
   size_t sent = 0;
   uint8_t next = command;
   do {

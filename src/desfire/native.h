@@ -27,6 +27,9 @@ inline constexpr size_t kMaxAnswer = 251;
 inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
 // Most commands expect an answer of control byte, CID and status.
 inline constexpr uint8_t kStatusOnly = 3;
+// A native command wrapped in an ISO/IEC 7816-4 APDU: 90, command, 00, 00, Lc, parameters, Le 00;
+// the answer's status comes last, 91 and the status (or 90 00 for done).
+inline constexpr size_t kApduOverhead = 5;
 // A card may ask for more time again and again while it works (a format takes seconds); one that
 // never stops would hold the connection for ever.
 inline constexpr int kMaxWaitingTimeAnswers = 200;
@@ -136,6 +139,11 @@ class Native {
   // a block under 3 or over 100 bytes) and ErrorCode holds the card's error code for status 0x10,
   // else 0; or RESULT_BAD_PARAM for a null ComAdr, with nothing sent and nothing written.
   bool Exchange(uint8_t command, const Params& params, uint8_t preset);
+  // From now on every block goes out wrapped as an ISO/IEC 7816-4 APDU (CLA 0x90) and every answer
+  // is taken apart as one, so that answer() shows [control byte, CID, status, data] either way. A
+  // status word other than 91 xx and 90 00 becomes the status SW1, with SW2 in ErrorCode.
+  void WrapIso7816() { wrapped_ = true; }
+
   // The continuation block [next control byte, CID, 0xAF].
   bool Continue(uint8_t preset) { return Exchange(kAdditionalFrame, Params(), preset); }
   // While the answer is the card's waiting-time request (status byte 0x01), answers it with
@@ -195,7 +203,7 @@ class Native {
   template <class OnFrame>
   int Gather(uint8_t command, const Params& params, std::initializer_list<uint8_t> presets,
              OnFrame&& on_frame) {
-    if (ev1()) return GatherEv1(command, params, presets, on_frame);
+    if (session().chained()) return GatherEv1(command, params, presets, on_frame);
     const uint8_t* preset = presets.begin();
     if (!Exchange(command, params, *preset)) return result_;
     for (int i = 0;; ++i) {
@@ -210,6 +218,7 @@ class Native {
   // The connection's card session.
   CardSession& session() { return SessionOf(*guard_); }
   bool ev1() { return session().ev1(); }
+  bool ev2() { return session().ev2(); }
 
   // Exchange preceded, in an EV1 session, by the command's CMAC taken into the chained vector.
   bool Command(uint8_t command, const Params& params, uint8_t preset);
@@ -288,6 +297,12 @@ class Native {
   }
 
   bool Transfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret = {});
+  // Command in an EV2 session: the counter checked, the command's MAC appended, the counter moved
+  // on once the card answered.
+  bool Ev2Command(uint8_t command, const Params& params, uint8_t preset);
+  // Takes a wrapped answer apart into [control byte, CID, status, data]; false when it holds no
+  // status word.
+  bool Unwrap();
   // The data bytes of a full answer frame: the smaller of the two frame sizes (and of what the
   // answer block can hold) less control byte, CID, status and CRC.
   size_t FullFrameData();
@@ -308,6 +323,7 @@ class Native {
   size_t answer_limit_ = kBlockSize;
   int result_ = 0;
   bool failed_ = false;
+  bool wrapped_ = false;
 };
 
 }  // namespace vorlex::desfire

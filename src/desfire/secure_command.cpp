@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "crypto/constant_time.h"
+#include "desfire/ev2_channel.h"
+#include "desfire/ev2_command.h"
 #include "desfire/secure_messaging.h"
 #include "desfire/wipe.h"
 
@@ -26,6 +28,12 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
                    size_t n, const uint8_t* tail, size_t tail_n, bool answer_mac, bool carries_key) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
+  if (s.ev2()) {
+    SecretBytes all(n + tail_n);
+    all.Append(data, n);
+    all.Append(tail, tail_n);
+    return Ev2SendEnciphered(native, command, clear, clear_n, all.data(), all.size(), answer_mac);
+  }
   SecretBytes head(1 + clear_n);
   head.Append(command);
   head.Append(clear, clear_n);
@@ -52,6 +60,7 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
                 size_t n, int mode) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
+  if (s.ev2()) return Ev2Write(native, command, header, header_n, data, n, mode);
   const bool ev1 = s.ev1();
   // The command as the CMAC sees it: command byte, header, data.
   SecretBytes msg(Plus(1 + header_n, n));
@@ -86,6 +95,7 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
                long expected, uint8_t* out, size_t out_size, size_t* out_n) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
+  if (s.ev2()) return Ev2Read(native, command, header, header_n, mode, expected, out, out_size, out_n);
   if (s.ev1()) {
     SecretBytes msg(1 + header_n);
     msg.Append(command);
@@ -130,13 +140,17 @@ int ReadFramedRecords(Native& native, uint8_t command, ChainRule rule, uint8_t* 
                       size_t* out_n) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
+  const bool ev2 = s.ev2();
   if (s.ev1()) Ev1MacCommand(s, &command, 1, nullptr);
   SecretBytes joined(Plus(out_size, kProtection));
   std::vector<size_t> frames;
-  const int r = native.Transact(command, nullptr, 0, joined, &frames, rule);
+  const int r = ev2 ? Ev2Transact(native, command, nullptr, 0, nullptr, 0, kCommMaced, joined, &frames, rule)
+                    : native.Transact(command, nullptr, 0, joined, &frames, rule);
   if (native.failed() || r != kDone) return r;
-  if (s.ev1()) {
-    if (!Ev1CheckAnswerMac(s, joined.data(), joined.size())) return native.BrokenIntegrity();
+  if (s.chained()) {
+    const bool sound = ev2 ? s.ev2_channel->CheckAnswerMac(kDone, joined.data(), joined.size())
+                           : Ev1CheckAnswerMac(s, joined.data(), joined.size());
+    if (!sound) return native.BrokenIntegrity();
     // The CMAC closes the last record's frame.
     size_t mac = kEv1MacSize;
     while (mac > 0 && !frames.empty()) {
