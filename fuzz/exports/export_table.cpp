@@ -214,6 +214,20 @@ const std::vector<Export>& Exports() {
       VORLEX_EXPORT(Ntag424_DecryptPiccData, F::kNone, "in16 in@2 u20 o7 o4 o4 >-"),
       VORLEX_EXPORT(Ntag424_CheckSdmMac, F::kNone, "in16 in7 c8 i in@5 u300 in8 >-"),
       VORLEX_EXPORT(Ntag424_DecryptFileData, F::kNone, "in16 in7 c8 i in@5 u300 o@5 >-"),
+      // EV2 sessions and the NTAG 424 DNA's commands.
+      VORLEX_EXPORT(Desfire_AuthenticateEV2First, F::kDesfire, "a i i in16 e! p >3"),
+      VORLEX_EXPORT(Desfire_AuthenticateEV2NonFirst, F::kDesfire, "a i i in16 e! p >3"),
+      VORLEX_EXPORT(Ntag424_SelectApplication, F::kDesfire, "a i e! p >3"),
+      VORLEX_EXPORT(Ntag424_AuthenticateEV2First, F::kDesfire, "a i i in16 e! p >3"),
+      VORLEX_EXPORT(Ntag424_AuthenticateEV2NonFirst, F::kDesfire, "a i i in16 e! p >3"),
+      VORLEX_EXPORT(Ntag424_GetFileSettings, F::kDesfire, "a i i o@4 u64 o4 e! p >3"),
+      VORLEX_EXPORT(Ntag424_ChangeFileSettings, F::kDesfire, "a i i in@4 c32 e! p >3"),
+      VORLEX_EXPORT(Ntag424_ReadData, F::kDesfire, "a i i i i i o@7 u300 o4 e! p >3"),
+      VORLEX_EXPORT(Ntag424_WriteData, F::kDesfire, "a i i i i in@6 u300 e! p >3"),
+      VORLEX_EXPORT(Ntag424_ChangeKey, F::kDesfire, "a i i in16 i in16 e! p >3"),
+      VORLEX_EXPORT(Ntag424_GetCardUID, F::kDesfire, "a i o7 e! p >3"),
+      VORLEX_EXPORT(Ntag424_GetFileCounters, F::kDesfire, "a i i o4 e! p >3"),
+      VORLEX_EXPORT(Ntag424_ReadSignature, F::kDesfire, "a i o56 e! p >3"),
   };
   return table;
 }

@@ -6,6 +6,17 @@
 
 namespace vorlex::desfire {
 
+// Where a read or write of a file goes: FileNo, Offset (3 bytes), Length (3), least significant
+// byte first.
+struct FileRange {
+  FileRange(int FileNo, unsigned int Offset, unsigned int Length)
+      : bytes{static_cast<uint8_t>(FileNo & 0xFF), static_cast<uint8_t>(Offset),
+              static_cast<uint8_t>(Offset >> 8),   static_cast<uint8_t>(Offset >> 16),
+              static_cast<uint8_t>(Length),        static_cast<uint8_t>(Length >> 8),
+              static_cast<uint8_t>(Length >> 16)} {}
+  uint8_t bytes[7];
+};
+
 // The data of the first answer, and of one continuation when the card has more; Length receives
 // their count once the card says it is done.
 int ReadCommand(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,

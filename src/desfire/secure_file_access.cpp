@@ -12,16 +12,6 @@ namespace {
 // Offsets and lengths travel in 3 bytes.
 constexpr unsigned int kMax24 = 0xFFFFFF;
 
-// FileNo, Offset(3), Length(3), least significant first.
-struct Where {
-  Where(int FileNo, unsigned int Offset, unsigned int Length)
-      : bytes{static_cast<uint8_t>(FileNo & 0xFF), static_cast<uint8_t>(Offset),
-              static_cast<uint8_t>(Offset >> 8),   static_cast<uint8_t>(Offset >> 16),
-              static_cast<uint8_t>(Length),        static_cast<uint8_t>(Length >> 8),
-              static_cast<uint8_t>(Length >> 16)} {}
-  uint8_t bytes[7];
-};
-
 }  // namespace
 
 int ReadEx(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
@@ -31,7 +21,7 @@ int ReadEx(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int Comm
   if (Offset > kMax24 || Length > kMax24 || (fixed && Length > DataSize)) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   if (!CommModeAllowed(native.session(), CommMode)) return RESULT_BAD_PARAM;
-  const Where where(FileNo, Offset, Length);
+  const FileRange where(FileNo, Offset, Length);
   size_t n = 0;
   const int r = SecureRead(native, command, where.bytes, sizeof where.bytes, CommMode,
                            fixed && Length > 0 ? static_cast<long>(Length) : -1, Data, DataSize, &n);
@@ -45,7 +35,7 @@ int WriteEx(uint8_t command, unsigned char* ComAdr, int CID, int FileNo, int Com
     return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   if (!CommModeAllowed(native.session(), CommMode)) return RESULT_BAD_PARAM;
-  const Where where(FileNo, Offset, Length);
+  const FileRange where(FileNo, Offset, Length);
   return SecureWrite(native, command, where.bytes, sizeof where.bytes, Data, Length, CommMode);
 }
 

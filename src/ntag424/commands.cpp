@@ -6,6 +6,7 @@
 
 #include "desfire/authenticate_ev2.h"
 #include "desfire/ev2_command.h"
+#include "desfire/file_access.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "vorlex.h"
@@ -35,15 +36,6 @@ constexpr int kKeys = 5, kMaxSettings = 32;
 constexpr size_t kUidSize = 7, kCountersSize = 5, kSignatureSize = 56;
 constexpr unsigned int kMax24 = 0xFFFFFF;
 
-// FileNo, Offset(3), Length(3), least significant first.
-struct Where {
-  Where(int FileNo, unsigned int Offset, unsigned int Length)
-      : bytes{static_cast<uint8_t>(FileNo & 0xFF), static_cast<uint8_t>(Offset),
-              static_cast<uint8_t>(Offset >> 8),   static_cast<uint8_t>(Offset >> 16),
-              static_cast<uint8_t>(Length),        static_cast<uint8_t>(Length >> 8),
-              static_cast<uint8_t>(Length >> 16)} {}
-  uint8_t bytes[7];
-};
 
 // A command the tag answers only inside an EV2 session.
 bool NeedsSession(Native& native) { return !native.usable() || !native.session().ev2(); }
@@ -113,7 +105,7 @@ int Ntag424_ReadData(unsigned char* ComAdr, int CID, int FileNo, int CommMode, u
   Native native(ComAdr, CID, ErrorCode, port);
   native.WrapIso7816();
   if (!CommModeAllowed(native.session(), CommMode)) return RESULT_BAD_PARAM;
-  const Where where(FileNo, Offset, Length);
+  const FileRange where(FileNo, Offset, Length);
   size_t n = 0;
   const int r = SecureRead(native, kReadData, where.bytes, sizeof where.bytes, CommMode,
                            Length > 0 ? static_cast<long>(Length) : -1, Data, DataSize, &n);
@@ -128,7 +120,7 @@ int Ntag424_WriteData(unsigned char* ComAdr, int CID, int FileNo, int CommMode, 
   Native native(ComAdr, CID, ErrorCode, port);
   native.WrapIso7816();
   if (!CommModeAllowed(native.session(), CommMode)) return RESULT_BAD_PARAM;
-  const Where where(FileNo, Offset, Length);
+  const FileRange where(FileNo, Offset, Length);
   return SecureWrite(native, kWriteData, where.bytes, sizeof where.bytes, Data, Length, CommMode);
 }
 
