@@ -72,7 +72,9 @@ int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t head
 int Ev2Read(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
             uint8_t* out, size_t out_size, size_t* out_n) {
   SecretBytes joined(Plus(out_size, kProtection));
-  const int r = Ev2Transact(native, command, header, header_n, nullptr, 0, mode, joined);
+  // The mode is the answer's: the command itself carries no data to encipher, only its MAC.
+  const int r = Ev2Transact(native, command, header, header_n, nullptr, 0, mode == kCommPlain ? kCommPlain : kCommMaced,
+                            joined);
   if (native.failed() || r != kDone) return r;
   const Ev2Channel& channel = *native.session().ev2_channel;
   size_t n = joined.size();
