@@ -19,7 +19,8 @@ size_t Plus(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 }  // namespace
 
 int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
-                size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames, ChainRule rule) {
+                size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames, ChainRule rule,
+                bool carries_key) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   Ev2Channel& channel = *native.session().ev2_channel;
   if (channel.exhausted()) return native.BrokenIntegrity();
@@ -38,7 +39,8 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
     body.Append(mac, sizeof mac);
     Wipe(mac);
   }
-  const int r = native.Transact(command, body.data(), body.size(), joined, frames, rule);
+  const int r = native.Transact(command, body.data(), body.size(), joined, frames, rule,
+                                carries_key ? header_n : Native::kNoSecret);
   // A failed exchange or another status has ended the session (and the channel with it).
   if (native.failed() || r != kDone) return r;
   channel.Advance();
@@ -46,9 +48,9 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
 }
 
 int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                      size_t n, bool answer_mac) {
+                      size_t n, bool answer_mac, bool carries_key) {
   SecretBytes joined(kBlockSize);
-  const int r = Ev2Transact(native, command, clear, clear_n, data, n, kCommEnciphered, joined);
+  const int r = Ev2Transact(native, command, clear, clear_n, data, n, kCommEnciphered, joined, nullptr, {}, carries_key);
   if (native.failed() || r != kDone) return r;
   CardSession& s = native.session();
   if (!answer_mac) {
@@ -95,7 +97,7 @@ int Ev2ChangeKey(Native& native, uint8_t key_no_byte, bool key_in_use, const uin
                  const uint8_t* old_key, uint8_t version) {
   uint8_t data[21];
   const size_t n = Ev2ChangeKeyData(key_in_use, new_key, old_key, version, data);
-  const int r = Ev2SendEnciphered(native, kChangeKey, &key_no_byte, 1, data, n, !key_in_use);
+  const int r = Ev2SendEnciphered(native, kChangeKey, &key_no_byte, 1, data, n, !key_in_use, true);
   Wipe(data);
   return r;
 }

@@ -14,13 +14,14 @@ namespace vorlex::desfire {
 
 // command || header || data in `mode`; joined receives every answer frame's data, MAC included.
 // Returns the failure or the card's final status; on status 0 the counter has moved on. A counter
-// at its end sends nothing and ends the session (RESULT_INTEGRITY_ERROR).
+// at its end sends nothing and ends the session (RESULT_INTEGRITY_ERROR). With carries_key what
+// follows the header goes as Params::Secret.
 int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
                 size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames = nullptr,
-                ChainRule rule = {});
+                ChainRule rule = {}, bool carries_key = false);
 
 int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                      size_t n, bool answer_mac);
+                      size_t n, bool answer_mac, bool carries_key);
 int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
              size_t n, int mode);
 int Ev2Read(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
