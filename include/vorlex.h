@@ -3253,6 +3253,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCard
  * command, 00 00, Lc, the parameters, Le 00; its answers end in the status word 91 and the status
  * (or 90 00), which the Ntag424_ functions return as the DESFire ones return the card's status. A
  * status word of the ISO kind (6A 82...) is returned as its first byte, its second in ErrorCode.
+ * An APDU longer than the tag's frame goes in ISO/IEC 14443-4 chained blocks, each acknowledged,
+ * and a long answer comes back so (every piece but the last a full frame, else
+ * RESULT_BAD_RESPONSE). A command is one short APDU: at most 255 bytes after its header.
  * Keys 0-4, files 1-3 (the card judges others). Ntag424_SelectApplication first; the commands
  * marked "needs a session" return RESULT_BAD_PARAM, sending nothing, outside an EV2 session.
  * @{
@@ -3399,7 +3402,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadData(unsigned char* ComAdr, int 
  * \param CommMode  the file's mode: 0, 1 or 3 (outside a session only 0).
  * \param Offset    the first byte, at most 0xFFFFFF.
  * \param Data      in: Length bytes; may be null when Length is 0.
- * \param Length    the count of bytes, at most 0xFFFFFF.
+ * \param Length    the count of bytes, to fit one APDU: at most 248 plain, 240 MACed, 239
+ *                  enciphered (else RESULT_BAD_PARAM, nothing sent).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.

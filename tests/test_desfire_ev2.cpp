@@ -81,17 +81,20 @@ class Ev2Scripted : public ::testing::Test {
     const Bytes e = FromHex(enc), m = FromHex(mac), t = FromHex(ti);
     session().StartEv2(key_no, std::make_unique<Ev2Channel>(e.data(), m.data(), t.data(), counter));
   }
-  // The data of a wrapped command over all its frames: each [pcb, CID, 90, INS, 00, 00, Lc, data, 00].
+  // A wrapped command joined from its chained blocks [pcb, CID, piece]: the APDU [90, INS, 00, 00,
+  // Lc, data, 00]. Returns its data.
   static Bytes ApduData(const std::vector<SentBlock>& sent) {
-    Bytes joined;
-    for (const SentBlock& s : sent) {
-      EXPECT_GE(s.block.size(), 7u);
-      EXPECT_EQ(s.block[2], 0x90);
-      EXPECT_EQ(s.block.back(), 0x00) << "Le";
-      EXPECT_EQ(s.block[6] + 8u, s.block.size()) << "Lc";
-      joined.insert(joined.end(), s.block.begin() + 7, s.block.end() - 1);
+    Bytes apdu;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const bool last = i + 1 == sent.size();
+      EXPECT_EQ(sent[i].block[0] & 0x10, last ? 0 : 0x10) << "the chaining bit on all but the last";
+      apdu.insert(apdu.end(), sent[i].block.begin() + 2, sent[i].block.end());
     }
-    return joined;
+    EXPECT_GE(apdu.size(), 6u);
+    EXPECT_EQ(apdu[0], 0x90);
+    EXPECT_EQ(apdu.back(), 0x00) << "Le";
+    EXPECT_EQ(apdu[4] + 6u, apdu.size()) << "Lc";
+    return Bytes(apdu.begin() + 5, apdu.end() - 1);
   }
 
   ActivatedCard field{
@@ -123,13 +126,14 @@ TEST_F(Ev2Scripted, Ntag424AuthenticationAndWriteReplayTheApplicationNote) {
       "0051D1014D550463686F6F73652E75726C2E636F6D2F6E7461673432343F653D30303030303030303030303030303030"
       "3030303030303030303030303030303026633D3030303030303030303030303030303000");
   data.resize(128, 0x00);
-  // The tag takes the command in frames (each answered 91 AF) and MACs its final answer.
-  Script({Wrapped({}, 0xAF), Wrapped({}, 0xAF), Wrapped(FromHex("FC222E5F7A542452"), 0x00)});
+  // The APDU goes in blocks of the card's frame size (64: 60 bytes each), chained, each but the
+  // last acknowledged; the tag MACs its answer.
+  Script({Bytes{0xAB, 0x00}, Bytes{0xAA, 0x00}, Wrapped(FromHex("FC222E5F7A542452"), 0x00)});
   ASSERT_EQ(Ntag424_WriteData(a(), 0, 2, kEnciphered, 0, data.data(), 128, &error, p()), RESULT_OK);
   sent = field.Sent();
   ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].block.size(), 62u);
   EXPECT_EQ(sent[0].block[3], 0x8D);
-  EXPECT_EQ(sent[1].block[3], 0xAF);
   EXPECT_EQ(Hex(ApduData(sent)),
             Hex(FromHex("02000000800000421C73A27D827658AF481FDFF20A5025B559D0E3AA21E58D347F343CFFC768BFE596C706BC"
                         "00F2176781D4B0242642A0FF5A42C461AAF894D9A1284B8C76BCFA658ACD40555D362E08DB15CF421B51283F"
@@ -350,11 +354,43 @@ TEST_F(Ev2Scripted, PlainModeInASessionAndModesRefused) {
   EXPECT_EQ(Hex(field.Last().block), "0A 00 90 AD 00 00 07 02 00 00 00 04 00 00 00");
   EXPECT_EQ(Hex(Bytes(data, data + n)), "D1 01 0A 55");
   EXPECT_EQ(session().ev2_channel->counter(), 8);
+  // A write that no short APDU holds (7 + 256 + 8 bytes) is refused whole; the session goes on.
+  unsigned char big[240] = {};
+  error = 0x77;
+  EXPECT_EQ(Ntag424_WriteData(a(), 0, 2, kEnciphered, 0, big, 240, &error, p()), RESULT_BAD_PARAM);
+  EXPECT_EQ(error, 0x77);
+  EXPECT_TRUE(session().ev2());
+  EXPECT_EQ(session().ev2_channel->counter(), 8);
   session().End();
   EXPECT_EQ(Ntag424_ReadData(a(), 0, 2, kMaced, 0, 4, data, sizeof data, &n, &error, p()), RESULT_BAD_PARAM);
   EXPECT_EQ(Ntag424_ReadData(a(), 0, 2, 2, 0, 4, data, sizeof data, &n, &error, p()), RESULT_BAD_PARAM);
   EXPECT_EQ(Ntag424_GetFileCounters(a(), 0, 2, &n, &error, p()), RESULT_BAD_PARAM);
   EXPECT_TRUE(field.Sent().empty());
+}
+
+// A long answer comes in chained blocks, each acknowledged; each but the last must be full.
+TEST_F(Ev2Scripted, ChainedAnswersAreJoinedAndAcknowledged) {
+  const Bytes first = vorlex::test::Counting(60, 0), rest = vorlex::test::Counting(40, 60);
+  for (bool short_piece : {false, true}) {
+    SCOPED_TRACE(short_piece ? "a short piece before the last" : "full pieces");
+    Bytes head = Cat({0x1A, 0x00}, short_piece ? Part(first, 0, 59) : first);
+    Script({head, Cat(Cat({0x0B, 0x00}, rest), {0x91, 0x00})});
+    unsigned char data[128];
+    unsigned int n = 0;
+    const int r = Ntag424_ReadData(a(), 0, 2, kPlain, 0, 0, data, sizeof data, &n, &error, p());
+    const auto sent = field.Sent();
+    if (short_piece) {
+      EXPECT_EQ(r, RESULT_BAD_RESPONSE);
+      EXPECT_EQ(sent.size(), 1u) << "nothing acknowledged";
+      continue;
+    }
+    ASSERT_EQ(r, RESULT_OK);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].block.size(), 2u);
+    EXPECT_EQ(sent[1].block[0] & 0xF6, 0xA2) << "an R(ACK)";
+    EXPECT_NE(sent[1].block[0] & 1, sent[0].block[0] & 1) << "with the next block number";
+    EXPECT_EQ(Hex(Bytes(data, data + n)), Hex(Cat(first, rest)));
+  }
 }
 
 // The tag's ISO status words: 90 00 is done, another is handed over as its first byte.

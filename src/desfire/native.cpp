@@ -24,6 +24,12 @@ constexpr uint8_t kWaitingTimePreset = 11;
 constexpr size_t kFrameOverhead = 4;
 // The class byte of native commands wrapped in APDUs, and the status words that end them.
 constexpr uint8_t kNativeClass = 0x90, kNativeStatus = 0x91, kIsoOk[2] = {0x90, 0x00};
+// ISO/IEC 14443-4 block control: the chaining bit of an I-block, and the R(ACK) that answers one.
+constexpr uint8_t kChaining = 0x10, kRAck = 0xAA;
+constexpr uint8_t kAckSize = 2;
+
+bool IsAck(const unsigned char* block, size_t n) { return n == kAckSize && (block[0] & 0xF6) == 0xA2; }
+bool IsIBlock(const unsigned char* block, size_t n) { return n >= 2 && (block[0] & 0xE2) == 0x02; }
 
 }  // namespace
 
@@ -39,28 +45,29 @@ Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   // Nothing goes out and nothing is written.
-  if (ComAdr_ == nullptr || !params.fits() || (wrapped_ && params.size() > kMaxParams - kApduOverhead)) {
+  if (ComAdr_ == nullptr || !params.fits()) {
     result_ = RESULT_BAD_PARAM;
     failed_ = true;
     return false;
   }
+  if (wrapped_) {
+    size_t secret_from = SIZE_MAX;
+    for (size_t i = params.size(); i-- > 0;)
+      if (params.secret().test(i)) secret_from = i;
+    const size_t at = params.size() > 0 ? kApduOverhead : kApduOverhead - 1;
+    unsigned char apdu[kApduOverhead + 1 + kMaxParams] = {kNativeClass, command};
+    if (params.size() > 0) apdu[4] = static_cast<unsigned char>(params.size());
+    std::memcpy(apdu + at, params.data(), params.size());
+    const bool ok = SendApdu(apdu, at + params.size() + 1, preset, secret_from == SIZE_MAX ? SIZE_MAX : at + secret_from);
+    Wipe(apdu, sizeof apdu);
+    return ok;
+  }
   unsigned char block[kBlockSize] = {};
   block[0] = NextIBlock(*guard_);
   block[1] = CID_;
-  size_t n = 2;
-  if (wrapped_) {
-    block[n++] = kNativeClass;
-    block[n++] = command;
-    n += 2;  // P1, P2
-    if (params.size() > 0) block[n++] = static_cast<unsigned char>(params.size());
-  } else {
-    block[n++] = command;
-  }
-  const size_t at = n;
-  std::memcpy(block + n, params.data(), params.size());
-  n += params.size();
-  if (wrapped_) block[n++] = 0x00;  // Le: all the card has
-  const bool ok = Transfer(block, n, preset, params.secret().Shifted(at));
+  block[2] = command;
+  std::memcpy(block + 3, params.data(), params.size());
+  const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
   Wipe(block, sizeof block);
   return ok;
 }
@@ -69,6 +76,65 @@ int Native::ProofMismatch() {
   link::NoteSystemError(port_, 0, "the card's proof did not match the key (the card took the host's token)");
   ReportError(RESULT_AUTH_ERROR);
   return RESULT_AUTH_ERROR;
+}
+
+bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_t secret_from) {
+  const CardSession& s = session();
+  const auto room_of = [](size_t frame) {
+    if (frame > kBlockSize + 2) frame = kBlockSize + 2;
+    return frame > kFrameOverhead ? frame - kFrameOverhead : 1;
+  };
+  const size_t room = room_of(s.frame_size);
+  unsigned char block[kBlockSize];
+  for (size_t sent = 0;;) {
+    const size_t part = n - sent < room ? n - sent : room;
+    const bool more = sent + part < n;
+    block[0] = static_cast<unsigned char>(NextIBlock(*guard_) | (more ? kChaining : 0));
+    block[1] = CID_;
+    std::memcpy(block + 2, apdu + sent, part);
+    link::SecretMask secret;
+    if (secret_from < sent + part) {
+      const size_t from = secret_from > sent ? secret_from - sent : 0;
+      secret.Mark(2 + from, part - from);
+    }
+    const bool ok = RawTransfer(block, 2 + part, more ? kAckSize : preset, secret);
+    Wipe(block, sizeof block);
+    if (!ok) return false;
+    sent += part;
+    if (!more) break;
+    if (!IsAck(answer_.bytes_, answer_.size_)) return Fail(RESULT_BAD_RESPONSE, 0);
+  }
+  // The answer, in as many chained blocks as it takes: each but the last full, so that a card
+  // cannot keep the command going with pieces of nothing.
+  const size_t full = room_of(s.host_frame_size);
+  unsigned char joined[kMaxApduAnswer];
+  size_t got = 0;
+  for (;;) {
+    // The card's S(WTX) asking for more time.
+    if (answer_.size_ == 3 && (answer_.bytes_[0] & 0xF7) == 0xF2 && !AnswerWaitingTime()) return false;
+    if (!IsIBlock(answer_.bytes_, answer_.size_)) return Fail(RESULT_BAD_RESPONSE, 0);
+    const size_t piece = answer_.size_ - 2;
+    const bool more = (answer_.bytes_[0] & kChaining) != 0;
+    if (got + piece > sizeof joined || (more && piece < full)) {
+      Wipe(joined, sizeof joined);
+      return Fail(RESULT_BAD_RESPONSE, 0);
+    }
+    std::memcpy(joined + got, answer_.bytes_ + 2, piece);
+    got += piece;
+    if (!more) break;
+    unsigned char ack[kAckSize] = {static_cast<unsigned char>(kRAck | (NextIBlock(*guard_) & 1)), CID_};
+    if (!RawTransfer(ack, sizeof ack, preset)) {
+      Wipe(joined, sizeof joined);
+      return false;
+    }
+  }
+  std::memcpy(answer_.bytes_ + 2, joined, got);
+  Wipe(joined, sizeof joined);
+  answer_.size_ = 2 + got;
+  if (!Unwrap()) return Fail(RESULT_BAD_RESPONSE, 0);
+  result_ = answer_.status();
+  failed_ = false;
+  return true;
 }
 
 bool Native::AnswerWaitingTime() {
@@ -83,6 +149,14 @@ bool Native::AnswerWaitingTime() {
 }
 
 bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret) {
+  if (!RawTransfer(block, n, preset, secret)) return false;
+  if (answer_.size_ < 3) return Fail(RESULT_BAD_RESPONSE, 0);
+  result_ = answer_.status();
+  failed_ = false;
+  return true;
+}
+
+bool Native::RawTransfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret) {
   std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
   answer_.size_ = 0;
   unsigned char error = 0, resp_len = preset;
@@ -94,10 +168,7 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link
   // resp_len, so the count comes from the frame itself (still in RxFrame under the lock).
   const int payload = guard_->RxLen - 5;
   answer_.size_ = payload > 0 ? static_cast<size_t>(payload) : 0;
-  if (answer_.size_ < 3 || answer_.size_ > answer_limit_) return Fail(RESULT_BAD_RESPONSE, 0);
-  if (wrapped_ && !Unwrap()) return Fail(RESULT_BAD_RESPONSE, 0);
-  result_ = answer_.status();
-  failed_ = false;
+  if (answer_.size_ > answer_limit_) return Fail(RESULT_BAD_RESPONSE, 0);
   return true;
 }
 
@@ -201,19 +272,40 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
   const size_t frame = session().frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
   if (room > kMaxParams) room = kMaxParams;
-  if (wrapped_) room = room > kApduOverhead ? room - kApduOverhead : 1;
   size_t sent = 0;
   uint8_t next = command;
-  do {
-    const size_t part = n - sent < room ? n - sent : room;
-    const size_t clear = secret_from <= sent ? 0 : secret_from - sent < part ? secret_from - sent : part;
-    Params p;
-    p.Bytes(body + sent, clear).Secret(body + sent + clear, part - clear);
-    sent += part;
-    if (!Exchange(next, p, kStatusOnly)) return EndOnFailure();
-    next = kAdditionalFrame;
-    // The card takes the next part only after asking for it.
-  } while (sent < n && answer_.status() == kAdditionalFrame);
+  if (wrapped_) {
+    // A wrapped command goes as one APDU, chained below the native layer.
+    // Nothing goes out, and ErrorCode is left alone, as for every argument refused.
+    if (ComAdr_ == nullptr || n > kMaxApduData) {
+      result_ = RESULT_BAD_PARAM;
+      failed_ = true;
+      return result_;
+    }
+    const size_t at = n > 0 ? kApduOverhead : kApduOverhead - 1;
+    SecretBytes apdu(at + n + 1);
+    apdu.Resize(at + n + 1);
+    apdu.data()[0] = kNativeClass;
+    apdu.data()[1] = command;
+    if (n > 0) {
+      apdu.data()[4] = static_cast<uint8_t>(n);
+      std::memcpy(apdu.data() + at, body, n);
+    }
+    if (!SendApdu(apdu.data(), apdu.size(), kStatusOnly, secret_from < n ? at + secret_from : SIZE_MAX))
+      return EndOnFailure();
+    sent = n;
+  } else {
+    do {
+      const size_t part = n - sent < room ? n - sent : room;
+      const size_t clear = secret_from <= sent ? 0 : secret_from - sent < part ? secret_from - sent : part;
+      Params p;
+      p.Bytes(body + sent, clear).Secret(body + sent + clear, part - clear);
+      sent += part;
+      if (!Exchange(next, p, kStatusOnly)) return EndOnFailure();
+      next = kAdditionalFrame;
+      // The card takes the next part only after asking for it.
+    } while (sent < n && answer_.status() == kAdditionalFrame);
+  }
   // "Done" before the card had all the data is no success: the rest never reached it.
   if (sent < n && answer_.status() == kDone) {
     session().EndEv1();

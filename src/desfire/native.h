@@ -28,8 +28,10 @@ inline constexpr uint8_t kDone = 0x00, kAdditionalFrame = 0xAF;
 // Most commands expect an answer of control byte, CID and status.
 inline constexpr uint8_t kStatusOnly = 3;
 // A native command wrapped in an ISO/IEC 7816-4 APDU: 90, command, 00, 00, Lc, parameters, Le 00;
-// the answer's status comes last, 91 and the status (or 90 00 for done).
-inline constexpr size_t kApduOverhead = 5;
+// the answer's status comes last, 91 and the status (or 90 00 for done). A short APDU carries at
+// most 255 bytes; its answer (all the card has, Le 00) 256 and the status word, which the card
+// may send in several chained blocks.
+inline constexpr size_t kApduOverhead = 5, kMaxApduData = 255, kMaxApduAnswer = 256 + 2;
 // A card may ask for more time again and again while it works (a format takes seconds); one that
 // never stops would hold the connection for ever.
 inline constexpr int kMaxWaitingTimeAnswers = 200;
@@ -118,9 +120,10 @@ class CardAnswer {
 
  private:
   friend class Native;
-  // Room for all the transparent channel can deliver (251 bytes); only blocks that fit the 100-byte
+  // Room for all the transparent channel can deliver (251 bytes), or for a wrapped answer joined
+  // from its chained blocks; only blocks that fit the 100-byte
   // answer buffer are used.
-  unsigned char bytes_[256] = {};
+  unsigned char bytes_[2 + kMaxApduAnswer] = {};
   size_t size_ = 0;
 };
 
@@ -297,6 +300,13 @@ class Native {
   }
 
   bool Transfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret = {});
+  // One block out, its answer (at most 100 bytes, of any shape) in answer().
+  bool RawTransfer(unsigned char* block, size_t n, uint8_t preset, const link::SecretMask& secret = {});
+  // A wrapped command of any length up to a short APDU's: in ISO/IEC 14443-4 chained I-blocks of
+  // the card's frame size, each but the last acknowledged, the answer joined from the card's chained
+  // blocks (each acknowledged in turn) and taken apart. The APDU's bytes from secret_from on are
+  // key material. False as Exchange.
+  bool SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_t secret_from);
   // Command in an EV2 session: the counter checked, the command's MAC appended, the counter moved
   // on once the card answered.
   bool Ev2Command(uint8_t command, const Params& params, uint8_t preset);
