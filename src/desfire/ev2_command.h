@@ -24,6 +24,8 @@ int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, siz
                       size_t n, bool answer_mac, bool carries_key);
 int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
              size_t n, int mode);
+// A read's mode is its answer's: the command goes MACed (plain in the plain mode). expected: the data
+// length the command fixes, else -1; other data are an integrity failure.
 int Ev2Read(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
             uint8_t* out, size_t out_size, size_t* out_n);
 
