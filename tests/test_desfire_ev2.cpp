@@ -109,15 +109,17 @@ TEST_F(Ev2Scripted, Ntag424AuthenticationAndWriteReplayTheApplicationNote) {
   const Bytes rnd_a = FromHex("13C5DB8A5930439FC3DEF9A4C675360F");
   Script({Wrapped(FromHex("A04C124213C186F22399D33AC2A30215"), 0xAF),
           Wrapped(FromHex("3FA64DB5446D1F34CD6EA311167F5E4985B89690C04A05F17FA7AB2F08120663"), 0x00)});
-  ASSERT_EQ(vorlex::desfire::AuthenticateEv2(a(), 0, 0, zero_key.data(), &error, p(), true, true, rnd_a.data()),
-            RESULT_OK);
+  ASSERT_EQ(
+      vorlex::desfire::AuthenticateEv2(a(), 0, 0, zero_key.data(), &error, p(), true, true, rnd_a.data()),
+      RESULT_OK);
   EXPECT_EQ(error, 0);
   auto sent = field.Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(Hex(sent[0].block), "0A 00 90 71 00 00 02 00 00 00");
-  EXPECT_EQ(Hex(sent[1].block), Hex(Cat(Cat({0x0B, 0x00, 0x90, 0xAF, 0x00, 0x00, 0x20},
-                                            FromHex("35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D")),
-                                        {0x00})));
+  EXPECT_EQ(Hex(sent[1].block),
+            Hex(Cat(Cat({0x0B, 0x00, 0x90, 0xAF, 0x00, 0x00, 0x20},
+                        FromHex("35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D")),
+                    {0x00})));
   ASSERT_TRUE(session().ev2());
   EXPECT_EQ(Hex(Bytes(session().ev2_channel->ti(), session().ev2_channel->ti() + 4)), "9D 00 C4 DF");
   EXPECT_EQ(session().ev2_channel->counter(), 0);
@@ -134,11 +136,12 @@ TEST_F(Ev2Scripted, Ntag424AuthenticationAndWriteReplayTheApplicationNote) {
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].block.size(), 62u);
   EXPECT_EQ(sent[0].block[3], 0x8D);
-  EXPECT_EQ(Hex(ApduData(sent)),
-            Hex(FromHex("02000000800000421C73A27D827658AF481FDFF20A5025B559D0E3AA21E58D347F343CFFC768BFE596C706BC"
-                        "00F2176781D4B0242642A0FF5A42C461AAF894D9A1284B8C76BCFA658ACD40555D362E08DB15CF421B51283F"
-                        "9064BCBE20E96CAE545B407C9D651A3315B27373772E5DA2367D2064AE054AF996C6F1F669170FA88CE8C4E3"
-                        "A4A7BBBEF0FD971FF532C3A802AF745660F2B4D1D9A8499661EBF3")));
+  EXPECT_EQ(
+      Hex(ApduData(sent)),
+      Hex(FromHex("02000000800000421C73A27D827658AF481FDFF20A5025B559D0E3AA21E58D347F343CFFC768BFE596C706BC"
+                  "00F2176781D4B0242642A0FF5A42C461AAF894D9A1284B8C76BCFA658ACD40555D362E08DB15CF421B51283F"
+                  "9064BCBE20E96CAE545B407C9D651A3315B27373772E5DA2367D2064AE054AF996C6F1F669170FA88CE8C4E3"
+                  "A4A7BBBEF0FD971FF532C3A802AF745660F2B4D1D9A8499661EBF3")));
   EXPECT_EQ(session().ev2_channel->counter(), 1) << "one command, however many frames";
 }
 
@@ -200,10 +203,12 @@ TEST_F(Ev2Scripted, ChangeKeyOfTheKeyInUse) {
   Script({Wrapped({}, 0x00)});
   Bytes key = FromHex("5004BF991F408672B1EF00F08F9E8647");
   ASSERT_EQ(Ntag424_ChangeKey(a(), 0, 0, key.data(), 1, nullptr, &error, p()), RESULT_OK);
-  EXPECT_EQ(Hex(field.Last().block),
-            Hex(Cat(Cat({0x0A, 0x00, 0x90, 0xC4, 0x00, 0x00, 0x29, 0x00},
-                        FromHex("C0EB4DEEFEDDF0B513A03A95A75491818580503190D4D05053FF75668A01D6FDA6610234BDED6432")),
-                    {0x00})));
+  EXPECT_EQ(
+      Hex(field.Last().block),
+      Hex(Cat(
+          Cat({0x0A, 0x00, 0x90, 0xC4, 0x00, 0x00, 0x29, 0x00},
+              FromHex("C0EB4DEEFEDDF0B513A03A95A75491818580503190D4D05053FF75668A01D6FDA6610234BDED6432")),
+          {0x00})));
   EXPECT_FALSE(session().ev2());
   // Outside a session nothing goes out.
   EXPECT_EQ(Ntag424_ChangeKey(a(), 0, 0, key.data(), 1, nullptr, &error, p()), RESULT_BAD_PARAM);
@@ -292,8 +297,9 @@ TEST_F(Ev2Scripted, DesfireFirstThenNonFirstKeepTheTransaction) {
   CardSide c2{FromHex("915D3AE047C218B96F04DD732A85E65B"), FromHex("F0E1D2C3B4A5968778695A4B3C2D1E0F"), c.ti};
   const Bytes rnd_a2 = FromHex("FFEEDDCCBBAA99887766554433221100");
   Script({NativeAnswer(0xAF, c2.Challenge()), NativeAnswer(0x00, c2.Proof(rnd_a2, false))});
-  ASSERT_EQ(vorlex::desfire::AuthenticateEv2(a(), 0, 2, c2.key.data(), &error, p(), false, false, rnd_a2.data()),
-            RESULT_OK);
+  ASSERT_EQ(
+      vorlex::desfire::AuthenticateEv2(a(), 0, 2, c2.key.data(), &error, p(), false, false, rnd_a2.data()),
+      RESULT_OK);
   sent = field.Sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(Hex(Bytes(sent[0].block.begin() + 2, sent[0].block.end())), "77 02");
@@ -325,19 +331,22 @@ TEST_F(Ev2Scripted, AFailedAuthenticationLeavesNoSession) {
     int result;
   };
   const std::vector<Case> cases = {
-      {"proof of another RndA", {NativeAnswer(0xAF, c.Challenge()), NativeAnswer(0x00, c.Proof(other, true))},
+      {"proof of another RndA",
+       {NativeAnswer(0xAF, c.Challenge()), NativeAnswer(0x00, c.Proof(other, true))},
        RESULT_AUTH_ERROR},
       {"refused", {NativeAnswer(0xAE, {})}, 0xAE},
       {"short challenge", {NativeAnswer(0xAF, Bytes(8, 0x01))}, RESULT_BAD_RESPONSE},
-      {"short proof", {NativeAnswer(0xAF, c.Challenge()), NativeAnswer(0x00, Bytes(16, 0x01))},
+      {"short proof",
+       {NativeAnswer(0xAF, c.Challenge()), NativeAnswer(0x00, Bytes(16, 0x01))},
        RESULT_BAD_RESPONSE},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Start("00112233445566778899AABBCCDDEEFF", "FFEEDDCCBBAA99887766554433221100", "01020304", 5);
     Script(k.answers);
-    EXPECT_EQ(vorlex::desfire::AuthenticateEv2(a(), 0, 1, c.key.data(), &error, p(), true, false, rnd_a.data()),
-              k.result);
+    EXPECT_EQ(
+        vorlex::desfire::AuthenticateEv2(a(), 0, 1, c.key.data(), &error, p(), true, false, rnd_a.data()),
+        k.result);
     EXPECT_EQ(session().kind, vorlex::desfire::SessionKind::kNone);
     field.Sent();
   }

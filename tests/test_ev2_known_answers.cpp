@@ -20,7 +20,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes H(const std::string& hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -47,13 +48,11 @@ struct Ev2First {
 TEST(Ev2KnownAnswers, AuthenticateEv2FirstGivesTheNotesSessionKeysAndTi) {
   const Ev2First cases[] = {
       {"AN12196 key 0", "00000000000000000000000000000000", "13C5DB8A5930439FC3DEF9A4C675360F",
-       "A04C124213C186F22399D33AC2A30215",
-       "35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D",
+       "A04C124213C186F22399D33AC2A30215", "35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D",
        "3FA64DB5446D1F34CD6EA311167F5E4985B89690C04A05F17FA7AB2F08120663", "9D00C4DF",
        "1309C877509E5A215007FF0ED19CA564", "4C6626F5E72EA694202139295C7A7FC7"},
       {"AN12196 key 3", "00000000000000000000000000000000", "B98F4C50CF1C2E084FD150E33992B048",
-       "B875CEB0E66A6C5CD00898DC371F92D1",
-       "FF0306E47DFBC50087C4D8A78E88E62DE1E8BE457AA477C707E2F0874916A8B1",
+       "B875CEB0E66A6C5CD00898DC371F92D1", "FF0306E47DFBC50087C4D8A78E88E62DE1E8BE457AA477C707E2F0874916A8B1",
        "0CC9A8094A8EEA683ECAAC5C7BF20584206D0608D477110FC6B3D5D3F65C3A6A", "7614281A",
        "7A93D6571E4B180FCA6AC90C9A7488D4", "FC4AF159B62E549B5812394CAB1918CC"},
   };
@@ -88,7 +87,8 @@ Ev2Channel Channel(const std::string& enc, const std::string& mac, const std::st
 
 TEST(Ev2KnownAnswers, MacedGetFileSettingsCommandAndAnswer) {
   // AN12196: GetFileSettings of file 2 in CommMode.MAC, counter 0.
-  Ev2Channel ch = Channel("00000000000000000000000000000000", "8248134A386E86EB7FAF54A52E536CB6", "7A21085E", 0);
+  Ev2Channel ch =
+      Channel("00000000000000000000000000000000", "8248134A386E86EB7FAF54A52E536CB6", "7A21085E", 0);
   const uint8_t file = 0x02;
   uint8_t mac[8];
   ch.CommandMac(0xF5, &file, 1, nullptr, 0, mac);
@@ -108,11 +108,12 @@ TEST(Ev2KnownAnswers, MacedGetFileSettingsCommandAndAnswer) {
 
 TEST(Ev2KnownAnswers, FullModeWriteDataOf128BytesAndItsAnswer) {
   // AN12196: WriteData (0x8D) of 128 bytes to file 2 in CommMode.FULL, counter 0.
-  Ev2Channel ch = Channel("1309C877509E5A215007FF0ED19CA564", "4C6626F5E72EA694202139295C7A7FC7", "9D00C4DF", 0);
+  Ev2Channel ch =
+      Channel("1309C877509E5A215007FF0ED19CA564", "4C6626F5E72EA694202139295C7A7FC7", "9D00C4DF", 0);
   const Bytes header = H("02000000800000");
-  Bytes data = H(
-      "0051D1014D550463686F6F73652E75726C2E636F6D2F6E7461673432343F653D30303030303030303030303030303030"
-      "3030303030303030303030303030303026633D3030303030303030303030303030303000");
+  Bytes data =
+      H("0051D1014D550463686F6F73652E75726C2E636F6D2F6E7461673432343F653D30303030303030303030303030303030"
+        "3030303030303030303030303030303026633D3030303030303030303030303030303000");
   data.resize(128, 0x00);
   Bytes cipher(128 + 16);
   ASSERT_EQ(ch.EncipherCommand(data.data(), data.size(), cipher.data()), 144u);
@@ -130,7 +131,8 @@ TEST(Ev2KnownAnswers, FullModeWriteDataOf128BytesAndItsAnswer) {
 
 TEST(Ev2KnownAnswers, FullModeWriteDataOfTenBytesOnKeyThreesSession) {
   // AN12196: the session of the second authentication, WriteData of 10 bytes to file 3.
-  Ev2Channel ch = Channel("7A93D6571E4B180FCA6AC90C9A7488D4", "FC4AF159B62E549B5812394CAB1918CC", "7614281A", 0);
+  Ev2Channel ch =
+      Channel("7A93D6571E4B180FCA6AC90C9A7488D4", "FC4AF159B62E549B5812394CAB1918CC", "7614281A", 0);
   const Bytes header = H("030000000A0000");
   const Bytes data = H("0102030405060708090A");
   Bytes cipher(32);
@@ -146,7 +148,8 @@ TEST(Ev2KnownAnswers, FullModeWriteDataOfTenBytesOnKeyThreesSession) {
 
 TEST(Ev2KnownAnswers, GetCardUidsEncipheredAnswer) {
   // AN12196: GetCardUID (0x51) in CommMode.FULL, counter 0.
-  Ev2Channel ch = Channel("2B4D963C014DC36F24F69A50A394F875", "379D32130CE61705DD5FD8C36B95D764", "DF055522", 0);
+  Ev2Channel ch =
+      Channel("2B4D963C014DC36F24F69A50A394F875", "379D32130CE61705DD5FD8C36B95D764", "DF055522", 0);
   uint8_t mac[8];
   ch.CommandMac(0x51, nullptr, 0, nullptr, 0, mac);
   EXPECT_EQ(X(mac, 8), "8E2C155ADDA99BE3");
@@ -214,8 +217,8 @@ TEST(Ev2KnownAnswers, PaddingIsEightyThenZerosAndChecked) {
       {"04958CAA5C5E80800000000000000000", true, 7},
       {"00112233445566778899AABBCCDDEE80", true, 15},
       {"80000000000000000000000000000000", true, 0},
-      {"04958CAA5C5E80810000000000000000", false, 0},  // the marker is not 0x80
-      {"00000000000000000000000000000000", false, 0},  // no marker at all
+      {"04958CAA5C5E80810000000000000000", false, 0},    // the marker is not 0x80
+      {"00000000000000000000000000000000", false, 0},    // no marker at all
       {"0495800000000000000000000000000001", false, 0},  // not a whole block
   };
   for (const Case& c : cases) {
@@ -266,11 +269,13 @@ TEST(SunKnownAnswers, EncipheredFileDataAndAMacOverAscii) {
   const std::string input = "CEE9A53E3E463EF1F459635736738962&cmac=";
   const Bytes mac = H("ECC1E7F6C6C73BF6");
   const auto* in = reinterpret_cast<const unsigned char*>(input.data());
-  EXPECT_EQ(Ntag424_CheckSdmMac(kZeroKey.data(), uid, 7, counter, in, static_cast<int>(input.size()), mac.data()),
-            RESULT_OK);
+  EXPECT_EQ(
+      Ntag424_CheckSdmMac(kZeroKey.data(), uid, 7, counter, in, static_cast<int>(input.size()), mac.data()),
+      RESULT_OK);
   const Bytes wrong = H("3CC1E7F6C6C33B33");
-  EXPECT_EQ(Ntag424_CheckSdmMac(kZeroKey.data(), uid, 7, counter, in, static_cast<int>(input.size()), wrong.data()),
-            RESULT_INTEGRITY_ERROR);
+  EXPECT_EQ(
+      Ntag424_CheckSdmMac(kZeroKey.data(), uid, 7, counter, in, static_cast<int>(input.size()), wrong.data()),
+      RESULT_INTEGRITY_ERROR);
   const Bytes enc = H("CEE9A53E3E463EF1F459635736738962");
   unsigned char data[16];
   ASSERT_EQ(Ntag424_DecryptFileData(kZeroKey.data(), uid, 7, counter, enc.data(), 16, data), RESULT_OK);
@@ -282,7 +287,8 @@ TEST(SunKnownAnswers, PlainUidAndCounter) {
   const Bytes uid = H("041E3C8A2D6B80"), mac = H("4B00064004B0B3D3");
   EXPECT_EQ(Ntag424_CheckSdmMac(kZeroKey.data(), uid.data(), 7, 6, nullptr, 0, mac.data()), RESULT_OK);
   const Bytes wrong = H("AB00064004B0B3AB");
-  EXPECT_EQ(Ntag424_CheckSdmMac(kZeroKey.data(), uid.data(), 7, 6, nullptr, 0, wrong.data()), RESULT_INTEGRITY_ERROR);
+  EXPECT_EQ(Ntag424_CheckSdmMac(kZeroKey.data(), uid.data(), 7, 6, nullptr, 0, wrong.data()),
+            RESULT_INTEGRITY_ERROR);
 }
 
 TEST(SunKnownAnswers, KeysOtherThanZero) {
@@ -300,9 +306,10 @@ TEST(SunKnownAnswers, KeysOtherThanZero) {
   EXPECT_EQ(X(data, 16), "4E545858716E6F5F6F42467077792D56");
   const Bytes mac = H("238B2543A8DEBAD8");
   const std::string input = "B8436E11F627BB7F543FCC0C1E0D1A89";  // no MAC parameter between them
-  EXPECT_EQ(Ntag424_CheckSdmMac(file.data(), uid, 7, counter, reinterpret_cast<const unsigned char*>(input.data()),
-                                static_cast<int>(input.size()), mac.data()),
-            RESULT_OK);
+  EXPECT_EQ(
+      Ntag424_CheckSdmMac(file.data(), uid, 7, counter, reinterpret_cast<const unsigned char*>(input.data()),
+                          static_cast<int>(input.size()), mac.data()),
+      RESULT_OK);
 }
 
 // A tag byte that names no layout is a wrong key or altered data; the right layouts are found.
@@ -314,14 +321,15 @@ TEST(Sun, PiccDataLayoutsAndWhatIsRefused) {
     unsigned int counter;
   };
   const Case cases[] = {
-      {0xC7, RESULT_OK, 7, 0x030201},   {0x87, RESULT_OK, 7, 0xFFFFFFFF},
-      {0x40, RESULT_OK, 0, 0x1A1B1C},   {0x47, RESULT_OK, 0, 0x1A1B1C},
-      {0x07, RESULT_INTEGRITY_ERROR, 0, 0},   {0xC6, RESULT_INTEGRITY_ERROR, 0, 0},
-      {0xF7, RESULT_INTEGRITY_ERROR, 0, 0},   {0x43, RESULT_INTEGRITY_ERROR, 0, 0},
+      {0xC7, RESULT_OK, 7, 0x030201},       {0x87, RESULT_OK, 7, 0xFFFFFFFF},
+      {0x40, RESULT_OK, 0, 0x1A1B1C},       {0x47, RESULT_OK, 0, 0x1A1B1C},
+      {0x07, RESULT_INTEGRITY_ERROR, 0, 0}, {0xC6, RESULT_INTEGRITY_ERROR, 0, 0},
+      {0xF7, RESULT_INTEGRITY_ERROR, 0, 0}, {0x43, RESULT_INTEGRITY_ERROR, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.tag));
-    uint8_t plain[16] = {c.tag, 0x1C, 0x1B, 0x1A, 0x44, 0x55, 0x66, 0x77, 0x01, 0x02, 0x03, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    uint8_t plain[16] = {c.tag, 0x1C, 0x1B, 0x1A, 0x44, 0x55, 0x66, 0x77,
+                         0x01,  0x02, 0x03, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     if ((c.tag & 0x80) == 0) plain[1] = 0x1C, plain[2] = 0x1B, plain[3] = 0x1A;
     uint8_t cipher[16];
     aes.EncryptBlock(plain, cipher);

@@ -56,8 +56,8 @@ int Refused(Native& native, uint8_t expected_status, size_t expected_data) {
 
 }  // namespace
 
-int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned char* Key, unsigned char* ErrorCode,
-                    int port, bool first, bool wrapped, const uint8_t* rnd_a) {
+int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned char* Key,
+                    unsigned char* ErrorCode, int port, bool first, bool wrapped, const uint8_t* rnd_a) {
   if (ComAdr == nullptr || Key == nullptr || KeyNo < 0 || KeyNo > 0x0D) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   if (wrapped) native.WrapIso7816();
@@ -93,7 +93,8 @@ int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned ch
   std::memset(s.iv, 0, sizeof s.iv);
   crypto::CbcEncrypt(aes, s.iv, s.token, s.token, sizeof s.token);
   const size_t proof_n = first ? 2 * kRandom : kRandom;
-  if (!native.Exchange(kAdditionalFrame, Params().Bytes(s.token, sizeof s.token), static_cast<uint8_t>(3 + proof_n)))
+  if (!native.Exchange(kAdditionalFrame, Params().Bytes(s.token, sizeof s.token),
+                       static_cast<uint8_t>(3 + proof_n)))
     return native.result();
   if (const int r = Refused(native, kDone, proof_n); r != RESULT_OK) return r;
   std::memset(s.iv, 0, sizeof s.iv);

@@ -11,7 +11,7 @@ namespace vorlex::desfire {
 // NonFirst needs an EV2 session and keeps its TI and counter, with new session keys. rnd_a: the
 // host's 16-byte random number, or null to draw it from the operating system (tests replay an
 // exchange with a known one). Returns as the exports do.
-int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned char* Key, unsigned char* ErrorCode,
-                    int port, bool first, bool wrapped, const uint8_t* rnd_a);
+int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned char* Key,
+                    unsigned char* ErrorCode, int port, bool first, bool wrapped, const uint8_t* rnd_a);
 
 }  // namespace vorlex::desfire

@@ -78,7 +78,8 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
   const size_t n = static_cast<size_t>(DataLen);
   // The default key's option carries a key for every application made from then on.
   const bool key = option == kDefaultKeyOption;
-  if (s.chained()) return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true, key);
+  if (s.chained())
+    return SendEnciphered(native, kSetConfiguration, &option, 1, Data, n, nullptr, 0, true, key);
   if (s.kind != SessionKind::kLegacy) return RESULT_BAD_PARAM;
   // Option, then data || CRC_A under the legacy cipher.
   uint8_t body[1 + kMaxConfiguration + 16];

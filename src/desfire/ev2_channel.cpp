@@ -70,7 +70,8 @@ bool UnpadIso(const uint8_t* buf, size_t n, size_t* plain_n) {
   return true;
 }
 
-Ev2Channel::Ev2Channel(const uint8_t enc_key[16], const uint8_t mac_key[16], const uint8_t ti[4], uint16_t counter)
+Ev2Channel::Ev2Channel(const uint8_t enc_key[16], const uint8_t mac_key[16], const uint8_t ti[4],
+                       uint16_t counter)
     : enc_(enc_key), mac_key_(mac_key), cmac_(mac_key_), counter_(counter) {
   std::memcpy(ti_, ti, kTiSize);
 }
@@ -143,7 +144,8 @@ bool Ev2Channel::DecipherAnswer(uint8_t* data, size_t n, size_t* plain_n) const 
 
 size_t Ev2ChangeKeyData(bool key_in_use, const uint8_t new_key[16], const uint8_t* old_key, uint8_t version,
                         uint8_t out[21]) {
-  for (size_t i = 0; i < 16; ++i) out[i] = key_in_use ? new_key[i] : static_cast<uint8_t>(new_key[i] ^ old_key[i]);
+  for (size_t i = 0; i < 16; ++i)
+    out[i] = key_in_use ? new_key[i] : static_cast<uint8_t>(new_key[i] ^ old_key[i]);
   out[16] = version;
   if (key_in_use) return 17;
   const uint32_t crc = crypto::DesfireCrc32(new_key, 16);

@@ -47,10 +47,11 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
   return r;
 }
 
-int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                      size_t n, bool answer_mac, bool carries_key) {
+int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n,
+                      const uint8_t* data, size_t n, bool answer_mac, bool carries_key) {
   SecretBytes joined(kBlockSize);
-  const int r = Ev2Transact(native, command, clear, clear_n, data, n, kCommEnciphered, joined, nullptr, {}, carries_key);
+  const int r = Ev2Transact(native, command, clear, clear_n, data, n, kCommEnciphered, joined, nullptr, {},
+                            carries_key);
   if (native.failed() || r != kDone) return r;
   CardSession& s = native.session();
   if (!answer_mac) {
@@ -75,15 +76,16 @@ int Ev2Read(Native& native, uint8_t command, const uint8_t* header, size_t heade
             uint8_t* out, size_t out_size, size_t* out_n) {
   SecretBytes joined(Plus(out_size, kProtection));
   // The mode is the answer's: the command itself carries no data to encipher, only its MAC.
-  const int r = Ev2Transact(native, command, header, header_n, nullptr, 0, mode == kCommPlain ? kCommPlain : kCommMaced,
-                            joined);
+  const int r = Ev2Transact(native, command, header, header_n, nullptr, 0,
+                            mode == kCommPlain ? kCommPlain : kCommMaced, joined);
   if (native.failed() || r != kDone) return r;
   const Ev2Channel& channel = *native.session().ev2_channel;
   size_t n = joined.size();
   if (mode != kCommPlain) {
     if (!channel.CheckAnswerMac(kDone, joined.data(), joined.size())) return native.BrokenIntegrity();
     n -= kEv2MacSize;
-    if (mode == kCommEnciphered && !channel.DecipherAnswer(joined.data(), n, &n)) return native.BrokenIntegrity();
+    if (mode == kCommEnciphered && !channel.DecipherAnswer(joined.data(), n, &n))
+      return native.BrokenIntegrity();
   }
   // Data of another length than the command fixes are no sound answer either.
   if (expected >= 0 && n != static_cast<size_t>(expected)) return native.BrokenIntegrity();

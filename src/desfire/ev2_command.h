@@ -20,8 +20,8 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
                 size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames = nullptr,
                 ChainRule rule = {}, bool carries_key = false);
 
-int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n, const uint8_t* data,
-                      size_t n, bool answer_mac, bool carries_key);
+int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n,
+                      const uint8_t* data, size_t n, bool answer_mac, bool carries_key);
 int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
              size_t n, int mode);
 // A read's mode is its answer's: the command goes MACed (plain in the plain mode). expected: the data

@@ -99,7 +99,8 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
 }
 
 // An EV2 session changes AES keys only; the card master key's number carries the AES type bit.
-int Ev2ChangeKeyOf(Native& native, int KeyNo, const unsigned char* NewKey, int version, const unsigned char* OldKey) {
+int Ev2ChangeKeyOf(Native& native, int KeyNo, const unsigned char* NewKey, int version,
+                   const unsigned char* OldKey) {
   const CardSession& s = native.session();
   const bool same_key = (KeyNo & 0x0F) == (s.key_no & 0x0F);
   if (!same_key && OldKey == nullptr) return RESULT_BAD_PARAM;
@@ -132,7 +133,8 @@ int Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType, 
   if (KeyNo < 0 || KeyNo > 0x0D || KeyVersion < 0 || KeyVersion > 0xFF) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   const CardSession& s = native.session();
-  if (s.ev2()) return KeyType != kKeyAes ? RESULT_BAD_PARAM : Ev2ChangeKeyOf(native, KeyNo, NewKey, KeyVersion, OldKey);
+  if (s.ev2())
+    return KeyType != kKeyAes ? RESULT_BAD_PARAM : Ev2ChangeKeyOf(native, KeyNo, NewKey, KeyVersion, OldKey);
   if (s.ev1()) return Ev1ChangeKey(native, KeyNo, KeyType, NewKey, KeyVersion, OldKey);
   // A legacy session changes two-key Triple DES keys only, in its own form.
   if (s.kind != SessionKind::kLegacy || KeyType != kKey2K3Des) return RESULT_BAD_PARAM;

@@ -58,7 +58,8 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
     unsigned char apdu[kApduOverhead + 1 + kMaxParams] = {kNativeClass, command};
     if (params.size() > 0) apdu[4] = static_cast<unsigned char>(params.size());
     std::memcpy(apdu + at, params.data(), params.size());
-    const bool ok = SendApdu(apdu, at + params.size() + 1, preset, secret_from == SIZE_MAX ? SIZE_MAX : at + secret_from);
+    const bool ok =
+        SendApdu(apdu, at + params.size() + 1, preset, secret_from == SIZE_MAX ? SIZE_MAX : at + secret_from);
     Wipe(apdu, sizeof apdu);
     return ok;
   }

@@ -32,7 +32,8 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
     SecretBytes all(n + tail_n);
     all.Append(data, n);
     all.Append(tail, tail_n);
-    return Ev2SendEnciphered(native, command, clear, clear_n, all.data(), all.size(), answer_mac, carries_key);
+    return Ev2SendEnciphered(native, command, clear, clear_n, all.data(), all.size(), answer_mac,
+                             carries_key);
   }
   SecretBytes head(1 + clear_n);
   head.Append(command);

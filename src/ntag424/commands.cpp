@@ -26,8 +26,8 @@ enum Command : uint8_t {
 };
 
 // ISO SELECT by DF name (P1 04, P2 0C: no answer data) of the NDEF application D2760000850101.
-constexpr uint8_t kSelectNdefApplication[] = {0xA4, 0x04, 0x0C, 0x07, 0xD2, 0x76, 0x00,
-                                              0x00, 0x85, 0x01, 0x01, 0x00};
+constexpr uint8_t kSelectNdefApplication[] = {0xA4, 0x04, 0x0C, 0x07, 0xD2, 0x76,
+                                              0x00, 0x00, 0x85, 0x01, 0x01, 0x00};
 constexpr uint8_t kIsoClass = 0x00, kIsoOk[2] = {0x90, 0x00};
 // What the session records as selected: not the card level (the tag has none to change keys at).
 constexpr uint8_t kNdefApplication[3] = {0xD2, 0x76, 0x00};
@@ -35,7 +35,6 @@ constexpr uint8_t kNdefApplication[3] = {0xD2, 0x76, 0x00};
 constexpr int kKeys = 5, kMaxSettings = 32;
 constexpr size_t kUidSize = 7, kCountersSize = 5, kSignatureSize = 56;
 constexpr unsigned int kMax24 = 0xFFFFFF;
-
 
 // A command the tag answers only inside an EV2 session.
 bool NeedsSession(Native& native) { return !native.usable() || !native.session().ev2(); }
@@ -46,8 +45,8 @@ int Ntag424_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* Err
   if (ComAdr == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   // An ISO command: the class byte stands where a native command's code would.
-  const bool sent = native.Exchange(kIsoClass, Params().Bytes(kSelectNdefApplication, sizeof kSelectNdefApplication),
-                                    kStatusOnly + 1);
+  const bool sent = native.Exchange(
+      kIsoClass, Params().Bytes(kSelectNdefApplication, sizeof kSelectNdefApplication), kStatusOnly + 1);
   // Whatever the answer, the tag has left its session.
   native.session().Select(kNdefApplication);
   if (!sent) return native.result();
@@ -70,8 +69,8 @@ int Ntag424_AuthenticateEV2NonFirst(unsigned char* ComAdr, int CID, int KeyNo, u
   return AuthenticateEv2(ComAdr, CID, KeyNo, Key, ErrorCode, port, false, true, nullptr);
 }
 
-int Ntag424_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Settings, int SettingsSize,
-                            int* SettingsLen, unsigned char* ErrorCode, int port) {
+int Ntag424_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Settings,
+                            int SettingsSize, int* SettingsLen, unsigned char* ErrorCode, int port) {
   if (ComAdr == nullptr || Settings == nullptr || SettingsLen == nullptr || SettingsSize < 0)
     return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
@@ -93,8 +92,8 @@ int Ntag424_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo, unsig
   native.WrapIso7816();
   if (NeedsSession(native)) return RESULT_BAD_PARAM;
   const uint8_t file = static_cast<uint8_t>(FileNo & 0xFF);
-  return SendEnciphered(native, kChangeFileSettings, &file, 1, Settings, static_cast<size_t>(SettingsLen), nullptr,
-                        0, true);
+  return SendEnciphered(native, kChangeFileSettings, &file, 1, Settings, static_cast<size_t>(SettingsLen),
+                        nullptr, 0, true);
 }
 
 int Ntag424_ReadData(unsigned char* ComAdr, int CID, int FileNo, int CommMode, unsigned int Offset,
@@ -137,7 +136,8 @@ int Ntag424_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* 
                       static_cast<uint8_t>(KeyVersion));
 }
 
-int Ntag424_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* Uid, unsigned char* ErrorCode, int port) {
+int Ntag424_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* Uid, unsigned char* ErrorCode,
+                       int port) {
   if (Uid == nullptr) return RESULT_BAD_PARAM;
   Native native(ComAdr, CID, ErrorCode, port);
   native.WrapIso7816();
@@ -174,7 +174,8 @@ int Ntag424_ReadSignature(unsigned char* ComAdr, int CID, unsigned char* Signatu
   const int mode = native.session().ev2() ? kCommEnciphered : kCommPlain;
   uint8_t signature[kSignatureSize] = {};
   size_t n = 0;
-  const int r = SecureRead(native, kReadSignature, &address, 1, mode, kSignatureSize, signature, sizeof signature, &n);
+  const int r =
+      SecureRead(native, kReadSignature, &address, 1, mode, kSignatureSize, signature, sizeof signature, &n);
   if (r != RESULT_OK || native.failed()) return r;
   if (n != kSignatureSize) return native.Refuse(RESULT_BAD_RESPONSE);
   std::memcpy(Signature, signature, kSignatureSize);

@@ -25,8 +25,8 @@ constexpr unsigned int kMaxCounter = 0xFFFFFF;
 constexpr uint8_t kUidMirrored = 0x80, kCounterMirrored = 0x40;
 
 // The SDM session key under the file-read key for the vector that begins `first, second`.
-void SdmSessionKey(const unsigned char* key, uint8_t first, uint8_t second, const unsigned char* uid, int uid_len,
-                   unsigned int counter, uint8_t out[16]) {
+void SdmSessionKey(const unsigned char* key, uint8_t first, uint8_t second, const unsigned char* uid,
+                   int uid_len, unsigned int counter, uint8_t out[16]) {
   uint8_t sv[16] = {first, second, 0x00, 0x01, 0x00, 0x80};
   size_t n = 6;
   if (uid_len > 0) std::memcpy(sv + n, uid, kUidSize), n += kUidSize;
