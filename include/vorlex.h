@@ -2938,14 +2938,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, i
                                                         unsigned char* ErrorCode, int port);
 
 /**
- * Reads the card's real UID (0x51), which the card sends enciphered; needs an EV1 session.
+ * Reads the card's real UID (0x51), which the card sends enciphered; needs an EV1 or EV2 session.
  * \param UID  out: on RESULT_OK the 7 bytes.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param CID the card identifier, 0-15 (low 4 bits used), sent in every block.
  * \param[out] ErrorCode 1 byte, may be null: as the group's text says.
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
- * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 session);
- *         the failures of an exchange.
+ * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (no EV1 or EV2
+ *         session); the failures of an exchange.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetCardUID(unsigned char* ComAdr, int CID, unsigned char* UID,
                                                        unsigned char* ErrorCode, int port);
