@@ -102,10 +102,7 @@ int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned ch
   // The card's proof: its RndA rotated, behind TI in First's.
   const uint8_t* rotated = first ? s.proof + kTiSize : s.proof;
   RotateLeft(s.rnd_a, s.token);
-  if (!crypto::ConstantTimeEqual(rotated, s.token, kRandom)) {
-    native.ReportError(RESULT_AUTH_ERROR);
-    return RESULT_AUTH_ERROR;
-  }
+  if (!crypto::ConstantTimeEqual(rotated, s.token, kRandom)) return native.ProofMismatch();
   if (first) std::memcpy(ti, s.proof, kTiSize);
   Ev2SessionKeys(Key, s.rnd_a, s.rnd_b, s.enc, s.mac);
   session.StartEv2(static_cast<uint8_t>(KeyNo), std::make_unique<Ev2Channel>(s.enc, s.mac, ti, counter));
