@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,7 +205,20 @@ TEST_F(Ev2Scripted, ChangeKeyOfTheKeyInUse) {
   Start("4CF3CB41A22583A61E89B158D252FC53", "5529860B2FC5FB6154B7F28361D30BF9", "7614281A", 3);
   Script({Wrapped({}, 0x00)});
   Bytes key = FromHex("5004BF991F408672B1EF00F08F9E8647");
+  // The trace shows the key number, never the cryptogram (whoever knows the old session's keys
+  // would read the new key from it).
+  const std::string trace = (std::filesystem::temp_directory_path() /
+                             ("vorlex_ev2_trace_" + std::to_string(std::random_device{}()) + ".log"))
+                                .string();
+  std::filesystem::remove(trace);
+  ASSERT_EQ(SetTraceFile(p(), trace.c_str()), RESULT_OK);
   ASSERT_EQ(Ntag424_ChangeKey(a(), 0, 0, key.data(), 1, nullptr, &error, p()), RESULT_OK);
+  SetTraceFile(p(), nullptr);
+  std::ifstream in(trace);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(trace);
+  EXPECT_NE(lines.find("90 C4 00 00 29 00 **"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("C0 EB 4D EE"), std::string::npos) << lines;
   EXPECT_EQ(
       Hex(field.Last().block),
       Hex(Cat(
