@@ -4,19 +4,20 @@
 // steps) on top of the bytes that must travel.
 #include <benchmark/benchmark.h>
 
-// Until the emulator's EV2 cards are in the tree, there is nothing to measure.
-#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
-
 #include <chrono>
 #include <memory>
 
 #include "core/reader.h"
 #include "desfire/desfire_card.h"
 #include "iso14443a/family.h"
-#include "ntag424/ntag424_tag.h"
 #include "support/sim_fixture.h"
 #include "support/type_a_activation.h"
 #include "vorlex.h"
+
+// Until the emulator's EV2 cards are in the tree, there is nothing to measure (desfire_card.h,
+// included above, changes with them, so an incremental build compiles this again then).
+#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
+#include "ntag424/ntag424_tag.h"
 
 namespace {
 

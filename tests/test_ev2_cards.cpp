@@ -5,9 +5,6 @@
 // and each read verified offline, a URL with one hex digit changed in each field refused.
 #include <gtest/gtest.h>
 
-// Until the emulator's EV2 cards are in the tree, the suite says so and skips.
-#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +14,10 @@
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "desfire/ev2_channel.h"
+
+// Until the emulator's EV2 cards are in the tree, the suite says so and skips. (desfire_card.h,
+// included above, changes with them, so an incremental build compiles this again then.)
+#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
 #include "ntag424/ntag424_tag.h"
 
 namespace {
