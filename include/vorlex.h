@@ -3256,6 +3256,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCard
  * An APDU longer than the tag's frame goes in ISO/IEC 14443-4 chained blocks, each acknowledged,
  * and a long answer comes back so (every piece but the last a full frame, else
  * RESULT_BAD_RESPONSE). A command is one short APDU: at most 255 bytes after its header.
+ *
+ * Time: every exchange within the per-frame limit (1.5 s). A DESFire command in an EV2 session
+ * takes the frames of the EV1 group's rule. An NTAG 424 APDU of n bytes goes in at most 1 +
+ * n / (F - 4) blocks (F: the tag's frame size, at most 102) and its answer (at most 258 bytes)
+ * comes in at most 1 + 258 / (P - 4) blocks (P: the host's frame size as above). The
+ * authentications answer the card's waiting-time requests as Desfire_Authenticate does (200 at
+ * most, none once 15 s have passed): never more than 15 s and the frames' limits in all.
  * Keys 0-4, files 1-3 (the card judges others). Ntag424_SelectApplication first; the commands
  * marked "needs a session" return RESULT_BAD_PARAM, sending nothing, outside an EV2 session.
  * @{
