@@ -399,7 +399,11 @@ TEST_F(Ev2Scripted, ChainedAnswersAreJoinedAndAcknowledged) {
   for (bool short_piece : {false, true}) {
     SCOPED_TRACE(short_piece ? "a short piece before the last" : "full pieces");
     Bytes head = Cat({0x1A, 0x00}, short_piece ? Part(first, 0, 59) : first);
-    Script({head, Cat(Cat({0x0B, 0x00}, rest), {0x91, 0x00})});
+    // The short piece ends the command at once: no second answer is asked for.
+    if (short_piece)
+      Script({head});
+    else
+      Script({head, Cat(Cat({0x0B, 0x00}, rest), {0x91, 0x00})});
     unsigned char data[128];
     unsigned int n = 0;
     const int r = Ntag424_ReadData(a(), 0, 2, kPlain, 0, 0, data, sizeof data, &n, &error, p());
@@ -416,6 +420,15 @@ TEST_F(Ev2Scripted, ChainedAnswersAreJoinedAndAcknowledged) {
     EXPECT_NE(sent[1].block[0] & 1, sent[0].block[0] & 1) << "with the next block number";
     EXPECT_EQ(Hex(Bytes(data, data + n)), Hex(Cat(first, rest)));
   }
+  // A waiting-time request before the answer is granted; the answer then comes as usual.
+  Script({Bytes{0xFA, 0x00, 0x01}, Cat(Cat({0x0A, 0x00}, rest), {0x91, 0x00})});
+  unsigned char data[64];
+  unsigned int n = 0;
+  ASSERT_EQ(Ntag424_ReadData(a(), 0, 2, kPlain, 0, 40, data, sizeof data, &n, &error, p()), RESULT_OK);
+  const auto sent = field.Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Hex(sent[1].block), "FA 00 01");
+  EXPECT_EQ(Hex(Bytes(data, data + n)), Hex(rest));
 }
 
 // The tag's ISO status words: 90 00 is done, another is handed over as its first byte.

@@ -111,8 +111,10 @@ bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_
   unsigned char joined[kMaxApduAnswer];
   size_t got = 0;
   for (;;) {
-    // The card's S(WTX) asking for more time.
-    if (answer_.size_ == 3 && (answer_.bytes_[0] & 0xF7) == 0xF2 && !AnswerWaitingTime()) return false;
+    // The card's S(WTX) asking for more time, before its answer begins (so that the waiting-time
+    // budget holds for the whole command).
+    if (got == 0 && answer_.size_ == 3 && (answer_.bytes_[0] & 0xF7) == 0xF2 && !AnswerWaitingTime())
+      return false;
     if (!IsIBlock(answer_.bytes_, answer_.size_)) return Fail(RESULT_BAD_RESPONSE, 0);
     const size_t piece = answer_.size_ - 2;
     const bool more = (answer_.bytes_[0] & kChaining) != 0;
