@@ -3,6 +3,7 @@
 // card accepts.
 #include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
+#include "iso14443a/iso14443a.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -16,10 +17,11 @@ namespace {
 // (the frame size the RATS asks for, the kind of block the PPS is).
 bool UsableCid(int CID) { return (CID & 0xFF) <= 0x0F; }
 
-int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset,
-                   unsigned char* Response, unsigned char* ErrorCode, int port) {
+int SendActivation(Context& connection, unsigned char* ComAdr, const unsigned char* block, int n,
+                   uint8_t preset, unsigned char* Response, unsigned char* ErrorCode, int port) {
   unsigned char resp_len = preset;
-  return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, n, &resp_len, block, Response, ErrorCode, port);
+  return vorlex::iso14443a::Transparent(connection, ComAdr, kOption1, kOption2, n, &resp_len, block, Response,
+                                        ErrorCode, port, {});
 }
 
 // The RATS with frame size index fsdi: the card sends frames of at most that size (16-256 bytes).
@@ -28,7 +30,7 @@ int SendRats(unsigned char* ComAdr, int CID, int fsdi, unsigned char* Response, 
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(fsdi << 4 | CID)};
   PortGuard guard(port);
-  const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
+  const int r = SendActivation(*guard, ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
   SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251),
                               vorlex::desfire::FrameSizeOfRats(block[1]));
   return r;
@@ -56,5 +58,5 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
   PortGuard guard(port);
   ResetAfterPps(*guard);
   SessionOf(*guard).End();
-  return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
+  return SendActivation(*guard, ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

@@ -72,8 +72,9 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link
   std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
   answer_.size_ = 0;
   unsigned char error = 0, resp_len = preset;
-  const int r = iso14443a::Transparent(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
-                                       answer_.bytes_, &error, port_, secret);
+  // On the connection the command found at its start, never on the one its index may name by now.
+  const int r = iso14443a::Transparent(*guard_, ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len,
+                                       block, answer_.bytes_, &error, port_, secret);
   // The channel reports an error code only with its card-error status.
   if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
   // The answer block is the reply frame's payload; with none, the channel leaves the preset in

@@ -4,6 +4,7 @@
 
 #include "iso15693/frame_walk.h"
 #include "link/command.h"
+#include "link/port_io.h"
 
 using namespace vorlex::link;
 using vorlex::iso15693::kInventory18000Limit;
@@ -25,7 +26,7 @@ int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* Dat
   if (!IsContextOf(f, port)) return IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
   // A failed send shows up as a receive time-out.
   SendDataToPort(f.TxFrame, sizeof request + 2, port);
-  const int received = GetInventoryDataFromPort1(f.RxFrame, &f.RxLen, port);
+  const int received = ReceiveFrameSequence(&f, f.RxFrame, &f.RxLen, port);
   f.InventoryInProgress = 0;
   if (received != RESULT_OK) return received;
   if (f.RxLen > kInventory18000Limit) return RESULT_BAD_RESPONSE;

@@ -257,7 +257,7 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
     connected = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
   if (!connected) return fail();
-  if (!ProbeReader(port, ComAdr, PortHandle)) {
+  if (!ProbeReader(*hold.get(), port, ComAdr, PortHandle)) {
     CloseConnection(port);  // nothing else would ever close it
     fail();
     return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");

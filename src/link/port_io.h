@@ -20,6 +20,12 @@ uint32_t ReceiveLimitMs(const Context* context);
 // command (SendDataToPort itself marks none beyond what a frame's layout shows).
 int SendFrame(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
 
+// The receive steps of one answer frame and of a frame sequence, on the connection `context` (null:
+// the index has none). A command passes the context it holds, never the index alone: the index may
+// have another connection by now.
+int ReceiveFrame(Context* context, unsigned char* buf, int* count, int port);
+int ReceiveFrameSequence(Context* context, unsigned char* buf, int* count, int port);
+
 // Serial side (port 1-255).
 int SerialSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
 
