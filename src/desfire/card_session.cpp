@@ -1,17 +1,17 @@
 #include "desfire/card_session.h"
 
 
+#include "common/wipe.h"
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
 #include "crypto/triple_des.h"
-#include "desfire/wipe.h"
 
 namespace vorlex::desfire {
 
 CardSession::CardSession() = default;
 CardSession::~CardSession() {
   End();
-  Wipe(legacy_key, sizeof legacy_key);
+  common::Wipe(legacy_key, sizeof legacy_key);
 }
 
 size_t CardSession::block_size() const { return key_type == kKeyAes ? 16 : 8; }
@@ -40,7 +40,7 @@ void CardSession::End() {
   // The CMAC object refers to the cipher: it goes first.
   cmac.reset();
   cipher.reset();
-  Wipe(iv, sizeof iv);
+  common::Wipe(iv, sizeof iv);
   key_no = 0;
   key_type = kKey2K3Des;
 }

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/secure_messaging.h"
-#include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/system_error.h"
@@ -32,7 +33,7 @@ Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int por
       port_(port) {}
 
 // Answers may carry the card's data; they go with the command.
-Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
+Native::~Native() { common::Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   // Nothing goes out and nothing is written.
@@ -47,7 +48,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   block[2] = command;
   std::memcpy(block + 3, params.data(), params.size());
   const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
-  Wipe(block, sizeof block);
+  common::Wipe(block, sizeof block);
   return ok;
 }
 
@@ -93,7 +94,7 @@ bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
     msg[0] = command;
     std::memcpy(msg + 1, params.data(), params.size());
     Ev1MacCommand(session(), msg, 1 + params.size(), nullptr);
-    Wipe(msg, sizeof msg);
+    common::Wipe(msg, sizeof msg);
   }
   if (Exchange(command, params, preset)) return true;
   EndOnFailure();
@@ -116,7 +117,7 @@ bool Native::Settle() {
   return true;
 }
 
-bool Native::CheckJoinedMac(const SecretBytes& joined) {
+bool Native::CheckJoinedMac(const common::SecretBytes& joined) {
   if (Ev1CheckAnswerMac(session(), joined.data(), joined.size())) return true;
   BrokenIntegrity();
   return false;
@@ -129,7 +130,7 @@ size_t Native::FullFrameData() {
   return frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 0;
 }
 
-int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+int Native::Transact(uint8_t command, const uint8_t* body, size_t n, common::SecretBytes& joined,
                      std::vector<size_t>* frames, ChainRule rule, size_t secret_from) {
   // The answer frames go into `joined`, which is bounded: they may be as large as the activation
   // let the card send them (CardAnswer holds all the reader carries).

@@ -3,8 +3,8 @@
 // differ only in how the block number is taken and which answer length is expected.
 #include <cstring>
 
+#include "common/wipe.h"
 #include "desfire/card_session.h"
-#include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/state.h"
@@ -59,7 +59,7 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
   SecretMask secret;
   if (body == Body::kSecret && n > kApduHeader) secret.Mark(2 + kApduHeader, n - kApduHeader);
   const int r = Send(*guard, ComAdr, block, n + 2, Response, RespLen, ErrorCode, port, secret);
-  vorlex::desfire::Wipe(block, sizeof block);
+  vorlex::common::Wipe(block, sizeof block);
   return r;
 }
 

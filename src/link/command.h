@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "link/secret_mask.h"
 #include "link/state.h"
 #include "vorlex.h"
@@ -23,7 +23,7 @@ class Request {
   Request(int command, int state) : command_(Low8(command)), state_(Low8(state)) {}
   // A request may carry a key (a sector trailer's shows only in the frame's layout) or card data:
   // every copy is wiped as it goes.
-  ~Request() { desfire::Wipe(data_, size_ < kMaxData ? size_ : kMaxData); }
+  ~Request() { common::Wipe(data_, size_ < kMaxData ? size_ : kMaxData); }
   Request(const Request&) = default;
   Request& operator=(const Request&) = default;
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "link/connection.h"
 #include "link/port_io.h"
 #include "link/state.h"
@@ -130,7 +130,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port, const Secret
     }
   }
   // The frame may carry a key or card data (a DESFire authentication, a key change).
-  desfire::Wipe(staging, count);
+  common::Wipe(staging, count);
   if (result != RESULT_OK)
     NoteSystemError(
         port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 
 namespace vorlex::link {
 namespace {
@@ -65,8 +65,8 @@ void StoreSlot(int port, ContextRef context) {
 PortTable& Ports() { return g_ports; }
 
 Context::~Context() {
-  desfire::Wipe(TxFrame, sizeof TxFrame);
-  desfire::Wipe(RxFrame, sizeof RxFrame);
+  common::Wipe(TxFrame, sizeof TxFrame);
+  common::Wipe(RxFrame, sizeof RxFrame);
 }
 
 ContextRef FindContext(int port) {
