@@ -1,15 +1,14 @@
 // Bringing a DESFire card into its ISO14443-4 protocol: the RATS and the PPS. Either ends the
 // card's session; the RATS also selects the card level, and its answer tells the frame size the
 // card accepts.
-#include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
+#include "iso14443_4/protocol_state.h"
 #include "iso14443a/iso14443a.h"
 #include "link/state.h"
 #include "vorlex.h"
 
 using namespace vorlex::link;
 using namespace vorlex::iso14443_4;
-using vorlex::desfire::SessionOf;
 
 namespace {
 
@@ -31,8 +30,8 @@ int SendRats(unsigned char* ComAdr, int CID, int fsdi, unsigned char* Response, 
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(fsdi << 4 | CID)};
   PortGuard guard(port);
   const int r = SendActivation(*guard, ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
-  SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251),
-                              vorlex::desfire::FrameSizeOfRats(block[1]));
+  // The card's sessions end; its ATS gives the frame size it accepts, the RATS the one it may send.
+  RatsSent(*guard, block[1], r == RESULT_OK ? Response : nullptr, 251);
   return r;
 }
 
@@ -56,7 +55,6 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
   unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11,
                             static_cast<unsigned char>(PPS1 & 0xFF)};
   PortGuard guard(port);
-  ResetAfterPps(*guard);
-  SessionOf(*guard).End();
+  PpsSent(*guard);
   return SendActivation(*guard, ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

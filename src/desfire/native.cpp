@@ -124,7 +124,7 @@ bool Native::CheckJoinedMac(const common::SecretBytes& joined) {
 }
 
 size_t Native::FullFrameData() {
-  const CardSession& s = session();
+  const ProtocolState& s = ProtocolOf(*guard_);
   size_t frame = s.frame_size < s.host_frame_size ? s.frame_size : s.host_frame_size;
   if (frame > kBlockSize + 2) frame = kBlockSize + 2;
   return frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 0;
@@ -140,7 +140,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, common::Sec
     size_t& limit_;
   } large(answer_limit_);
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
-  const size_t frame = session().frame_size;
+  const size_t frame = ProtocolOf(*guard_).frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
   if (room > kMaxParams) room = kMaxParams;
   size_t sent = 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/wipe.h"
-#include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/state.h"
@@ -53,7 +52,7 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
   PortGuard guard(port);
   unsigned char block[kBlockSize] = {};
   block[0] = numbering == Numbering::kNext ? NextIBlock(*guard) : ForceBlockZero(*guard);
-  block[1] = guard->CardCid;
+  block[1] = ProtocolOf(*guard).CardCid;
   if (n > 0) std::memcpy(block + 2, Data, n);
   *RespLen = preset;
   SecretMask secret;
@@ -91,16 +90,14 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
-  guard->CardCid = Data[1] & 0x0F;
+  ProtocolOf(*guard).CardCid = Data[1] & 0x0F;
   // Read before the answer, which may land on the same bytes.
-  const size_t host_frame = vorlex::desfire::FrameSizeOfRats(Data[1]);
+  const uint8_t parameter = Data[1];
   *RespLen = kActivationAnswer;
   const int r = SendAsIs(*guard, ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
-  // A DESFire card in the field drops its session; its ATS gives the frame size it accepts, the
+  // The layers above end their card sessions; the ATS gives the frame size the card accepts, the
   // RATS the one it may send.
-  vorlex::desfire::SessionOf(*guard).Activated(
-      vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0),
-      host_frame);
+  RatsSent(*guard, parameter, r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0);
   return r;
 }
 
@@ -108,8 +105,7 @@ int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
              unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
-  ResetAfterPps(*guard);
-  vorlex::desfire::SessionOf(*guard).End();
+  PpsSent(*guard);
   *RespLen = kActivationAnswer;
   return SendAsIs(*guard, ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }

@@ -26,10 +26,8 @@ bool FrameSequenceComplete(const unsigned char* bytes, int count) {
 
 namespace {
 
-// Network side: L is 1000 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
-uint32_t SequenceLimitMs(const Context& context) {
-  return context.InventoryInProgress ? static_cast<uint32_t>(context.ScanTime) * 100u : 1000u;
-}
+// Network side: L is 1000 ms, or the limit a command in progress has set.
+uint32_t SequenceLimitMs(const Context& context) { return context.answer_limit_ms.value_or(1000u); }
 
 }  // namespace
 

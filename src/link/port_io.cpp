@@ -7,7 +7,7 @@
 namespace vorlex::link {
 
 uint32_t ReceiveLimitMs(const Context* context) {
-  if (context != nullptr && context->InventoryInProgress) return static_cast<uint32_t>(context->ScanTime) * 100u;
+  if (context != nullptr && context->answer_limit_ms) return *context->answer_limit_ms;
   return 1500u;
 }
 

@@ -12,8 +12,8 @@ namespace vorlex::link {
 
 struct Context;
 
-// Overall receive limit: 1500 ms, or ScanTime x 100 ms while an ISO15693 inventory runs on the
-// connection (a connection without a context runs none).
+// Overall receive limit: 1500 ms, or the connection's answer_limit_ms while a command sets one (a
+// connection without a context runs none).
 uint32_t ReceiveLimitMs(const Context* context);
 
 // SendDataToPort with the bytes `secret` marks kept out of the trace log: the send step of every

@@ -14,7 +14,7 @@ bool ProbeReader(Context& connection, int port, unsigned char* ComAdr, int* Port
     unsigned char adr = 0xFF, word1[2], info, word2[2], scan;
     if (ReaderInformation(connection, &adr, word1, &info, word2, &scan, port) == RESULT_OK) {
       *ComAdr = adr;
-      if (const ContextRef context = FindContext(port)) context->ReaderAddress = adr;
+      connection.ReaderAddress = adr;
       return true;
     }
   }

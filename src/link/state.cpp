@@ -64,6 +64,13 @@ void StoreSlot(int port, ContextRef context) {
 
 PortTable& Ports() { return g_ports; }
 
+LayerState::~LayerState() = default;
+
+size_t ClaimLayerSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Context::~Context() {
   common::Wipe(TxFrame, sizeof TxFrame);
   common::Wipe(RxFrame, sizeof RxFrame);
