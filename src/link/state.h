@@ -108,12 +108,10 @@ struct Context {
   uint8_t ScanTime = 0;
   // What the platform keeps of this connection's receive waits; reset with each new socket.
   platform::SocketReceiveState net_receive;
-  // What a card monitor needs to find the reader again: the address the open's probe found, the
-  // host a network connection was made to, and the protocol mode the last mode change set (0 when
-  // it is not known: a fresh connection, or a mode change without a clear answer).
+  // What a card monitor needs to find the reader again: the address the open's probe found (and
+  // WriteComAdr changed), and the host a network connection was made to.
   uint8_t ReaderAddress = 0xFF;
   std::string RemoteHost;
-  int ReaderMode = 0;
   // Set by a command whose answer takes longer than the reader's usual limits (an ISO15693
   // inventory: ScanTime x 100 ms): the overall limit of its receive, single frame or sequence.
   std::optional<uint32_t> answer_limit_ms;
