@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/secure_messaging.h"
-#include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/system_error.h"
@@ -32,7 +33,7 @@ Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int por
       port_(port) {}
 
 // Answers may carry the card's data; they go with the command.
-Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
+Native::~Native() { common::Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   // Nothing goes out and nothing is written.
@@ -47,7 +48,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   block[2] = command;
   std::memcpy(block + 3, params.data(), params.size());
   const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
-  Wipe(block, sizeof block);
+  common::Wipe(block, sizeof block);
   return ok;
 }
 
@@ -72,8 +73,9 @@ bool Native::Transfer(unsigned char* block, size_t n, uint8_t preset, const link
   std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
   answer_.size_ = 0;
   unsigned char error = 0, resp_len = preset;
-  const int r = iso14443a::Transparent(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
-                                       answer_.bytes_, &error, port_, secret);
+  // On the connection the command found at its start, never on the one its index may name by now.
+  const int r = iso14443a::Transparent(*guard_, ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len,
+                                       block, answer_.bytes_, &error, port_, secret);
   // The channel reports an error code only with its card-error status.
   if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
   // The answer block is the reply frame's payload; with none, the channel leaves the preset in
@@ -92,7 +94,7 @@ bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
     msg[0] = command;
     std::memcpy(msg + 1, params.data(), params.size());
     Ev1MacCommand(session(), msg, 1 + params.size(), nullptr);
-    Wipe(msg, sizeof msg);
+    common::Wipe(msg, sizeof msg);
   }
   if (Exchange(command, params, preset)) return true;
   EndOnFailure();
@@ -115,20 +117,20 @@ bool Native::Settle() {
   return true;
 }
 
-bool Native::CheckJoinedMac(const SecretBytes& joined) {
+bool Native::CheckJoinedMac(const common::SecretBytes& joined) {
   if (Ev1CheckAnswerMac(session(), joined.data(), joined.size())) return true;
   BrokenIntegrity();
   return false;
 }
 
 size_t Native::FullFrameData() {
-  const CardSession& s = session();
+  const ProtocolState& s = ProtocolOf(*guard_);
   size_t frame = s.frame_size < s.host_frame_size ? s.frame_size : s.host_frame_size;
   if (frame > kBlockSize + 2) frame = kBlockSize + 2;
   return frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 0;
 }
 
-int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+int Native::Transact(uint8_t command, const uint8_t* body, size_t n, common::SecretBytes& joined,
                      std::vector<size_t>* frames, ChainRule rule, size_t secret_from) {
   // The answer frames go into `joined`, which is bounded: they may be as large as the activation
   // let the card send them (CardAnswer holds all the reader carries).
@@ -138,7 +140,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     size_t& limit_;
   } large(answer_limit_);
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
-  const size_t frame = session().frame_size;
+  const size_t frame = ProtocolOf(*guard_).frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
   if (room > kMaxParams) room = kMaxParams;
   size_t sent = 0;
