@@ -27,7 +27,10 @@
  * connection at a time, and a reader that stops answering holds up only its own connection.
  * A close (CloseSpecComPort, CloseComPort, CloseNetPort) waits only for the exchange under way on
  * its index: a command of several exchanges there sends nothing more once a close waits, and ends
- * with RESULT_COMM_ERROR (the connection went). AutoOpenComPort holds each index only while it
+ * with RESULT_COMM_ERROR (the connection went). A command keeps the connection it found at its
+ * start to its last step: one begun while its index had no connection sends nothing and fails as
+ * on a closed index (RESULT_COMM_ERROR on a TCP index, RESULT_NO_PORT on a serial one), even when
+ * another thread opens the index before it returns. AutoOpenComPort holds each index only while it
  * probes it. The building blocks marked "takes no
  * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
  * one thread at a time per connection by a caller that uses them directly; they cannot disturb a

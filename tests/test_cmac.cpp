@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "common/constant_time.h"
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
-#include "crypto/constant_time.h"
 #include "crypto_reference.h"
 
 namespace {
@@ -117,13 +117,13 @@ TEST(CmacAgainstOpenSsl, RandomLengths) {
 // The comparison a received MAC goes through: any differing byte, first to last, and an empty run.
 TEST(MacCompare, EqualOnlyWhenEveryByteIs) {
   const Bytes mac = FromHex("070a16b46b4d4144f79bdd9dd04a287c");
-  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), mac.data(), 0));
-  EXPECT_TRUE(vorlex::crypto::ConstantTimeEqual(mac.data(), Bytes(mac).data(), mac.size()));
+  EXPECT_TRUE(vorlex::common::ConstantTimeEqual(mac.data(), mac.data(), 0));
+  EXPECT_TRUE(vorlex::common::ConstantTimeEqual(mac.data(), Bytes(mac).data(), mac.size()));
   for (size_t i = 0; i < mac.size(); ++i) {
     for (uint8_t bit : {0x01, 0x80}) {
       Bytes other = mac;
       other[i] ^= bit;
-      EXPECT_FALSE(vorlex::crypto::ConstantTimeEqual(mac.data(), other.data(), mac.size())) << i;
+      EXPECT_FALSE(vorlex::common::ConstantTimeEqual(mac.data(), other.data(), mac.size())) << i;
     }
   }
 }

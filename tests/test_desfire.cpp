@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "activated_card.h"
+#include "desfire/card_session.h"
 #include "desfire/cipher.h"
 #include "desfire/crc_a.h"
-#include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
+#include "iso14443_4/protocol_state.h"
 #include "link/state.h"
 
 namespace {
 
 using vorlex::desfire::SessionOf;
+using vorlex::iso14443_4::ProtocolOf;
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
@@ -83,21 +85,21 @@ TEST_F(DesfireBlocks, RatsAndPps) {
   EXPECT_EQ(sent.resp_len, 6);
   EXPECT_EQ(Hex(Bytes(ats, ats + 6)), "06 75 77 81 02 80");
 
-  Buffers().BlockPcb = 0x0A;
+  ProtocolOf(Buffers()).BlockPcb = 0x0A;
   EXPECT_EQ(Desfire_Pps(&adr(), 1, 0x00, ats, &error, port()), RESULT_OK);
   sent = field.Last();
   EXPECT_EQ(Hex(sent.block), "D1 11 00");
   EXPECT_EQ(sent.resp_len, 1);
   EXPECT_EQ(ats[0], 0xD1) << "the card confirms";
-  EXPECT_EQ(Buffers().BlockPcb, 0x0B) << "the next native block is block 0";
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0B) << "the next native block is block 0";
 
   // A CID beyond the low nibble would turn the block into another one.
   EXPECT_EQ(Desfire_Rats(&adr(), 0x10, ats, &error, port()), RESULT_BAD_PARAM);
   EXPECT_EQ(Desfire_Pps(&adr(), 0x20, 0, ats, &error, port()), RESULT_BAD_PARAM);
   EXPECT_EQ(Desfire_Rats(&adr(), 0, nullptr, &error, port()), RESULT_BAD_PARAM);
-  Buffers().BlockPcb = 0x0A;
+  ProtocolOf(Buffers()).BlockPcb = 0x0A;
   EXPECT_EQ(Desfire_Pps(&adr(), 0, 0, nullptr, &error, port()), RESULT_BAD_PARAM);
-  EXPECT_EQ(Buffers().BlockPcb, 0x0A) << "a refused PPS leaves the numbering";
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0A) << "a refused PPS leaves the numbering";
   EXPECT_TRUE(field.Sent().empty());
 }
 
@@ -169,7 +171,7 @@ TEST_F(DesfireBlocks, EachCommandBuildsItsBlock) {
       {"FormatPICC", [&] { return Desfire_FormatPICC(a, cid, &error, p); }, "FC", 3},
   };
   for (const Case& c : cases) {
-    Buffers().BlockPcb = 0x0B;
+    ProtocolOf(Buffers()).BlockPcb = 0x0B;
     Script({CardBlock(0x00, Bytes(4, 0x00))});
     EXPECT_EQ(c.call(), RESULT_OK) << c.name;
     const auto sent = field.Last();
@@ -328,7 +330,7 @@ TEST_F(DesfireBlocks, ReadsFollowOneContinuation) {
       unsigned char offset[3] = {0, 0, 0}, length[3] = {0x00, 0x00, 0x64}, data[256];
       std::memset(data, 0xEE, sizeof data);
       for (const Answer& a : c.answers) field.r.server().ScriptAnswer({a});
-      Buffers().BlockPcb = 0x0B;
+      ProtocolOf(Buffers()).BlockPcb = 0x0B;
       EXPECT_EQ(read(&adr(), 0, 1, offset, length, data, &error, port()), c.result) << c.name;
       EXPECT_EQ(Hex(Bytes(length, length + 3)), c.length) << c.name;
       EXPECT_EQ(Hex(Bytes(data, data + c.in_data)), Hex(Counting(c.in_data))) << c.name;
@@ -361,7 +363,7 @@ TEST_F(DesfireBlocks, GetVersionReadsUpToThreeFrames) {
 }
 
 TEST_F(DesfireBlocks, FormatPiccAnswersTheWaitingTimeRequest) {
-  Buffers().BlockPcb = 0x0B;
+  ProtocolOf(Buffers()).BlockPcb = 0x0B;
   Script({Bytes{0xFA, 0x02, 0x01}, CardBlock(0x00)});
   EXPECT_EQ(Desfire_FormatPICC(&adr(), 2, &error, port()), RESULT_OK);
   const auto sent = field.Sent();
@@ -369,7 +371,7 @@ TEST_F(DesfireBlocks, FormatPiccAnswersTheWaitingTimeRequest) {
   EXPECT_EQ(Hex(sent[0].block), "0A 02 FC");
   EXPECT_EQ(Hex(sent[1].block), "FA 02 01");
   EXPECT_EQ(sent[1].resp_len, 11);
-  EXPECT_EQ(Buffers().BlockPcb, 0x0A) << "advanced once: the waiting-time answer leaves it";
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0A) << "advanced once: the waiting-time answer leaves it";
 }
 
 TEST_F(DesfireBlocks, AWriteGoesInOneBlockOf100BytesAtMost) {
@@ -400,7 +402,7 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
     std::memcpy(k, key.data(), 16);
     std::memcpy(session, SessionOf(port()).legacy_key, 16);
     const card::Block challenge = card::Encipher(key, rnd_b.data());
-    Buffers().BlockPcb = 0x0B;
+    ProtocolOf(Buffers()).BlockPcb = 0x0B;
     // A waiting-time request first, then the challenge, then a proof that cannot match.
     Script({Bytes{0xFA, 0x00, 0x01}, CardBlock(0xAF, Bytes(challenge.begin(), challenge.end())),
             CardBlock(0x00, Bytes(8, 0x42), 0x0B)});
@@ -462,7 +464,7 @@ TEST_F(DesfireBlocks, AuthenticationNeedsAWholeProof) {
     unsigned char k[16], session[16];
     std::memcpy(k, kTwoKey.data(), 16);
     std::memcpy(session, SessionOf(port()).legacy_key, 16);
-    Buffers().BlockPcb = 0x0B;
+    ProtocolOf(Buffers()).BlockPcb = 0x0B;
     field.Sent();
     Script(c.answers);
     EXPECT_EQ(Desfire_Authenticate(&adr(), 0, 2, k, &error, port()), RESULT_BAD_RESPONSE) << c.what;

@@ -11,11 +11,13 @@
 #include "core/deck.h"
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
+#include "iso14443_4/protocol_state.h"
 #include "link/state.h"
 
 namespace {
 
 using vorlex::desfire::SessionOf;
+using vorlex::iso14443_4::ProtocolOf;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
@@ -338,13 +340,13 @@ TEST_F(DesfireCardTest, FormatPiccAndAuthenticateThroughWaitingTimeRequests) {
   });
   ASSERT_EQ(Auth(0, kPicc), RESULT_OK);
   EXPECT_EQ(field.Sent().size(), 3u) << "the first block, the waiting-time answer, the token";
-  const uint8_t pcb = Buffers().BlockPcb;
+  const uint8_t pcb = ProtocolOf(Buffers()).BlockPcb;
   EXPECT_EQ(Desfire_FormatPICC(a(), 0, &error, p()), RESULT_OK);
   const auto sent = field.Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(Hex(sent[1].block), "FA 00 01");
   EXPECT_EQ(Hex(sent[2].block), "FA 00 01");
-  EXPECT_NE(Buffers().BlockPcb, pcb);
+  EXPECT_NE(ProtocolOf(Buffers()).BlockPcb, pcb);
   EXPECT_EQ(field.WithCard([&] { return c->repeated_block_numbers(); }), 0);
 
   unsigned char list[128], n = 0x77;

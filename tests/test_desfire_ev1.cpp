@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "desfire/session_keys.h"
+#include "iso14443_4/protocol_state.h"
 
 namespace {
 
 using vorlex::desfire::SessionOf;
+using vorlex::iso14443_4::ProtocolOf;
 using vorlex::sim::Answer;
 using vorlex::sim::Bytes;
 using vorlex::test::ActivatedCard;
@@ -338,6 +341,43 @@ TEST_F(Ev1, TamperedAnswersWriteNothingAndEndTheSession) {
   EXPECT_FALSE(SessionOf(p()).ev1());
 }
 
+// A RATS or a PPS on the connection ends the session, whichever layer sends it and whatever the
+// card answers; a RATS also returns to the card level, after a PPS the application stays selected.
+TEST_F(Ev1, EveryRatsAndPpsEndsTheSession) {
+  unsigned char answer[256], n = 0;
+  struct Case {
+    const char* name;
+    std::function<int()> send;
+    bool card_level;
+  } cases[] = {
+      {"SetRATS28",
+       [&] {
+         unsigned char rats[2] = {0xE0, 0x80};
+         return SetRATS28(a(), rats, 2, answer, &n, &error, p());
+       },
+       true},
+      {"SetPPS28",
+       [&] {
+         unsigned char pps[3] = {0xD0, 0x11, 0x00};
+         return SetPPS28(a(), pps, 3, answer, &n, &error, p());
+       },
+       false},
+      {"Desfire_Rats", [&] { return Desfire_Rats(a(), 0, answer, &error, p()); }, true},
+      {"Desfire_Pps", [&] { return Desfire_Pps(a(), 0, 0, answer, &error, p()); }, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ISO14443AHalt(a(), &error, p()), RESULT_OK) << c.name;
+    ASSERT_EQ(vorlex::test::ActivateTypeA(a(), p(), 0x52, &error), 0x20) << c.name;
+    ASSERT_EQ(Desfire_Rats(a(), 0, answer, &error, p()), RESULT_OK) << c.name;
+    ASSERT_EQ(Select(k3KApp), RESULT_OK) << c.name;
+    ASSERT_EQ(Auth(k3K3Des, 0, k3K), RESULT_OK) << c.name;
+    ASSERT_TRUE(SessionOf(p()).ev1()) << c.name;
+    c.send();
+    EXPECT_FALSE(SessionOf(p()).ev1()) << c.name;
+    EXPECT_EQ(SessionOf(p()).card_level(), c.card_level) << c.name;
+  }
+}
+
 // A card that takes frames of 40 bytes (the AES token's block just fits) gets nothing larger, in
 // every mode, whichever way the data go.
 class Ev1SmallFrames : public Ev1 {
@@ -347,7 +387,7 @@ class Ev1SmallFrames : public Ev1 {
 
 TEST_F(Ev1SmallFrames, DataInFramesOf40) {
   AesApplication();
-  EXPECT_EQ(SessionOf(p()).frame_size, 40u);
+  EXPECT_EQ(ProtocolOf(field.r.Buffers()).frame_size, 40u);
   for (int mode : {kPlain, kMaced, kEnciphered}) {
     SCOPED_TRACE(mode);
     const Bytes data = Pattern(150, mode);

@@ -82,7 +82,7 @@ void CheckWalks(Reader& r, unsigned char adr) {
     ASSERT_EQ(sent.size(), 1u) << c.name;
     EXPECT_EQ(Hex(sent[0]), Hex(Frame({0x05, adr, 0x01, 0x30}))) << c.name;
   }
-  EXPECT_EQ(r.Buffers().InventoryInProgress, 0);
+  EXPECT_FALSE(r.Buffers().answer_limit_ms);
 }
 
 // ---- ICODE UID ----
@@ -238,7 +238,7 @@ TEST_F(Inventory18000Serial, MalformedAndOversizedSequences) {
   w = RunInventory18000(adr, 1, port);
   EXPECT_EQ(w.result, RESULT_COMM_ERROR);
   EXPECT_TRUE(w.untouched);
-  EXPECT_EQ(r.Buffers().InventoryInProgress, 0);
+  EXPECT_FALSE(r.Buffers().answer_limit_ms);
 }
 
 TEST_F(Inventory18000Serial, JoinsTheEmulatedTagsRecords) {

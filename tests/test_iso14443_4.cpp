@@ -8,10 +8,12 @@
 
 #include "activated_card.h"
 #include "iso14443_4/processor_card.h"
+#include "iso14443_4/protocol_state.h"
 #include "link/state.h"
 
 namespace {
 
+using vorlex::iso14443_4::ProtocolOf;
 using vorlex::sim::Bytes;
 using vorlex::sim::Fault;
 using vorlex::sim::iso14443_4::ProcessorCard;
@@ -27,7 +29,7 @@ class ProcessorCardTest : public ::testing::Test {
   vorlex::link::Context& Buffers() { return field.r.Buffers(); }
   void SetUp() override {
     ASSERT_EQ(field.Activate(), 0x20);
-    Buffers().CardCid = 0;  // as at load, whatever an earlier test in this process left
+    ProtocolOf(Buffers()).CardCid = 0;  // as at load, whatever an earlier test in this process left
   }
 
   // Sends `data` with `send`; the card's answer lands in response/resp_len.
@@ -54,7 +56,7 @@ const Bytes kSelectEf1 = {0x00, 0xA4, 0x00, 0x0C, 0x02, 0x00, 0x01};
 
 // First in the file: with no sender run before it in the process, the state is the load state.
 TEST_F(ProcessorCardTest, AfterLoadTheFirstIBlocksAreBlockZeroThenOne) {
-  ASSERT_EQ(Buffers().BlockPcb, 0x0B) << "run this test in a process of its own (ctest does)";
+  ASSERT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0B) << "run this test in a process of its own (ctest does)";
   ASSERT_EQ(Call(SetRATS28, {0xE0, 0x80}), RESULT_OK);
   field.Sent();
   EXPECT_EQ(Call(Select28, kSelectEf1), RESULT_OK);
@@ -72,10 +74,10 @@ TEST_F(ProcessorCardTest, RatsSetsTheCardCidThatTheIBlocksCarry) {
             Hex(vorlex::test::Frame({0x0B, field.r.adr, 0x89, 0x10, 0xCF, 0x0F, 0x02, 0x10, 0xE0, 0x51})))
       << "the RATS goes as it is, expecting 16 bytes";
   EXPECT_EQ(Hex(Answer()), "0A 78 77 81 02 56 58 34 50 43") << "the ATS, its count in RespLen";
-  EXPECT_EQ(Buffers().CardCid, 1);
+  EXPECT_EQ(ProtocolOf(Buffers()).CardCid, 1);
   EXPECT_EQ(field.WithCard([&] { return card->cid(); }), 1);
 
-  const uint8_t pcb = Buffers().BlockPcb == 0x0A ? 0x0B : 0x0A;
+  const uint8_t pcb = ProtocolOf(Buffers()).BlockPcb == 0x0A ? 0x0B : 0x0A;
   EXPECT_EQ(Call(Writekey28, kSelectEf1), RESULT_OK);
   const auto sent = field.Last();
   EXPECT_EQ(sent.block.at(0), pcb);
@@ -83,7 +85,7 @@ TEST_F(ProcessorCardTest, RatsSetsTheCardCidThatTheIBlocksCarry) {
   EXPECT_EQ(Hex(Bytes(response + 1, response + resp_len)), "01 90 00") << "the card answered its own CID";
 
   // A block for another CID: the card stays silent, the reader reports the card error.
-  Buffers().CardCid = 2;
+  ProtocolOf(Buffers()).CardCid = 2;
   EXPECT_EQ(Call(Select28, kSelectEf1), 0x10);
   EXPECT_EQ(error, 0x01);
   EXPECT_EQ(resp_len, 4) << "the preset stays when the exchange fails";
@@ -92,7 +94,7 @@ TEST_F(ProcessorCardTest, RatsSetsTheCardCidThatTheIBlocksCarry) {
   // A RATS shorter than 2 bytes has no CID: refused, nothing sent, nothing changed.
   unsigned char rats[1] = {0xE0};
   EXPECT_EQ(SetRATS28(&field.r.adr, rats, 1, response, &resp_len, &error, field.r.port()), RESULT_BAD_PARAM);
-  EXPECT_EQ(Buffers().CardCid, 2);
+  EXPECT_EQ(ProtocolOf(Buffers()).CardCid, 2);
   EXPECT_TRUE(field.Sent().empty());
 }
 
@@ -117,22 +119,22 @@ TEST_F(ProcessorCardTest, SendersShareTheirBlockAndPresetTheirAnswerLength) {
       {"Verifypin28", Verifypin28, 3},
   };
   for (const Case& c : cases) {
-    Buffers().BlockPcb = 0x0B;
+    ProtocolOf(Buffers()).BlockPcb = 0x0B;
     Call(c.send, apdu);
     const auto sent = field.Last();
     EXPECT_EQ(Hex(sent.block), "0A 00 00 B0 00 00 04") << c.name;
     EXPECT_EQ(sent.resp_len, c.preset) << c.name;
-    EXPECT_EQ(Buffers().BlockPcb, 0x0A) << c.name;
+    EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0A) << c.name;
   }
 }
 
 TEST_F(ProcessorCardTest, PpsRestartsTheNumberingAndGetChallengeSendsBlockZero) {
   ASSERT_EQ(Call(SetRATS28, {0xE0, 0x80}), RESULT_OK);
-  Buffers().BlockPcb = 0x0A;  // whatever came before
+  ProtocolOf(Buffers()).BlockPcb = 0x0A;  // whatever came before
   EXPECT_EQ(Call(SetPPS28, {0xD0, 0x11, 0x00}), RESULT_OK);
   EXPECT_EQ(Hex(Answer()), "D0") << "the card confirms the PPS";
   EXPECT_EQ(field.WithCard([&] { return card->active(); }), true);
-  EXPECT_EQ(Buffers().BlockPcb, 0x0B);
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, 0x0B);
   field.Sent();
 
   const Bytes challenge = {0x00, 0x84, 0x00, 0x00, 0x08};
@@ -156,10 +158,10 @@ TEST_F(ProcessorCardTest, PpsRestartsTheNumberingAndGetChallengeSendsBlockZero) 
 }
 
 TEST_F(ProcessorCardTest, TheBlockNumberAdvancesEvenWhenTheExchangeFails) {
-  const uint8_t before = Buffers().BlockPcb;
+  const uint8_t before = ProtocolOf(Buffers()).BlockPcb;
   field.r.server().InjectFault({Fault::Kind::NoAnswer});
   EXPECT_EQ(Call(Select28, kSelectEf1), RESULT_COMM_ERROR);
-  EXPECT_NE(Buffers().BlockPcb, before);
+  EXPECT_NE(ProtocolOf(Buffers()).BlockPcb, before);
   EXPECT_EQ(resp_len, 4);
   field.Sent();
   EXPECT_EQ(Call(Select28, kSelectEf1), 0x10) << "no RATS yet: the card stays silent";
@@ -168,13 +170,13 @@ TEST_F(ProcessorCardTest, TheBlockNumberAdvancesEvenWhenTheExchangeFails) {
 
 TEST_F(ProcessorCardTest, AnApduOver98BytesIsRefusedAndNothingSent) {
   Bytes apdu(99, 0x00);
-  const uint8_t before = Buffers().BlockPcb;
+  const uint8_t before = ProtocolOf(Buffers()).BlockPcb;
   EXPECT_EQ(Call(UpdateBinary28, apdu), RESULT_BAD_PARAM);
   unsigned char* data = apdu.data();
   EXPECT_EQ(UpdateBinary28(&field.r.adr, data, 0x163, response, &resp_len, &error, field.r.port()),
             RESULT_BAD_PARAM)
       << "only the low 8 bits of DataLen count: 0x63 = 99";
-  EXPECT_EQ(Buffers().BlockPcb, before);
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, before);
   EXPECT_TRUE(field.Sent().empty());
 
   apdu.resize(98);
@@ -210,7 +212,7 @@ TEST_F(ProcessorCardTest, ApdusOverTheFileSystemWithAWaitingTimeRequest) {
   field.WithCard([&] { card->RequestWaitingTime(2); });
   field.Sent();
   EXPECT_EQ(Call(UpdateBinary28, {0x00, 0xD6, 0x00, 0x04, 0x02, 0xCA, 0xFE}), RESULT_OK);
-  const uint8_t pcb = Buffers().BlockPcb;
+  const uint8_t pcb = ProtocolOf(Buffers()).BlockPcb;
   int asked = 0;
   while (CheckWTX28(response, resp_len) == 1) {
     ASSERT_EQ(Hex(Answer()), "FA 00 01");
@@ -221,7 +223,7 @@ TEST_F(ProcessorCardTest, ApdusOverTheFileSystemWithAWaitingTimeRequest) {
   }
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(Hex(Answer()), pcb == 0x0A ? "0A 00 90 00" : "0B 00 90 00");
-  EXPECT_EQ(Buffers().BlockPcb, pcb) << "the waiting-time answers leave the numbering alone";
+  EXPECT_EQ(ProtocolOf(Buffers()).BlockPcb, pcb) << "the waiting-time answers leave the numbering alone";
   const auto sent = field.Sent();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(Hex(sent[1].block), "FA 00 01");

@@ -157,7 +157,7 @@ TEST_F(Iso15693, InventoryFailuresWriteNothingAndLeaveNoInventoryRunning) {
     EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), c.expect) << c.name;
     EXPECT_EQ(n, kSentinel) << c.name;
     EXPECT_EQ(list[0], kSentinel) << c.name;
-    EXPECT_EQ(r.Buffers().InventoryInProgress, 0) << c.name;
+    EXPECT_FALSE(r.Buffers().answer_limit_ms) << c.name;
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(Iso15693, InventoryWaitsTheScanTimeOtherCommandsDoNot) {
   unsigned char state = 0, list[243], n = 0;
   EXPECT_EQ(Inventory(&adr, &state, nullptr, list, &n, port), RESULT_OK);
   EXPECT_EQ(n, 1);
-  EXPECT_EQ(r.Buffers().InventoryInProgress, 0);
+  EXPECT_FALSE(r.Buffers().answer_limit_ms);
 
   split();
   unsigned char flag = kSentinel, uid[8], err = kSentinel, get_state = 1;

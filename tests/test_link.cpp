@@ -276,21 +276,21 @@ TEST_F(Receive, SilentReaderGivesUpAtTheOverallLimit) {
 }
 
 TEST_F(Receive, InventoryTimeLimitFollowsScanTime) {
-  // While an inventory runs, an incomplete answer is waited for ScanTime x 100 ms, not 1500 ms.
+  // While a command sets its answer limit (an inventory: ScanTime x 100 ms), an incomplete answer
+  // is waited for that long, not 1500 ms.
   auto& f = r.Buffers();
   unsigned char request[8] = {0x05, 0x00, 0x00, 0x02};
   GetCRC(request, 4);
   auto incomplete = [&](int scan_time, bool inventory) {
     std::lock_guard lock(f.lock);
-    f.ScanTime = static_cast<uint8_t>(scan_time);
-    f.InventoryInProgress = inventory ? 1 : 0;
+    if (inventory) f.answer_limit_ms = static_cast<uint32_t>(scan_time) * 100u;
     r.server().InjectFault({Fault::Kind::Truncate, {}, 0, 0, 3});
     EXPECT_EQ(SendDataToPort(request, 6, r.port()), RESULT_OK);
     int count = -1;
     const double took =
         SecondsOf([&] { EXPECT_EQ(GetDataFromPort(f.RxFrame, &count, r.port()), RESULT_COMM_ERROR); });
     EXPECT_EQ(count, 3) << "count holds what did arrive";
-    f.InventoryInProgress = 0;
+    f.answer_limit_ms.reset();
     return took;
   };
   const double ordinary = incomplete(30, false);

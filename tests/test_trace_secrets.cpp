@@ -13,6 +13,7 @@
 #include "activated_card.h"
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
+#include "iso14443_4/protocol_state.h"
 #include "link/trace.h"
 #include "support/log_directory.h"
 #include "support/sim_fixture.h"
@@ -208,7 +209,7 @@ TEST_F(TraceSecretsFiles, DesfireKeyChangesLogNoCryptogram) {
   // none). Frame bytes 0-7 are the transparent command's; the block's control byte and CID follow,
   // then the command, then the key number or option (a continuation block has neither).
   const auto in_blocks_of_16 = [&] {
-    size_t& frame_size = vorlex::desfire::SessionOf(field.r.Buffers()).frame_size;
+    size_t& frame_size = vorlex::iso14443_4::ProtocolOf(field.r.Buffers()).frame_size;
     const size_t card_frame_size = frame_size;
     frame_size = 16;
     for (uint8_t status : {0xAF, 0xAF, 0x00})

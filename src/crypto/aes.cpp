@@ -6,8 +6,8 @@
 
 #include <array>
 
+#include "common/wipe.h"
 #include "crypto/aes_hw.h"
-#include "desfire/wipe.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -174,7 +174,7 @@ void PortableExpand(const std::uint8_t key[16], std::uint8_t enc[176]) {
     for (int j = 0; j < 4; ++j) {
       enc[4 * i + j] = enc[4 * i - 16 + j] ^ t[j];
     }
-    desfire::Wipe(t);
+    common::Wipe(t);
   }
 }
 
@@ -224,8 +224,8 @@ Aes128::Aes128(const uint8_t key[16], Engine engine)
 }
 
 Aes128::~Aes128() {
-  desfire::Wipe(enc_);
-  desfire::Wipe(dec_);
+  common::Wipe(enc_);
+  common::Wipe(dec_);
 }
 
 void Aes128::EncryptBlock(const uint8_t* in, uint8_t* out) const {

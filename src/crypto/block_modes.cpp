@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -38,7 +38,7 @@ void CbcDecrypt(const BlockCipher& c, uint8_t* iv, const uint8_t* in, uint8_t* o
     }
     std::memcpy(iv, cipher, b);
   }
-  desfire::Wipe(plain);  // deciphered session data (random numbers, keys) must not linger
+  common::Wipe(plain);  // deciphered session data (random numbers, keys) must not linger
 }
 
 }  // namespace vorlex::crypto

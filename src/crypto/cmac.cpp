@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -28,8 +28,8 @@ Cmac::Cmac(const BlockCipher& c) : c_(c), b_(c.BlockSize()), k1_{}, k2_{} {
 }
 
 Cmac::~Cmac() {
-  desfire::Wipe(k1_);
-  desfire::Wipe(k2_);
+  common::Wipe(k1_);
+  common::Wipe(k2_);
 }
 
 void Cmac::Finish(uint8_t* x, const uint8_t* msg, size_t n_whole, const uint8_t* last,
@@ -40,7 +40,7 @@ void Cmac::Finish(uint8_t* x, const uint8_t* msg, size_t n_whole, const uint8_t*
     final_block[i] = last[i] ^ subkey[i];
   }
   c_.CbcEncryptBlocks(x, final_block, nullptr, b_);
-  desfire::Wipe(final_block);
+  common::Wipe(final_block);
 }
 
 void Cmac::ComputeChained(uint8_t* iv, const uint8_t* msg, size_t n) const {
@@ -55,7 +55,7 @@ void Cmac::ComputeChained(uint8_t* iv, const uint8_t* msg, size_t n) const {
     last[tail] = 0x80;
   }
   Finish(iv, msg, n - tail, last, whole ? k1_ : k2_);
-  desfire::Wipe(last);
+  common::Wipe(last);
 }
 
 void Cmac::Compute(const uint8_t* msg, size_t n, uint8_t* mac) const {

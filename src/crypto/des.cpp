@@ -6,9 +6,9 @@
 
 #include <bit>
 
+#include "common/wipe.h"
 #include "crypto/bit_moves.h"
 #include "crypto/des_tables.h"
-#include "desfire/wipe.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -357,8 +357,8 @@ void DesCbc(const unsigned char key[16], const unsigned char* in, std::size_t n,
   BuildSchedule(Load64(key), forward, outer);
   BuildSchedule(Load64(key + 8), !forward, inner);
   Run(Triple{outer, inner, outer}, in, n / 8, out, chaining);
-  desfire::Wipe(outer);
-  desfire::Wipe(inner);
+  common::Wipe(outer);
+  common::Wipe(inner);
 }
 
 namespace des_fast {

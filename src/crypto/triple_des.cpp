@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 
 namespace vorlex::crypto {
 namespace {
@@ -39,8 +39,8 @@ TripleDes::TripleDes(const uint8_t* key, size_t key_len) : single_(false), enc_{
 }
 
 TripleDes::~TripleDes() {
-  desfire::Wipe(enc_);
-  desfire::Wipe(dec_);
+  common::Wipe(enc_);
+  common::Wipe(dec_);
 }
 
 void TripleDes::EncryptBlock(const uint8_t* in, uint8_t* out) const {

@@ -1,14 +1,14 @@
 // Bringing a DESFire card into its ISO14443-4 protocol: the RATS and the PPS. Either ends the
 // card's session; the RATS also selects the card level, and its answer tells the frame size the
 // card accepts.
-#include "desfire/card_session.h"
 #include "iso14443_4/block_pcb.h"
+#include "iso14443_4/protocol_state.h"
+#include "iso14443a/iso14443a.h"
 #include "link/state.h"
 #include "vorlex.h"
 
 using namespace vorlex::link;
 using namespace vorlex::iso14443_4;
-using vorlex::desfire::SessionOf;
 
 namespace {
 
@@ -16,10 +16,11 @@ namespace {
 // (the frame size the RATS asks for, the kind of block the PPS is).
 bool UsableCid(int CID) { return (CID & 0xFF) <= 0x0F; }
 
-int SendActivation(unsigned char* ComAdr, unsigned char* block, int n, uint8_t preset,
-                   unsigned char* Response, unsigned char* ErrorCode, int port) {
+int SendActivation(Context& connection, unsigned char* ComAdr, const unsigned char* block, int n,
+                   uint8_t preset, unsigned char* Response, unsigned char* ErrorCode, int port) {
   unsigned char resp_len = preset;
-  return ISO14443ATransparentCmd(ComAdr, kOption1, kOption2, n, &resp_len, block, Response, ErrorCode, port);
+  return vorlex::iso14443a::Transparent(connection, ComAdr, kOption1, kOption2, n, &resp_len, block, Response,
+                                        ErrorCode, port, {});
 }
 
 // The RATS with frame size index fsdi: the card sends frames of at most that size (16-256 bytes).
@@ -28,9 +29,9 @@ int SendRats(unsigned char* ComAdr, int CID, int fsdi, unsigned char* Response, 
   if (ComAdr == nullptr || Response == nullptr || !UsableCid(CID)) return RESULT_BAD_PARAM;
   unsigned char block[2] = {0xE0, static_cast<unsigned char>(fsdi << 4 | CID)};
   PortGuard guard(port);
-  const int r = SendActivation(ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
-  SessionOf(*guard).Activated(vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, 251),
-                              vorlex::desfire::FrameSizeOfRats(block[1]));
+  const int r = SendActivation(*guard, ComAdr, block, sizeof block, 6, Response, ErrorCode, port);
+  // The card's sessions end; its ATS gives the frame size it accepts, the RATS the one it may send.
+  RatsSent(*guard, block[1], r == RESULT_OK ? Response : nullptr, 251);
   return r;
 }
 
@@ -54,7 +55,6 @@ int Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Respons
   unsigned char block[3] = {static_cast<unsigned char>(0xD0 | CID), 0x11,
                             static_cast<unsigned char>(PPS1 & 0xFF)};
   PortGuard guard(port);
-  ResetAfterPps(*guard);
-  SessionOf(*guard).End();
-  return SendActivation(ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
+  PpsSent(*guard);
+  return SendActivation(*guard, ComAdr, block, sizeof block, 1, Response, ErrorCode, port);
 }

@@ -4,8 +4,8 @@
 // deciphered), the card's cryptograms (RndB, RndA') as plain CBC decryption from a zero vector.
 #include <cstring>
 
+#include "common/wipe.h"
 #include "desfire/native.h"
-#include "desfire/wipe.h"
 #include "platform/platform.h"
 #include "vorlex.h"
 
@@ -23,7 +23,7 @@ struct Secrets {
   unsigned char rnd_b[8];
   unsigned char token[16];
   unsigned char proof[8];
-  ~Secrets() { Wipe(this, sizeof *this); }
+  ~Secrets() { vorlex::common::Wipe(this, sizeof *this); }
 };
 
 void RotateLeft(const unsigned char* in, unsigned char* out) {
@@ -96,7 +96,7 @@ int Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned cha
   std::memcpy(session + 8, single ? s.rnd_a : s.rnd_a + 4, 4);
   std::memcpy(session + 12, single ? s.rnd_b : s.rnd_b + 4, 4);
   native.session().StartLegacy(static_cast<uint8_t>(KeyNo & 0xFF), session);
-  Wipe(session);
+  vorlex::common::Wipe(session);
   native.ReportError(0);
   return RESULT_OK;
 }

@@ -9,10 +9,10 @@
 
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
-#include "crypto/constant_time.h"
+#include "common/constant_time.h"
 #include "desfire/ev2_channel.h"
 #include "desfire/native.h"
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "platform/platform.h"
 #include "vorlex.h"
 
@@ -32,7 +32,7 @@ struct Secrets {
   uint8_t enc[16];
   uint8_t mac[16];
   uint8_t ti[kTiSize];
-  ~Secrets() { Wipe(this, sizeof *this); }
+  ~Secrets() { common::Wipe(this, sizeof *this); }
 };
 
 void RotateLeft(const uint8_t* in, uint8_t* out) {
@@ -102,11 +102,11 @@ int AuthenticateEv2(unsigned char* ComAdr, int CID, int KeyNo, const unsigned ch
   // The card's proof: its RndA rotated, behind TI in First's.
   const uint8_t* rotated = first ? s.proof + kTiSize : s.proof;
   RotateLeft(s.rnd_a, s.token);
-  if (!crypto::ConstantTimeEqual(rotated, s.token, kRandom)) return native.ProofMismatch();
+  if (!common::ConstantTimeEqual(rotated, s.token, kRandom)) return native.ProofMismatch();
   if (first) std::memcpy(ti, s.proof, kTiSize);
   Ev2SessionKeys(Key, s.rnd_a, s.rnd_b, s.enc, s.mac);
   session.StartEv2(static_cast<uint8_t>(KeyNo), std::make_unique<Ev2Channel>(s.enc, s.mac, ti, counter));
-  Wipe(ti);
+  common::Wipe(ti);
   native.ReportError(0);
   return RESULT_OK;
 }

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "common/constant_time.h"
+#include "common/wipe.h"
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
-#include "crypto/constant_time.h"
 #include "crypto/triple_des.h"
 #include "desfire/native.h"
 #include "desfire/session_keys.h"
-#include "desfire/wipe.h"
 #include "platform/platform.h"
 #include "vorlex.h"
 
@@ -29,7 +29,7 @@ struct Secrets {
   uint8_t proof[16];
   uint8_t iv[16];
   uint8_t session_key[24];
-  ~Secrets() { Wipe(this, sizeof *this); }
+  ~Secrets() { vorlex::common::Wipe(this, sizeof *this); }
 };
 
 void RotateLeft(const uint8_t* in, size_t n, uint8_t* out) {
@@ -84,7 +84,7 @@ int Authenticate(uint8_t command, unsigned char* ComAdr, int CID, int KeyNo, int
   }
   vorlex::crypto::CbcDecrypt(*cipher, s.iv, native.answer().data(), s.proof, n);
   RotateLeft(s.rnd_a, n, s.token);
-  if (!vorlex::crypto::ConstantTimeEqual(s.proof, s.token, n)) {
+  if (!vorlex::common::ConstantTimeEqual(s.proof, s.token, n)) {
     return native.ProofMismatch();
   }
   const bool single = KeyType == kKey2K3Des && std::memcmp(Key, Key + 8, 8) == 0;

@@ -2,10 +2,11 @@
 // configuration.
 #include <cstring>
 
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "desfire/secure_messaging.h"
-#include "desfire/wipe.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
@@ -85,8 +86,8 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
   uint8_t body[1 + kMaxConfiguration + 16];
   body[0] = option;
   const size_t c = LegacyEncipher(s.legacy_key, Data, n, body + 1);
-  SecretBytes answer(kBlockSize);
+  vorlex::common::SecretBytes answer(kBlockSize);
   const int r = native.Transact(kSetConfiguration, body, 1 + c, answer, nullptr, {}, key ? 1 : Native::kNoSecret);
-  Wipe(body, sizeof body);
+  vorlex::common::Wipe(body, sizeof body);
   return r;
 }

@@ -1,12 +1,14 @@
 // What the library knows of the card's security state on one connection: the kind of session the
-// last authentication opened, its keys and chaining vector, which application is selected and the
-// frame size the card accepts. Reached only through SessionOf; guarded by the connection's lock.
+// last authentication opened, its keys and chaining vector, and which application is selected.
+// The DESFire layer's state of the connection, reached only through SessionOf; guarded by the
+// connection's lock. It ends when the ISO14443-4 layer reports a RATS or a PPS.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "iso14443_4/protocol_state.h"
 #include "link/state.h"
 #include "vorlex.h"
 
@@ -30,14 +32,10 @@ enum class SessionKind : uint8_t {
   kEv2,     // 0x71 authentication: every command runs through EV2 secure messaging
 };
 
-// The frame size a card accepts when its ATS names none (ISO/IEC 14443-4 default, 32 bytes).
-inline constexpr size_t kDefaultFrameSize = 32;
-// The smallest frame size an ATS or a RATS can announce.
-inline constexpr size_t kSmallestFrameSize = 16;
-
-struct CardSession {
-  CardSession();
-  ~CardSession();
+struct CardSession final : link::LayerState, iso14443_4::ReactivationListener {
+  // Made on the connection's first DESFire command: it follows the connection's activations.
+  explicit CardSession(link::Context& connection);
+  ~CardSession() override;
   CardSession(const CardSession&) = delete;
   CardSession& operator=(const CardSession&) = delete;
 
@@ -65,12 +63,6 @@ struct CardSession {
   bool Selected(const uint8_t* aid) const {
     return aid[0] == application[0] && aid[1] == application[1] && aid[2] == application[2];
   }
-  // The largest block the card accepts (from the ATS): control byte, CID, native bytes and CRC.
-  size_t frame_size = kDefaultFrameSize;
-  // The largest block the card may send (what the last RATS announced); the smallest there is
-  // until the library sees an activation.
-  size_t host_frame_size = kSmallestFrameSize;
-
   bool ev1() const { return kind == SessionKind::kEv1; }
   bool ev2() const { return kind == SessionKind::kEv2; }
   // Sessions whose every command and answer the library protects, and which end on a failure.
@@ -94,20 +86,15 @@ struct CardSession {
   }
   // The application `aid` is selected (or deleted while selected: then the card level is).
   void Select(const uint8_t* aid);
-  // A new activation: the session ends and the card level is selected; the frame sizes are the
-  // card's and the host's new ones.
-  void Activated(size_t card_frame_size, size_t host_frame);
+  // A new activation (RATS): the session ends and the card level is selected.
+  void Activated() override;
+  // A PPS: the session ends; the selected application stays.
+  void ParametersSelected() override { End(); }
 };
 
 // The session of a connection, made on first use. The caller holds the connection's lock.
 CardSession& SessionOf(link::Context& connection);
 // The session of the connection open on `port` (for tests; the connection must be open).
 CardSession& SessionOf(int port);
-
-// The frame size an ATS announces (its format byte's FSCI), or kDefaultFrameSize when the ATS
-// has no format byte. ats points at the ATS as the card sent it (its length byte first).
-size_t FrameSizeOfAts(const unsigned char* ats, size_t available);
-// The frame size a RATS announces for the host (its parameter byte's FSDI).
-size_t FrameSizeOfRats(uint8_t parameter);
 
 }  // namespace vorlex::desfire

@@ -4,10 +4,10 @@
 // exchange, no lock, no state.
 #include <cstring>
 
+#include "common/wipe.h"
 #include "crypto/aes.h"
 #include "crypto/cmac.h"
 #include "crypto/triple_des.h"
-#include "desfire/wipe.h"
 #include "vorlex.h"
 
 namespace {
@@ -31,7 +31,7 @@ void DeriveBlock(const Cmac& cmac, uint8_t constant, const unsigned char* input,
     d[n + 1] = 0x80;
   }
   cmac.ComputePadded(d, len, padded, out);
-  vorlex::desfire::Wipe(d);
+  vorlex::common::Wipe(d);
 }
 
 // The constant of each cipher block of the key, in order, and the cipher's block size.
@@ -69,7 +69,7 @@ void Derive(const BlockCipher& master, const unsigned char* master_key, const Ke
     }
   }
   std::memcpy(Key, derived, kind.blocks * kind.block);
-  vorlex::desfire::Wipe(derived);
+  vorlex::common::Wipe(derived);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "crypto/block_modes.h"
-#include "crypto/constant_time.h"
+#include "common/constant_time.h"
 #include "crypto/crc32.h"
-#include "desfire/wipe.h"
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 
 namespace vorlex::desfire {
 
@@ -36,7 +37,7 @@ void Ev2SessionKeys(const uint8_t key[16], const uint8_t rnd_a[16], const uint8_
   cmac.Compute(sv, sizeof sv, enc);
   SessionVector(kAnswerLabel, rnd_a, rnd_b, sv);
   cmac.Compute(sv, sizeof sv, mac);
-  Wipe(sv);
+  common::Wipe(sv);
 }
 
 void TruncateMac(const uint8_t cmac[16], uint8_t mac8[8]) {
@@ -76,7 +77,7 @@ Ev2Channel::Ev2Channel(const uint8_t enc_key[16], const uint8_t mac_key[16], con
   std::memcpy(ti_, ti, kTiSize);
 }
 
-Ev2Channel::~Ev2Channel() { Wipe(ti_); }
+Ev2Channel::~Ev2Channel() { common::Wipe(ti_); }
 
 void Ev2Channel::Vector(uint8_t first, uint8_t second, uint8_t iv[16]) const {
   std::memset(iv, 0, 16);
@@ -92,12 +93,12 @@ void Ev2Channel::Mac(const uint8_t* msg, size_t n, uint8_t mac8[8]) const {
   uint8_t full[16];
   cmac_.Compute(msg, n, full);
   TruncateMac(full, mac8);
-  Wipe(full);
+  common::Wipe(full);
 }
 
 void Ev2Channel::CommandMac(uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
                             size_t n, uint8_t mac8[8]) const {
-  SecretBytes msg(7 + header_n + n);
+  common::SecretBytes msg(7 + header_n + n);
   msg.Append(command);
   msg.Append(static_cast<uint8_t>(counter_));
   msg.Append(static_cast<uint8_t>(counter_ >> 8));
@@ -113,14 +114,14 @@ size_t Ev2Channel::EncipherCommand(const uint8_t* data, size_t n, uint8_t* out) 
   uint8_t iv[16];
   Vector(kCommandLabel[0], kCommandLabel[1], iv);
   crypto::CbcEncrypt(enc_, iv, out, out, total);
-  Wipe(iv);
+  common::Wipe(iv);
   return total;
 }
 
 bool Ev2Channel::CheckAnswerMac(uint8_t status, const uint8_t* data, size_t n) const {
   if (n < kEv2MacSize) return false;
   const size_t m = n - kEv2MacSize;
-  SecretBytes msg(7 + m);
+  common::SecretBytes msg(7 + m);
   msg.Append(status);
   msg.Append(static_cast<uint8_t>(counter_));
   msg.Append(static_cast<uint8_t>(counter_ >> 8));
@@ -128,8 +129,8 @@ bool Ev2Channel::CheckAnswerMac(uint8_t status, const uint8_t* data, size_t n) c
   msg.Append(data, m);
   uint8_t mac[kEv2MacSize];
   Mac(msg.data(), msg.size(), mac);
-  const bool same = crypto::ConstantTimeEqual(mac, data + m, kEv2MacSize);
-  Wipe(mac);
+  const bool same = common::ConstantTimeEqual(mac, data + m, kEv2MacSize);
+  common::Wipe(mac);
   return same;
 }
 
@@ -138,7 +139,7 @@ bool Ev2Channel::DecipherAnswer(uint8_t* data, size_t n, size_t* plain_n) const 
   uint8_t iv[16];
   Vector(kAnswerLabel[0], kAnswerLabel[1], iv);
   crypto::CbcDecrypt(enc_, iv, data, data, n);
-  Wipe(iv);
+  common::Wipe(iv);
   return UnpadIso(data, n, plain_n);
 }
 

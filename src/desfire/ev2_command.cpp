@@ -4,7 +4,8 @@
 
 #include "desfire/ev2_channel.h"
 #include "desfire/secure_command.h"
-#include "desfire/wipe.h"
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 
 namespace vorlex::desfire {
 
@@ -19,12 +20,12 @@ size_t Plus(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 }  // namespace
 
 int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
-                size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames, ChainRule rule,
+                size_t n, int mode, common::SecretBytes& joined, std::vector<size_t>* frames, ChainRule rule,
                 bool carries_key) {
   if (!native.usable()) return RESULT_BAD_PARAM;
   Ev2Channel& channel = *native.session().ev2_channel;
   if (channel.exhausted()) return native.BrokenIntegrity();
-  SecretBytes body(Plus(header_n + n, kProtection));
+  common::SecretBytes body(Plus(header_n + n, kProtection));
   body.Append(header, header_n);
   if (mode == kCommEnciphered) {
     if (!body.Resize(Plus(header_n + n, kEv2Block))) return native.Refuse(RESULT_BAD_PARAM);
@@ -37,7 +38,7 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
     uint8_t mac[kEv2MacSize];
     channel.CommandMac(command, header, header_n, body.data() + header_n, body.size() - header_n, mac);
     body.Append(mac, sizeof mac);
-    Wipe(mac);
+    common::Wipe(mac);
   }
   const int r = native.Transact(command, body.data(), body.size(), joined, frames, rule,
                                 carries_key ? header_n : Native::kNoSecret);
@@ -49,7 +50,7 @@ int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t h
 
 int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n,
                       const uint8_t* data, size_t n, bool answer_mac, bool carries_key) {
-  SecretBytes joined(kBlockSize);
+  common::SecretBytes joined(kBlockSize);
   const int r = Ev2Transact(native, command, clear, clear_n, data, n, kCommEnciphered, joined, nullptr, {},
                             carries_key);
   if (native.failed() || r != kDone) return r;
@@ -64,7 +65,7 @@ int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, siz
 
 int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
              size_t n, int mode) {
-  SecretBytes joined(kBlockSize);
+  common::SecretBytes joined(kBlockSize);
   const int r = Ev2Transact(native, command, header, header_n, data, n, mode, joined);
   if (native.failed() || r != kDone || mode == kCommPlain) return r;
   if (!native.session().ev2_channel->CheckAnswerMac(kDone, joined.data(), joined.size()))
@@ -74,7 +75,7 @@ int Ev2Write(Native& native, uint8_t command, const uint8_t* header, size_t head
 
 int Ev2Read(Native& native, uint8_t command, const uint8_t* header, size_t header_n, int mode, long expected,
             uint8_t* out, size_t out_size, size_t* out_n) {
-  SecretBytes joined(Plus(out_size, kProtection));
+  common::SecretBytes joined(Plus(out_size, kProtection));
   // The mode is the answer's: the command itself carries no data to encipher, only its MAC.
   const int r = Ev2Transact(native, command, header, header_n, nullptr, 0,
                             mode == kCommPlain ? kCommPlain : kCommMaced, joined);
@@ -100,7 +101,7 @@ int Ev2ChangeKey(Native& native, uint8_t key_no_byte, bool key_in_use, const uin
   uint8_t data[21];
   const size_t n = Ev2ChangeKeyData(key_in_use, new_key, old_key, version, data);
   const int r = Ev2SendEnciphered(native, kChangeKey, &key_no_byte, 1, data, n, !key_in_use, true);
-  Wipe(data);
+  common::Wipe(data);
   return r;
 }
 

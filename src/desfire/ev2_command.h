@@ -17,7 +17,7 @@ namespace vorlex::desfire {
 // at its end sends nothing and ends the session (RESULT_INTEGRITY_ERROR). With carries_key what
 // follows the header goes as Params::Secret.
 int Ev2Transact(Native& native, uint8_t command, const uint8_t* header, size_t header_n, const uint8_t* data,
-                size_t n, int mode, SecretBytes& joined, std::vector<size_t>* frames = nullptr,
+                size_t n, int mode, common::SecretBytes& joined, std::vector<size_t>* frames = nullptr,
                 ChainRule rule = {}, bool carries_key = false);
 
 int Ev2SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t clear_n,

@@ -4,13 +4,13 @@
 // new key's own check value behind, so that the card can tell the caller knew the old one.
 #include <cstring>
 
+#include "common/wipe.h"
 #include "crypto/crc32.h"
 #include "desfire/crc_a.h"
 #include "desfire/ev2_command.h"
 #include "desfire/native.h"
 #include "desfire/secure_command.h"
 #include "desfire/session.h"
-#include "desfire/wipe.h"
 #include "vorlex.h"
 
 using namespace vorlex::desfire;
@@ -44,7 +44,7 @@ void LegacyKeyBlock(bool same_key, const unsigned char* new_key, const unsigned 
     plain[18] = key[16];
     plain[19] = key[17];
   }
-  Wipe(key);
+  vorlex::common::Wipe(key);
 }
 
 int LegacyChangeKey(Native& native, int KeyNo, bool same_key, const unsigned char* new_key,
@@ -53,7 +53,7 @@ int LegacyChangeKey(Native& native, int KeyNo, bool same_key, const unsigned cha
   LegacyKeyBlock(same_key, new_key, old_key, plain);
   SessionCryptogram(native.session().legacy_key, plain, 24, plain);
   const int r = native.Run(kChangeKey, Params().Byte(KeyNo).Secret(plain, 24));
-  Wipe(plain);
+  vorlex::common::Wipe(plain);
   // The card drops the authentication whose key changed.
   CardSession& s = native.session();
   if (r == RESULT_OK && !native.failed() && (KeyNo & 0x0F) == (s.key_no & 0x0F)) s.End();
@@ -79,7 +79,7 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   struct Secrets {
     unsigned char key[24];
     unsigned char data[25];
-    ~Secrets() { Wipe(this, sizeof *this); }
+    ~Secrets() { vorlex::common::Wipe(this, sizeof *this); }
   } k{};
   std::memcpy(k.key, NewKey, len);
   if (KeyType != kKeyAes && version >= 0) SetDesKeyVersion(k.key, version);
@@ -94,7 +94,7 @@ int Ev1ChangeKey(Native& native, int KeyNo, int KeyType, const unsigned char* Ne
   // Changing the key in use ends the session: its answer carries no CMAC.
   const int r = SendEnciphered(native, kChangeKey, &key_no, 1, k.data, n, same_key ? nullptr : key_crc,
                                same_key ? 0 : sizeof key_crc, !same_key, true);
-  Wipe(key_crc);
+  vorlex::common::Wipe(key_crc);
   return r;
 }
 
@@ -144,6 +144,6 @@ int Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType, 
   std::memcpy(key, NewKey, 16);
   SetDesKeyVersion(key, KeyVersion);
   const int r = LegacyChangeKey(native, KeyNo, same_key, key, OldKey);
-  Wipe(key);
+  vorlex::common::Wipe(key);
   return r;
 }

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/ev2_channel.h"
 #include "desfire/secure_messaging.h"
-#include "desfire/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/system_error.h"
@@ -41,7 +42,7 @@ Native::Native(unsigned char* ComAdr, int CID, unsigned char* ErrorCode, int por
       port_(port) {}
 
 // Answers may carry the card's data; they go with the command.
-Native::~Native() { Wipe(answer_.bytes_, sizeof answer_.bytes_); }
+Native::~Native() { common::Wipe(answer_.bytes_, sizeof answer_.bytes_); }
 
 bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   // Nothing goes out and nothing is written.
@@ -60,7 +61,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
     std::memcpy(apdu + at, params.data(), params.size());
     const bool ok =
         SendApdu(apdu, at + params.size() + 1, preset, secret_from == SIZE_MAX ? SIZE_MAX : at + secret_from);
-    Wipe(apdu, sizeof apdu);
+    common::Wipe(apdu, sizeof apdu);
     return ok;
   }
   unsigned char block[kBlockSize] = {};
@@ -69,7 +70,7 @@ bool Native::Exchange(uint8_t command, const Params& params, uint8_t preset) {
   block[2] = command;
   std::memcpy(block + 3, params.data(), params.size());
   const bool ok = Transfer(block, 3 + params.size(), preset, params.secret().Shifted(3));
-  Wipe(block, sizeof block);
+  common::Wipe(block, sizeof block);
   return ok;
 }
 
@@ -80,7 +81,7 @@ int Native::ProofMismatch() {
 }
 
 bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_t secret_from) {
-  const CardSession& s = session();
+  const ProtocolState& s = ProtocolOf(*guard_);
   const auto room_of = [](size_t frame) {
     if (frame > kBlockSize + 2) frame = kBlockSize + 2;
     return frame > kFrameOverhead ? frame - kFrameOverhead : 1;
@@ -99,7 +100,7 @@ bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_
       secret.Mark(2 + from, part - from);
     }
     const bool ok = RawTransfer(block, 2 + part, more ? kAckSize : preset, secret);
-    Wipe(block, sizeof block);
+    common::Wipe(block, sizeof block);
     if (!ok) return false;
     sent += part;
     if (!more) break;
@@ -119,7 +120,7 @@ bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_
     const size_t piece = answer_.size_ - 2;
     const bool more = (answer_.bytes_[0] & kChaining) != 0;
     if (got + piece > sizeof joined || (more && piece < full)) {
-      Wipe(joined, sizeof joined);
+      common::Wipe(joined, sizeof joined);
       return Fail(RESULT_BAD_RESPONSE, 0);
     }
     std::memcpy(joined + got, answer_.bytes_ + 2, piece);
@@ -127,12 +128,12 @@ bool Native::SendApdu(const unsigned char* apdu, size_t n, uint8_t preset, size_
     if (!more) break;
     unsigned char ack[kAckSize] = {static_cast<unsigned char>(kRAck | (NextIBlock(*guard_) & 1)), CID_};
     if (!RawTransfer(ack, sizeof ack, preset)) {
-      Wipe(joined, sizeof joined);
+      common::Wipe(joined, sizeof joined);
       return false;
     }
   }
   std::memcpy(answer_.bytes_ + 2, joined, got);
-  Wipe(joined, sizeof joined);
+  common::Wipe(joined, sizeof joined);
   answer_.size_ = 2 + got;
   if (!Unwrap()) return Fail(RESULT_BAD_RESPONSE, 0);
   result_ = answer_.status();
@@ -163,8 +164,9 @@ bool Native::RawTransfer(unsigned char* block, size_t n, uint8_t preset, const l
   std::memset(answer_.bytes_, 0, sizeof answer_.bytes_);
   answer_.size_ = 0;
   unsigned char error = 0, resp_len = preset;
-  const int r = iso14443a::Transparent(ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len, block,
-                                       answer_.bytes_, &error, port_, secret);
+  // On the connection the command found at its start, never on the one its index may name by now.
+  const int r = iso14443a::Transparent(*guard_, ComAdr_, kOption1, kOption2, static_cast<int>(n), &resp_len,
+                                       block, answer_.bytes_, &error, port_, secret);
   // The channel reports an error code only with its card-error status.
   if (r != RESULT_OK) return Fail(r, r == 0x10 ? error : 0);
   // The answer block is the reply frame's payload; with none, the channel leaves the preset in
@@ -204,7 +206,7 @@ bool Native::Ev2Command(uint8_t command, const Params& params, uint8_t preset) {
   channel.CommandMac(command, params.data(), params.size(), nullptr, 0, mac);
   Params maced = params;
   maced.Bytes(mac, sizeof mac);
-  Wipe(mac);
+  common::Wipe(mac);
   if (!Exchange(command, maced, preset)) {
     EndOnFailure();
     return false;
@@ -220,7 +222,7 @@ bool Native::Command(uint8_t command, const Params& params, uint8_t preset) {
     msg[0] = command;
     std::memcpy(msg + 1, params.data(), params.size());
     Ev1MacCommand(session(), msg, 1 + params.size(), nullptr);
-    Wipe(msg, sizeof msg);
+    common::Wipe(msg, sizeof msg);
   }
   if (Exchange(command, params, preset)) return true;
   EndOnFailure();
@@ -245,7 +247,7 @@ bool Native::Settle() {
   return true;
 }
 
-bool Native::CheckJoinedMac(const SecretBytes& joined) {
+bool Native::CheckJoinedMac(const common::SecretBytes& joined) {
   const bool sound = ev2() ? session().ev2_channel->CheckAnswerMac(kDone, joined.data(), joined.size())
                            : Ev1CheckAnswerMac(session(), joined.data(), joined.size());
   if (sound) return true;
@@ -254,7 +256,7 @@ bool Native::CheckJoinedMac(const SecretBytes& joined) {
 }
 
 size_t Native::FullFrameData() {
-  const CardSession& s = session();
+  const ProtocolState& s = ProtocolOf(*guard_);
   size_t frame = s.frame_size < s.host_frame_size ? s.frame_size : s.host_frame_size;
   if (frame > kBlockSize + 2) frame = kBlockSize + 2;
   // A wrapped answer carries its status in two bytes.
@@ -262,7 +264,7 @@ size_t Native::FullFrameData() {
   return frame > overhead ? frame - overhead : 0;
 }
 
-int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+int Native::Transact(uint8_t command, const uint8_t* body, size_t n, common::SecretBytes& joined,
                      std::vector<size_t>* frames, ChainRule rule, size_t secret_from) {
   // The answer frames go into `joined`, which is bounded: they may be as large as the activation
   // let the card send them (CardAnswer holds all the reader carries).
@@ -272,7 +274,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
     size_t& limit_;
   } large(answer_limit_);
   // A block holds control byte, CID and the native bytes; the card's frame also counts its CRC.
-  const size_t frame = session().frame_size;
+  const size_t frame = ProtocolOf(*guard_).frame_size;
   size_t room = frame > kFrameOverhead + 1 ? frame - kFrameOverhead - 1 : 1;
   if (room > kMaxParams) room = kMaxParams;
   size_t sent = 0;
@@ -286,7 +288,7 @@ int Native::Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes
       return result_;
     }
     const size_t at = n > 0 ? kApduOverhead : kApduOverhead - 1;
-    SecretBytes apdu(at + n + 1);
+    common::SecretBytes apdu(at + n + 1);
     apdu.Resize(at + n + 1);
     apdu.data()[0] = kNativeClass;
     apdu.data()[1] = command;

@@ -9,8 +9,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/card_session.h"
-#include "desfire/wipe.h"
 #include "link/secret_mask.h"
 #include "link/state.h"
 #include "vorlex.h"
@@ -53,7 +54,7 @@ class Params {
   Params(const Params&) = default;
   Params& operator=(const Params&) = default;
   ~Params() {
-    if (secret_.any()) Wipe(bytes_, sizeof bytes_);
+    if (secret_.any()) common::Wipe(bytes_, sizeof bytes_);
   }
 
   Params& Byte(int value) {
@@ -109,7 +110,7 @@ class CardAnswer {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     return *this;
   }
-  ~CardAnswer() { Wipe(bytes_, sizeof bytes_); }
+  ~CardAnswer() { common::Wipe(bytes_, sizeof bytes_); }
 
   uint8_t status() const { return bytes_[2]; }
   const unsigned char* data() const { return bytes_ + 3; }
@@ -254,7 +255,7 @@ class Native {
   // `frames`, when given, receives the data count of each answer frame. The body's bytes from
   // `secret_from` on go as Params::Secret, in whichever blocks they fall.
   static constexpr size_t kNoSecret = SIZE_MAX;
-  int Transact(uint8_t command, const uint8_t* body, size_t n, SecretBytes& joined,
+  int Transact(uint8_t command, const uint8_t* body, size_t n, common::SecretBytes& joined,
                std::vector<size_t>* frames = nullptr, ChainRule rule = {}, size_t secret_from = kNoSecret);
 
  private:
@@ -264,7 +265,7 @@ class Native {
     // Every answer of the command, held until its CMAC is checked.
     CardAnswer held[4];
     size_t count = 0;
-    SecretBytes joined(presets.size() * kBlockSize);
+    common::SecretBytes joined(presets.size() * kBlockSize);
     const uint8_t* preset = presets.begin();
     if (!Command(command, params, *preset)) return EndOnFailure();
     for (;;) {
@@ -291,7 +292,7 @@ class Native {
   }
   // Checks the CMAC that ends the joined data of an EV1 answer with status 0; false (integrity
   // failure, session ended) on a mismatch.
-  bool CheckJoinedMac(const SecretBytes& joined);
+  bool CheckJoinedMac(const common::SecretBytes& joined);
   // A failed exchange leaves the chained vector unknown to the host: the session cannot go on.
   // (RESULT_BAD_PARAM sent nothing.)
   int EndOnFailure() {

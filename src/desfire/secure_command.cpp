@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "crypto/constant_time.h"
+#include "common/constant_time.h"
+#include "common/secret_bytes.h"
+#include "common/wipe.h"
 #include "desfire/ev2_channel.h"
 #include "desfire/ev2_command.h"
 #include "desfire/secure_messaging.h"
-#include "desfire/wipe.h"
 
 namespace vorlex::desfire {
 
@@ -29,23 +30,23 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
   if (!native.usable()) return RESULT_BAD_PARAM;
   CardSession& s = native.session();
   if (s.ev2()) {
-    SecretBytes all(n + tail_n);
+    common::SecretBytes all(n + tail_n);
     all.Append(data, n);
     all.Append(tail, tail_n);
     return Ev2SendEnciphered(native, command, clear, clear_n, all.data(), all.size(), answer_mac,
                              carries_key);
   }
-  SecretBytes head(1 + clear_n);
+  common::SecretBytes head(1 + clear_n);
   head.Append(command);
   head.Append(clear, clear_n);
-  SecretBytes body(clear_n + n + tail_n + kProtection);
+  common::SecretBytes body(clear_n + n + tail_n + kProtection);
   body.Append(clear, clear_n);
   uint8_t cryptogram[kBlockSize] = {};
   if (n + tail_n + kProtection > sizeof cryptogram) return RESULT_BAD_PARAM;
   const size_t c = Ev1EncipherCommand(s, head.data(), head.size(), data, n, tail, tail_n, cryptogram);
   body.Append(cryptogram, c);
-  Wipe(cryptogram, sizeof cryptogram);
-  SecretBytes joined(kBlockSize);
+  common::Wipe(cryptogram, sizeof cryptogram);
+  common::SecretBytes joined(kBlockSize);
   const int r =
       native.Transact(command, body.data(), body.size(), joined, nullptr, {}, carries_key ? clear_n : Native::kNoSecret);
   if (native.failed() || r != kDone) return r;
@@ -64,14 +65,14 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
   if (s.ev2()) return Ev2Write(native, command, header, header_n, data, n, mode);
   const bool ev1 = s.ev1();
   // The command as the CMAC sees it: command byte, header, data.
-  SecretBytes msg(Plus(1 + header_n, n));
+  common::SecretBytes msg(Plus(1 + header_n, n));
   msg.Append(command);
   msg.Append(header, header_n);
   msg.Append(data, n);
-  SecretBytes body(Plus(header_n + n, kProtection));
+  common::SecretBytes body(Plus(header_n + n, kProtection));
   body.Append(header, header_n);
   if (mode == kCommEnciphered) {
-    SecretBytes room(Plus(n, kProtection));
+    common::SecretBytes room(Plus(n, kProtection));
     room.Resize(Plus(n, kProtection));
     const size_t c = ev1 ? Ev1EncipherCommand(s, msg.data(), 1 + header_n, data, n, nullptr, 0, room.data())
                          : LegacyEncipher(s.legacy_key, data, n, room.data());
@@ -85,7 +86,7 @@ int SecureWrite(Native& native, uint8_t command, const uint8_t* header, size_t h
       body.Append(mac, ev1 ? kEv1MacSize : kLegacyMacSize);
     }
   }
-  SecretBytes joined(kBlockSize);
+  common::SecretBytes joined(kBlockSize);
   const int r = native.Transact(command, body.data(), body.size(), joined);
   if (native.failed() || r != kDone || !ev1) return r;
   if (!Ev1CheckAnswerMac(s, joined.data(), joined.size())) return native.BrokenIntegrity();
@@ -98,12 +99,12 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
   CardSession& s = native.session();
   if (s.ev2()) return Ev2Read(native, command, header, header_n, mode, expected, out, out_size, out_n);
   if (s.ev1()) {
-    SecretBytes msg(1 + header_n);
+    common::SecretBytes msg(1 + header_n);
     msg.Append(command);
     msg.Append(header, header_n);
     Ev1MacCommand(s, msg.data(), msg.size(), nullptr);
   }
-  SecretBytes joined(Plus(out_size, kProtection));
+  common::SecretBytes joined(Plus(out_size, kProtection));
   const int r = native.Transact(command, header, header_n, joined);
   if (native.failed() || r != kDone) return r;
   size_t n = joined.size();
@@ -123,8 +124,8 @@ int SecureRead(Native& native, uint8_t command, const uint8_t* header, size_t he
       n = joined.size() - kLegacyMacSize;
       uint8_t mac[kLegacyMacSize];
       LegacyMac(s.legacy_key, joined.data(), n, mac);
-      sound = crypto::ConstantTimeEqual(mac, joined.data() + n, kLegacyMacSize);
-      Wipe(mac);
+      sound = common::ConstantTimeEqual(mac, joined.data() + n, kLegacyMacSize);
+      common::Wipe(mac);
     }
   }
   if (!sound) return native.BrokenIntegrity();
@@ -143,7 +144,7 @@ int ReadFramedRecords(Native& native, uint8_t command, ChainRule rule, uint8_t* 
   CardSession& s = native.session();
   const bool ev2 = s.ev2();
   if (s.ev1()) Ev1MacCommand(s, &command, 1, nullptr);
-  SecretBytes joined(Plus(out_size, kProtection));
+  common::SecretBytes joined(Plus(out_size, kProtection));
   std::vector<size_t> frames;
   const int r = ev2 ? Ev2Transact(native, command, nullptr, 0, nullptr, 0, kCommMaced, joined, &frames, rule)
                     : native.Transact(command, nullptr, 0, joined, &frames, rule);

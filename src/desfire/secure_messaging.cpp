@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "common/constant_time.h"
+#include "common/secret_bytes.h"
 #include "crypto/block_modes.h"
 #include "crypto/cmac.h"
-#include "crypto/constant_time.h"
 #include "crypto/crc32.h"
 #include "crypto/des.h"
 #include "desfire/crc_a.h"
-#include "desfire/wipe.h"
 
 namespace vorlex::desfire {
 
@@ -59,11 +59,11 @@ void Ev1MacCommand(CardSession& s, const uint8_t* msg, size_t n, uint8_t* mac8) 
 bool Ev1CheckAnswerMac(CardSession& s, const uint8_t* data, size_t n) {
   if (n < kEv1MacSize) return false;
   const size_t m = n - kEv1MacSize;
-  SecretBytes msg(m + 1);
+  common::SecretBytes msg(m + 1);
   msg.Append(data, m);
   msg.Append(kStatusOk);
   s.cmac->ComputeChained(s.iv, msg.data(), msg.size());
-  return crypto::ConstantTimeEqual(s.iv, data + m, kEv1MacSize);
+  return common::ConstantTimeEqual(s.iv, data + m, kEv1MacSize);
 }
 
 size_t Ev1EncipherCommand(CardSession& s, const uint8_t* head, size_t head_n, const uint8_t* data, size_t n,
@@ -93,7 +93,7 @@ bool Ev1DecipherAnswer(CardSession& s, uint8_t* data, size_t n, long expected, s
 
 void LegacyMac(const uint8_t* key, const uint8_t* data, size_t n, uint8_t* mac4) {
   const size_t total = PaddedSize(n, 8) > 0 ? PaddedSize(n, 8) : 8;
-  SecretBytes buf(total);
+  common::SecretBytes buf(total);
   buf.Append(data, n);
   while (buf.size() < total) buf.Append(uint8_t{0});
   crypto::DesCbc(key, buf.data(), total, buf.data(), /*chaining=*/true, /*forward=*/true);

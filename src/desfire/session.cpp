@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "vorlex.h"
 
 namespace vorlex::desfire {
@@ -12,7 +12,7 @@ void SessionCryptogram(const unsigned char* key, const unsigned char* plain, int
   unsigned char k[16];
   std::memcpy(k, key, sizeof k);
   Des(k, 16, out, n, out, 1, 0);
-  Wipe(k);
+  common::Wipe(k);
 }
 
 }  // namespace vorlex::desfire

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "link/state.h"
+#include "reader/mode_state.h"
 
 namespace vorlex::events {
 namespace {
@@ -38,6 +39,9 @@ int PollRound(int port, int families, platform::FunctionRef<bool()> stopping,
     {
       // The connection is the round's for this one walk, never across a command of the program.
       link::PortGuard guard(port);
+      // The walk's steps are exports that find the index again: they must find this connection,
+      // which the guard keeps there, never one another thread opened after this one closed.
+      if (!link::IsContextOf(*guard, port)) return link::IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
       Walk walk(*guard, port, groups == 1, seen);
       for (int i = 0; i < 2 && g.walks[i] != nullptr; ++i) {
         if ((g.walk_families[i] & families) == 0) continue;
@@ -48,7 +52,7 @@ int PollRound(int port, int families, platform::FunctionRef<bool()> stopping,
         }
         if (DeadLink(r)) return r;
         if (*failure == RESULT_OK) *failure = r;
-        guard->ReaderMode = 0;  // in whatever mode a failed walk left the reader
+        reader::ReaderModeOf(*guard) = 0;  // in whatever mode a failed walk left the reader
       }
     }
     after_walk(seen, polled);

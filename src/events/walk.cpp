@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "reader/mode_state.h"
 
 namespace vorlex::events {
 
 int Walk::SwitchTo(int state, int(VORLEX_CALL* change)(unsigned char*, int), bool fresh_field) {
-  if (context_.ReaderMode == state && (fresh_ || (alone_ && !fresh_field))) return RESULT_OK;
+  if (reader::ReaderModeOf(context_) == state && (fresh_ || (alone_ && !fresh_field))) return RESULT_OK;
   const int r = change(&adr_, port_);
   fresh_ = r == RESULT_OK;
   return r;

@@ -3,8 +3,7 @@
 // differ only in how the block number is taken and which answer length is expected.
 #include <cstring>
 
-#include "desfire/card_session.h"
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "iso14443_4/block_pcb.h"
 #include "iso14443a/iso14443a.h"
 #include "link/state.h"
@@ -35,10 +34,12 @@ bool Usable(const unsigned char* ComAdr, const unsigned char* Data, size_t n, co
          (n == 0 || Data != nullptr);
 }
 
-int Send(unsigned char* ComAdr, const unsigned char* block, size_t n, unsigned char* Response,
-         unsigned char* RespLen, unsigned char* ErrorCode, int port, const SecretMask& secret = {}) {
-  return vorlex::iso14443a::Transparent(ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen, block,
-                                        Response, ErrorCode, port, secret);
+// One block on the connection the sender holds: never on one found again by its index.
+int Send(Context& connection, unsigned char* ComAdr, const unsigned char* block, size_t n,
+         unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode, int port,
+         const SecretMask& secret = {}) {
+  return vorlex::iso14443a::Transparent(connection, ComAdr, kOption1, kOption2, static_cast<int>(n), RespLen,
+                                        block, Response, ErrorCode, port, secret);
 }
 
 // An APDU wrapped in an I-block with CardCid. The block number changes before the exchange and
@@ -51,22 +52,22 @@ int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsi
   PortGuard guard(port);
   unsigned char block[kBlockSize] = {};
   block[0] = numbering == Numbering::kNext ? NextIBlock(*guard) : ForceBlockZero(*guard);
-  block[1] = guard->CardCid;
+  block[1] = ProtocolOf(*guard).CardCid;
   if (n > 0) std::memcpy(block + 2, Data, n);
   *RespLen = preset;
   SecretMask secret;
   if (body == Body::kSecret && n > kApduHeader) secret.Mark(2 + kApduHeader, n - kApduHeader);
-  const int r = Send(ComAdr, block, n + 2, Response, RespLen, ErrorCode, port, secret);
-  vorlex::desfire::Wipe(block, sizeof block);
+  const int r = Send(*guard, ComAdr, block, n + 2, Response, RespLen, ErrorCode, port, secret);
+  vorlex::common::Wipe(block, sizeof block);
   return r;
 }
 
 // A block that goes to the card as the caller built it (RATS, PPS, waiting-time answer).
-int SendAsIs(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
-             unsigned char* RespLen, unsigned char* ErrorCode, int port) {
+int SendAsIs(Context& connection, unsigned char* ComAdr, unsigned char* Data, int DataLen,
+             unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (!Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
-  return Send(ComAdr, Data, n, Response, RespLen, ErrorCode, port);
+  return Send(connection, ComAdr, Data, n, Response, RespLen, ErrorCode, port);
 }
 
 int CommandApdu(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
@@ -89,16 +90,14 @@ int SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned 
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n < 2 || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
-  guard->CardCid = Data[1] & 0x0F;
+  ProtocolOf(*guard).CardCid = Data[1] & 0x0F;
   // Read before the answer, which may land on the same bytes.
-  const size_t host_frame = vorlex::desfire::FrameSizeOfRats(Data[1]);
+  const uint8_t parameter = Data[1];
   *RespLen = kActivationAnswer;
-  const int r = SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
-  // A DESFire card in the field drops its session; its ATS gives the frame size it accepts, the
+  const int r = SendAsIs(*guard, ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  // The layers above end their card sessions; the ATS gives the frame size the card accepts, the
   // RATS the one it may send.
-  vorlex::desfire::SessionOf(*guard).Activated(
-      vorlex::desfire::FrameSizeOfAts(r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0),
-      host_frame);
+  RatsSent(*guard, parameter, r == RESULT_OK ? Response : nullptr, r == RESULT_OK ? *RespLen : 0);
   return r;
 }
 
@@ -106,10 +105,9 @@ int SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned c
              unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   if (!Usable(ComAdr, Data, static_cast<size_t>(DataLen & 0xFF), Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);
-  ResetAfterPps(*guard);
-  vorlex::desfire::SessionOf(*guard).End();
+  PpsSent(*guard);
   *RespLen = kActivationAnswer;
-  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  return SendAsIs(*guard, ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
 int GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
@@ -171,7 +169,7 @@ int Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigne
 int SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen, unsigned char* Response,
               unsigned char* RespLen, unsigned char* ErrorCode, int port) {
   PortGuard guard(port);
-  return SendAsIs(ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
+  return SendAsIs(*guard, ComAdr, Data, DataLen, Response, RespLen, ErrorCode, port);
 }
 
 unsigned char CheckWTX28(unsigned char* Response, int RespLen) {

@@ -27,10 +27,13 @@ inline int Run(const unsigned char* ComAdr, const link::Request& request, unsign
   return link::RunCommand(ComAdr, request, port, link::FamilyError(link::kIso14443A, ErrorCode));
 }
 
-// ISO14443ATransparentCmd for the layers above, with the bytes of Data that `secret` marks (a key
-// they put in a block for the card) kept out of the trace log and wiped from TxFrame once sent.
-int Transparent(unsigned char* ComAdr, int Option1, int Option2, int DataLen, unsigned char* RespLen,
-                const unsigned char* Data, unsigned char* Response, unsigned char* ErrorCode, int port,
-                const link::SecretMask& secret);
+// ISO14443ATransparentCmd for the layers above, on `connection`, whose lock the caller holds (the
+// context its command found at its start: never the index looked up again), with the bytes of Data
+// that `secret` marks (a key they put in a block for the card) kept out of the trace log and wiped
+// from TxFrame once sent. A context that is no longer its index's sends nothing and fails as a
+// closed index does.
+int Transparent(link::Context& connection, const unsigned char* ComAdr, int Option1, int Option2, int DataLen,
+                unsigned char* RespLen, const unsigned char* Data, unsigned char* Response,
+                unsigned char* ErrorCode, int port, const link::SecretMask& secret);
 
 }  // namespace vorlex::iso14443a

@@ -6,7 +6,6 @@
 
 using namespace vorlex::link;
 using vorlex::iso14443a::Command;
-using vorlex::iso14443a::Run;
 
 namespace {
 
@@ -18,16 +17,16 @@ constexpr int kMaxDataLen = 246;
 
 namespace vorlex::iso14443a {
 
-int Transparent(unsigned char* ComAdr, int Option1, int Option2, int DataLen, unsigned char* RespLen,
-                const unsigned char* Data, unsigned char* Response, unsigned char* ErrorCode, int port,
-                const SecretMask& secret) {
+int Transparent(Context& connection, const unsigned char* ComAdr, int Option1, int Option2, int DataLen,
+                unsigned char* RespLen, const unsigned char* Data, unsigned char* Response,
+                unsigned char* ErrorCode, int port, const SecretMask& secret) {
   if (DataLen < 0 || DataLen > kMaxDataLen || RespLen == nullptr || Response == nullptr ||
       (DataLen > 0 && Data == nullptr))
     return RESULT_BAD_PARAM;
   Request request = Command(kTransparent);
   request.Byte(Option1).Byte(Option2).Byte(DataLen).Byte(*RespLen).Bytes(Data, static_cast<size_t>(DataLen),
                                                                           secret);
-  return Run(ComAdr, request, ErrorCode, port, 0, [&](const Reply& r) {
+  return RunCommand(connection, ComAdr, request, port, FamilyError(kIso14443A, ErrorCode), 0, [&](const Reply& r) {
     // No answer byte: the caller's preset stays in RespLen.
     const int count = r.payload_size();
     if (count == 0) return;
@@ -42,6 +41,7 @@ int ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int
                             unsigned char* RespLen, unsigned char* Data, unsigned char* Response,
                             unsigned char* ErrorCode, int port) {
   // What the caller's bytes mean is the caller's: only a reader command's own layout shows a key.
-  return vorlex::iso14443a::Transparent(ComAdr, Option1, Option2, DataLen, RespLen, Data, Response, ErrorCode,
-                                        port, {});
+  PortGuard guard(port);
+  return vorlex::iso14443a::Transparent(*guard, ComAdr, Option1, Option2, DataLen, RespLen, Data, Response,
+                                        ErrorCode, port, {});
 }

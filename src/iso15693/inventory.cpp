@@ -10,11 +10,13 @@ constexpr int kInventoryCommand = 0x01;
 
 bool SendsAfi(uint8_t state) { return state == 1 || state == 3 || state == 7; }
 
-// The receive step takes its limit from ScanTime while this is alive; cleared on every path.
+// The receive step waits ScanTime x 100 ms for the answer while this is alive; cleared on every path.
 class InventoryInProgress {
  public:
-  explicit InventoryInProgress(Context& c) : c_(c) { c_.InventoryInProgress = 1; }
-  ~InventoryInProgress() { c_.InventoryInProgress = 0; }
+  explicit InventoryInProgress(Context& c) : c_(c) {
+    c_.answer_limit_ms = static_cast<uint32_t>(c_.ScanTime) * 100u;
+  }
+  ~InventoryInProgress() { c_.answer_limit_ms.reset(); }
   InventoryInProgress(const InventoryInProgress&) = delete;
   InventoryInProgress& operator=(const InventoryInProgress&) = delete;
 

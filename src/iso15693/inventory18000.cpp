@@ -4,6 +4,7 @@
 
 #include "iso15693/frame_walk.h"
 #include "link/command.h"
+#include "link/port_io.h"
 
 using namespace vorlex::link;
 using vorlex::iso15693::kInventory18000Limit;
@@ -15,7 +16,7 @@ int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* Dat
   PortGuard guard(port);
   Context& f = *guard;
   // The multi-frame receive runs with its own limits, those of no inventory in progress.
-  f.InventoryInProgress = 0;
+  f.answer_limit_ms.reset();
   std::memset(f.RxFrame, 0, kInventory18000Limit);
   const unsigned char request[4] = {5, *ComAdr, Request::Low8(Cmd), kIso18000};
   std::memcpy(f.TxFrame, request, sizeof request);
@@ -25,8 +26,7 @@ int Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* Dat
   if (!IsContextOf(f, port)) return IsNetPort(port) ? RESULT_COMM_ERROR : RESULT_NO_PORT;
   // A failed send shows up as a receive time-out.
   SendDataToPort(f.TxFrame, sizeof request + 2, port);
-  const int received = GetInventoryDataFromPort1(f.RxFrame, &f.RxLen, port);
-  f.InventoryInProgress = 0;
+  const int received = ReceiveFrameSequence(&f, f.RxFrame, &f.RxLen, port);
   if (received != RESULT_OK) return received;
   if (f.RxLen > kInventory18000Limit) return RESULT_BAD_RESPONSE;
 

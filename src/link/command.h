@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "link/secret_mask.h"
 #include "link/state.h"
 #include "vorlex.h"
@@ -22,7 +23,7 @@ class Request {
   Request(int command, int state) : command_(Low8(command)), state_(Low8(state)) {}
   // A request may carry a key (a sector trailer's shows only in the frame's layout) or card data:
   // every copy is wiped as it goes.
-  ~Request() { desfire::Wipe(data_, size_ < kMaxData ? size_ : kMaxData); }
+  ~Request() { common::Wipe(data_, size_ < kMaxData ? size_ : kMaxData); }
   Request(const Request&) = default;
   Request& operator=(const Request&) = default;
 
@@ -101,12 +102,14 @@ inline constexpr uint8_t kIso14443A = 0x10, kIso14443B = 0x1B, kSri = 0x11, kIco
 
 inline StatusRule FamilyError(uint8_t code, unsigned char* ErrorCode) { return {code, ErrorCode}; }
 
-// The whole command: lock, exchange, status rule; on status 0 `on_ok(reply)` copies the answer out.
+// The whole command on the connection the caller holds (its lock taken): exchange, status rule; on
+// status 0 `on_ok(reply)` copies the answer out. Inner steps of a command run this way, on the
+// context the command found at its start: an index looked up again may name another connection.
 template <class OnOk>
-int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule, OnOk&& on_ok) {
-  PortGuard guard(port);
+int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
+               OnOk&& on_ok) {
   Reply reply;
-  if (const int r = ExchangeCommand(*guard, ComAdr, request, port, &reply); r != RESULT_OK) return r;
+  if (const int r = ExchangeCommand(context, ComAdr, request, port, &reply); r != RESULT_OK) return r;
   const uint8_t status = reply.status();
   if (status == 0) {
     on_ok(reply);
@@ -118,20 +121,34 @@ int RunCommand(const unsigned char* ComAdr, const Request& request, int port, St
   return status;
 }
 
-// The whole command for one that copies `answer_bytes` payload bytes out of a status-0 answer: a
+// As above, for a command that copies `answer_bytes` payload bytes out of a status-0 answer: a
 // shorter answer writes nothing and gives RESULT_BAD_RESPONSE, so that no caller takes the CRC or
 // bytes an earlier answer left in RxFrame for data.
 template <class OnOk>
-int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
+int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
                int answer_bytes, OnOk&& on_ok) {
   bool too_short = false;
-  const int status = RunCommand(ComAdr, request, port, rule, [&](const Reply& reply) {
+  const int status = RunCommand(context, ComAdr, request, port, rule, [&](const Reply& reply) {
     if (reply.payload_size() < answer_bytes)
       too_short = true;
     else
       on_ok(reply);
   });
   return too_short ? RESULT_BAD_RESPONSE : status;
+}
+
+// The whole command of an export: lock, then as above.
+template <class OnOk>
+int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule, OnOk&& on_ok) {
+  PortGuard guard(port);
+  return RunCommand(*guard, ComAdr, request, port, rule, std::forward<OnOk>(on_ok));
+}
+
+template <class OnOk>
+int RunCommand(const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
+               int answer_bytes, OnOk&& on_ok) {
+  PortGuard guard(port);
+  return RunCommand(*guard, ComAdr, request, port, rule, answer_bytes, std::forward<OnOk>(on_ok));
 }
 
 // A command whose answer carries nothing but its status.

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "link/command.h"
 #include "link/port_io.h"
 #include "link/secret_mask.h"
@@ -27,8 +27,8 @@ int ExchangeCommand(Context& c, const unsigned char* ComAdr, const Request& requ
   // A failed send shows up as a receive time-out; a port without a device as RESULT_NO_PORT there.
   SendFrame(c.TxFrame, static_cast<unsigned int>(len + 1), port, secret);
   // A key has no business staying in the frame buffer once it is on its way.
-  if (secret.any() || KeyBytesOf(c.TxFrame, len + 1).any()) desfire::Wipe(c.TxFrame, sizeof c.TxFrame);
-  if (const int r = GetDataFromPort(c.RxFrame, &c.RxLen, port); r != RESULT_OK) return r;
+  if (secret.any() || KeyBytesOf(c.TxFrame, len + 1).any()) common::Wipe(c.TxFrame, sizeof c.TxFrame);
+  if (const int r = ReceiveFrame(&c, c.RxFrame, &c.RxLen, port); r != RESULT_OK) return r;
   if (CheckCRC(c.RxFrame, c.RxLen) != RESULT_OK) return RESULT_CRC_ERROR;
   // A network answer of fewer than five bytes can pass the CRC test, yet has no status byte of its
   // own: its "status" would be a CRC byte.

@@ -26,27 +26,29 @@ bool FrameSequenceComplete(const unsigned char* bytes, int count) {
 
 namespace {
 
-// Network side: L is 1000 ms, or ScanTime x 100 ms while an ISO15693 inventory runs.
-uint32_t SequenceLimitMs(const Context& context) {
-  return context.InventoryInProgress ? static_cast<uint32_t>(context.ScanTime) * 100u : 1000u;
-}
+// Network side: L is 1000 ms, or the limit a command in progress has set.
+uint32_t SequenceLimitMs(const Context& context) { return context.answer_limit_ms.value_or(1000u); }
 
 }  // namespace
-}  // namespace vorlex::link
 
-int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port) {
-  using namespace vorlex::link;
+int ReceiveFrameSequence(Context* context, unsigned char* buf, int* count, int port) {
   const auto complete = [](const unsigned char* bytes, int n) { return FrameSequenceComplete(bytes, n); };
-  if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
   *count = 0;
   if (IsSerialPort(port)) {
     // The read returns at the last byte of the sequence, never after a quiet interval.
     return SerialReceive(buf, count, port, {1000, 10000}, complete);
   }
   if (IsNetPort(port)) {
-    const ContextRef context = FindContext(port);
     if (context == nullptr) return RESULT_COMM_ERROR;  // no connection made on this index
     return NetReceiveUntil(*context, buf, count, port, {1500, SequenceLimitMs(*context), 3000}, complete);
   }
   return RESULT_NO_PORT;
+}
+
+}  // namespace vorlex::link
+
+int GetInventoryDataFromPort1(unsigned char* buf, int* count, int port) {
+  using namespace vorlex::link;
+  if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
+  return ReceiveFrameSequence(FindContext(port).get(), buf, count, port);
 }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "link/connection.h"
 #include "link/port_io.h"
 #include "link/state.h"
@@ -130,7 +130,7 @@ int NetSend(const unsigned char* buf, unsigned int count, int port, const Secret
     }
   }
   // The frame may carry a key or card data (a DESFire authentication, a key change).
-  desfire::Wipe(staging, count);
+  common::Wipe(staging, count);
   if (result != RESULT_OK)
     NoteSystemError(
         port, 0, "the frame could not be sent: no connection, not writable within 1 s, or the send failed");
@@ -257,7 +257,7 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
     connected = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
   if (!connected) return fail();
-  if (!ProbeReader(port, ComAdr, PortHandle)) {
+  if (!ProbeReader(*hold.get(), port, ComAdr, PortHandle)) {
     CloseConnection(port);  // nothing else would ever close it
     fail();
     return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");

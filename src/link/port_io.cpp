@@ -7,7 +7,7 @@
 namespace vorlex::link {
 
 uint32_t ReceiveLimitMs(const Context* context) {
-  if (context != nullptr && context->InventoryInProgress) return static_cast<uint32_t>(context->ScanTime) * 100u;
+  if (context != nullptr && context->answer_limit_ms) return *context->answer_limit_ms;
   return 1500u;
 }
 
@@ -15,6 +15,21 @@ int SendFrame(const unsigned char* buf, unsigned int count, int port, const Secr
   if (buf == nullptr && count > 0) return RESULT_BAD_PARAM;
   if (IsSerialPort(port)) return SerialSend(buf, count, port, secret);
   if (IsNetPort(port)) return NetSend(buf, count, port, secret);
+  return RESULT_NO_PORT;
+}
+
+int ReceiveFrame(Context* context, unsigned char* buf, int* count, int port) {
+  *count = 0;
+  if (IsSerialPort(port)) {
+    // Complete when exactly the length byte plus one bytes are in, and the frame can hold a status.
+    return SerialReceive(buf, count, port, {500, ReceiveLimitMs(context)},
+                         [](const unsigned char* b, int n) { return n > 0 && b[0] + 1 == n && b[0] > 3; });
+  }
+  if (IsNetPort(port)) {
+    // Only an open (or OpenNet-made) connection has a socket, and so a context to assemble in.
+    if (context == nullptr) return RESULT_COMM_ERROR;
+    return NetReceive(*context, buf, count, port);
+  }
   return RESULT_NO_PORT;
 }
 
@@ -27,17 +42,5 @@ int SendDataToPort(unsigned char* buf, unsigned int count, int port) {
 int GetDataFromPort(unsigned char* buf, int* count, int port) {
   using namespace vorlex::link;
   if (buf == nullptr || count == nullptr) return RESULT_BAD_PARAM;
-  *count = 0;
-  const ContextRef context = FindContext(port);
-  if (IsSerialPort(port)) {
-    // Complete when exactly the length byte plus one bytes are in, and the frame can hold a status.
-    return SerialReceive(buf, count, port, {500, ReceiveLimitMs(context.get())},
-                         [](const unsigned char* b, int n) { return n > 0 && b[0] + 1 == n && b[0] > 3; });
-  }
-  if (IsNetPort(port)) {
-    // Only an open (or OpenNet-made) connection has a socket, and so a context to assemble in.
-    if (context == nullptr) return RESULT_COMM_ERROR;
-    return NetReceive(*context, buf, count, port);
-  }
-  return RESULT_NO_PORT;
+  return ReceiveFrame(FindContext(port).get(), buf, count, port);
 }

@@ -12,13 +12,19 @@ namespace vorlex::link {
 
 struct Context;
 
-// Overall receive limit: 1500 ms, or ScanTime x 100 ms while an ISO15693 inventory runs on the
-// connection (a connection without a context runs none).
+// Overall receive limit: 1500 ms, or the connection's answer_limit_ms while a command sets one (a
+// connection without a context runs none).
 uint32_t ReceiveLimitMs(const Context* context);
 
 // SendDataToPort with the bytes `secret` marks kept out of the trace log: the send step of every
 // command (SendDataToPort itself marks none beyond what a frame's layout shows).
 int SendFrame(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);
+
+// The receive steps of one answer frame and of a frame sequence, on the connection `context` (null:
+// the index has none). A command passes the context it holds, never the index alone: the index may
+// have another connection by now.
+int ReceiveFrame(Context* context, unsigned char* buf, int* count, int port);
+int ReceiveFrameSequence(Context* context, unsigned char* buf, int* count, int port);
 
 // Serial side (port 1-255).
 int SerialSend(const unsigned char* buf, unsigned int count, int port, const SecretMask& secret);

@@ -8,13 +8,13 @@
 
 namespace vorlex::link {
 
-bool ProbeReader(int port, unsigned char* ComAdr, int* PortHandle) {
+bool ProbeReader(Context& connection, int port, unsigned char* ComAdr, int* PortHandle) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     *PortHandle = port;
     unsigned char adr = 0xFF, word1[2], info, word2[2], scan;
-    if (GetReaderInformation(&adr, word1, &info, word2, &scan, port) == RESULT_OK) {
+    if (ReaderInformation(connection, &adr, word1, &info, word2, &scan, port) == RESULT_OK) {
       *ComAdr = adr;
-      if (const ContextRef context = FindContext(port)) context->ReaderAddress = adr;
+      connection.ReaderAddress = adr;
       return true;
     }
   }
@@ -91,7 +91,7 @@ int OpenConnection(int port, const char* path, unsigned char* ComAdr, int* PortH
     opened = r == RESULT_OK || r == RESULT_PORT_IN_USE;
   }
   // A failed open keeps the reason OpenCom recorded.
-  const bool probed = opened && ProbeReader(port, ComAdr, PortHandle);
+  const bool probed = opened && ProbeReader(*hold.get(), port, ComAdr, PortHandle);
   if (!probed) {
     CloseSerial(port);
     DropContext(port);

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 
 namespace vorlex::link {
 namespace {
@@ -64,9 +64,16 @@ void StoreSlot(int port, ContextRef context) {
 
 PortTable& Ports() { return g_ports; }
 
+LayerState::~LayerState() = default;
+
+size_t ClaimLayerSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Context::~Context() {
-  desfire::Wipe(TxFrame, sizeof TxFrame);
-  desfire::Wipe(RxFrame, sizeof RxFrame);
+  common::Wipe(TxFrame, sizeof TxFrame);
+  common::Wipe(RxFrame, sizeof RxFrame);
 }
 
 ContextRef FindContext(int port) {

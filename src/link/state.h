@@ -18,7 +18,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -67,10 +70,30 @@ struct PortTable {
 
 PortTable& Ports();
 
-// What one connection owns. Everything but `lock` is guarded by `lock`.
+// What a layer above the link keeps of a connection (the ISO14443-4 block numbering, a DESFire
+// card session): a type of its own derived from this, made on first use by Context::State and
+// destroyed with the context (wiping whatever secret it holds in its destructor).
+class LayerState {
+ public:
+  LayerState() = default;
+  virtual ~LayerState();
+  LayerState(const LayerState&) = delete;
+  LayerState& operator=(const LayerState&) = delete;
+};
+
+// A slot of its own for each layer state type, handed out on its first use.
+size_t ClaimLayerSlot();
+template <class T>
+size_t LayerSlot() {
+  static const size_t slot = ClaimLayerSlot();
+  return slot;
+}
+
+// What one connection owns. Everything but `lock` is guarded by `lock`. The link keeps the frames
+// and what the receive steps need; each layer above keeps its own part through State<T>().
 struct Context {
   Context() = default;
-  // Wipes the last frames, which may carry keys and card data (the card session wipes its own).
+  // Wipes the last frames, which may carry keys and card data (each layer's state wipes its own).
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -81,21 +104,39 @@ struct Context {
   // Two bytes behind the largest answer: the CRC test writes its result there.
   unsigned char RxFrame[kRxFrameSize + 2] = {};
   int RxLen = 0;
+  // The reader's inventory scan time, as the probe learned it and WriteInventoryScanTime set it.
   uint8_t ScanTime = 0;
-  int InventoryInProgress = 0;
-  uint8_t BlockPcb = 0x0B;  // ISO14443-4 I-block control byte, 0x0A or 0x0B
-  uint8_t CardCid = 0;      // card identifier of the ISO14443-4 senders
   // What the platform keeps of this connection's receive waits; reset with each new socket.
   platform::SocketReceiveState net_receive;
-  // The card session of the layers above (DESFire: its keys, chained vector, selected
-  // application), made by them on first use and wiped when it goes with the connection.
-  std::shared_ptr<void> card_session;
-  // What a card monitor needs to find the reader again: the address the open's probe found, the
-  // host a network connection was made to, and the protocol mode the last mode change set (0 when
-  // it is not known: a fresh connection, or a mode change without a clear answer).
+  // What a card monitor needs to find the reader again: the address the open's probe found (and
+  // WriteComAdr changed), and the host a network connection was made to.
   uint8_t ReaderAddress = 0xFF;
   std::string RemoteHost;
-  int ReaderMode = 0;
+  // Set by a command whose answer takes longer than the reader's usual limits (an ISO15693
+  // inventory: ScanTime x 100 ms): the overall limit of its receive, single frame or sequence.
+  std::optional<uint32_t> answer_limit_ms;
+
+  // The state layer T keeps of this connection, made on first use (from this context when T is
+  // constructible from it). T derives from LayerState; the caller holds `lock`.
+  template <class T>
+  T& State() {
+    static_assert(std::is_base_of_v<LayerState, T>);
+    const size_t slot = LayerSlot<T>();
+    if (slot >= layers_.size()) layers_.resize(slot + 1);
+    if (layers_[slot] == nullptr) {
+      // Made before it is stored: its constructor may reach other layers' states (and grow layers_).
+      std::unique_ptr<LayerState> made;
+      if constexpr (std::is_constructible_v<T, Context&>)
+        made = std::make_unique<T>(*this);
+      else
+        made = std::make_unique<T>();
+      layers_[slot] = std::move(made);
+    }
+    return static_cast<T&>(*layers_[slot]);
+  }
+
+ private:
+  std::vector<std::unique_ptr<LayerState>> layers_;
 };
 
 using ContextRef = std::shared_ptr<Context>;

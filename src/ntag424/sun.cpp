@@ -10,12 +10,12 @@
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
 #include "crypto/cmac.h"
-#include "crypto/constant_time.h"
+#include "common/constant_time.h"
 #include "desfire/ev2_channel.h"
-#include "desfire/wipe.h"
+#include "common/wipe.h"
 #include "vorlex.h"
 
-using vorlex::desfire::Wipe;
+using vorlex::common::Wipe;
 
 namespace {
 
@@ -100,7 +100,7 @@ int Ntag424_CheckSdmMac(const unsigned char* FileReadKey, const unsigned char* U
     cmac.Compute(MacInput, static_cast<size_t>(MacInputLen), full);
   }
   vorlex::desfire::TruncateMac(full, mac);
-  const bool same = vorlex::crypto::ConstantTimeEqual(mac, Mac, sizeof mac);
+  const bool same = vorlex::common::ConstantTimeEqual(mac, Mac, sizeof mac);
   Wipe(key);
   Wipe(full);
   Wipe(mac);

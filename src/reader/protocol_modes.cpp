@@ -1,5 +1,6 @@
 // The reader runs one card protocol at a time; these choose which. The connection remembers the
 // mode the last change set, so that a card monitor can leave out a change to the mode already set.
+#include "reader/mode_state.h"
 #include "reader/reader_control.h"
 
 namespace {
@@ -7,9 +8,9 @@ namespace {
 int ChangeMode(unsigned char* ComAdr, int state, int port) {
   vorlex::link::PortGuard guard(port);
   // Unknown until the reader says it switched: a lost answer may leave it in either mode.
-  guard->ReaderMode = 0;
-  return vorlex::link::RunCommand(ComAdr, vorlex::link::Request(vorlex::reader::kReaderControl, state), port, {},
-                                  [&](const vorlex::link::Reply& r) { r.context->ReaderMode = state; });
+  vorlex::reader::ReaderModeOf(*guard) = 0;
+  return vorlex::link::RunCommand(*guard, ComAdr, vorlex::link::Request(vorlex::reader::kReaderControl, state),
+                                  port, {}, [&](const vorlex::link::Reply&) { vorlex::reader::ReaderModeOf(*guard) = state; });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Clearing key material (keys, random numbers, plain blocks) held in locals: the stores go through
-// a volatile pointer so that they are not dropped as dead.
+// A byte buffer for secret data of unknown length (the plain data of a secure exchange), wiped as
+// it grows and when it goes.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,9 @@
 #include <memory>
 #include <utility>
 
-namespace vorlex::desfire {
+#include "common/wipe.h"
 
-inline void Wipe(void* bytes, size_t n) {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(bytes);
-  for (size_t i = 0; i < n; ++i) p[i] = 0;
-}
-
-template <class T>
-void Wipe(T& object) {
-  Wipe(&object, sizeof object);
-}
+namespace vorlex::common {
 
 // A byte buffer for the plain data of a secure exchange, holding at most `limit` bytes. It grows
 // by copying into a larger buffer and wiping the old one, so no copy of its bytes is left behind,
@@ -69,4 +61,4 @@ class SecretBytes {
   size_t size_ = 0;
 };
 
-}  // namespace vorlex::desfire
+}  // namespace vorlex::common

@@ -1,12 +1,11 @@
 // Comparing a MAC or a cryptogram the card sent with the one expected: the time taken must not tell
-// how many leading bytes matched, or a forger could find a valid MAC byte by byte.
-#ifndef VORLEX_CRYPTO_CONSTANT_TIME_H
-#define VORLEX_CRYPTO_CONSTANT_TIME_H
+// how many leading bytes matched, or a forger could find a valid MAC byte by byte. Below every layer.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vorlex::crypto {
+namespace vorlex::common {
 
 // True when a[0..n) equals b[0..n); reads all n bytes of both whatever they hold.
 inline bool ConstantTimeEqual(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -17,6 +16,4 @@ inline bool ConstantTimeEqual(const uint8_t* a, const uint8_t* b, size_t n) {
   return diff == 0;
 }
 
-}  // namespace vorlex::crypto
-
-#endif  // VORLEX_CRYPTO_CONSTANT_TIME_H
+}  // namespace vorlex::common
