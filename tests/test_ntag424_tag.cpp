@@ -12,6 +12,7 @@
 #include "core/deck.h"
 #include "core/hex.h"
 #include "crypto_reference.h"
+#include "ev2_host.h"
 #include "desfire/ev2_session.h"
 #include "ntag424/ntag424_tag.h"
 #include "ntag424/sdm.h"
@@ -35,10 +36,8 @@ card::Key K(const std::string& hex) {
   std::copy(b.begin(), b.end(), k.begin());
   return k;
 }
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using vorlex::test::Ev2Host;
+Bytes Cat(const Bytes& a, const Bytes& b) { return Ev2Host::Cat(a, b); }
 Bytes Ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 const card::Key kZero{};
@@ -102,11 +101,13 @@ TEST(Ev2SecureMessaging, KnownAnswers) {
   EXPECT_EQ(card::Unpad(Cat(Bytes(15, 1), {0x80})).value_or(Bytes{}), Bytes(15, 1));
 }
 
-// A host talking ISO14443-4 blocks (no CID, 256-byte frames) to the tag, with its own EV2 session
-// cryptography from OpenSSL.
-class Host {
+// A host talking ISO14443-4 blocks (no CID, 256-byte frames) to the tag, the native commands
+// wrapped, with its own EV2 cryptography.
+class Host : public vorlex::test::Ev2Host {
  public:
-  explicit Host(tag::Ntag424Tag& t) : tag_(t) { EXPECT_TRUE(tag_.Transceive({0xE0, 0x80}, 0, 0)); }
+  explicit Host(tag::Ntag424Tag& t) : Ev2Host([this](const Bytes& c) { return Wrapped(c); }), tag_(t) {
+    EXPECT_TRUE(tag_.Transceive({0xE0, 0x80}, 0, 0));
+  }
 
   // The whole answer (data and status word) to an APDU.
   Bytes Apdu(const Bytes& apdu) {
@@ -123,108 +124,34 @@ class Host {
   }
   // A native command wrapped: the answer's data, and the status in *status.
   Bytes Native(uint8_t ins, const Bytes& data, uint8_t* status) {
-    Bytes apdu{0x90, ins, 0x00, 0x00};
-    if (!data.empty()) apdu = Cat(Cat(apdu, {static_cast<uint8_t>(data.size())}), data);
-    const Bytes r = Apdu(Cat(apdu, {0x00}));
-    *status = r.size() >= 2 && r[r.size() - 2] == 0x91 ? r.back() : 0xFF;
-    return r.size() >= 2 ? Bytes(r.begin(), r.end() - 2) : Bytes{};
+    const Bytes r = Wrapped(Cat({ins}, data));
+    *status = r.empty() ? 0xFF : r[0];
+    return r.empty() ? Bytes{} : Bytes(r.begin() + 1, r.end());
   }
   uint16_t Select() {
     const Bytes r = Apdu(H("00A4040C07D276000085010100"));
     return r.size() == 2 ? static_cast<uint16_t>(r[0] << 8 | r[1]) : 0;
   }
-
   uint8_t Authenticate(uint8_t key_no, const card::Key& key, bool first = true) {
-    uint8_t s = 0;
-    const Bytes challenge = Native(first ? 0x71 : 0x77, first ? Bytes{key_no, 0x00} : Bytes{key_no}, &s);
-    if (s != 0xAF) return s;
-    const Bytes k(key.begin(), key.end());
-    Bytes iv(16, 0);
-    const Bytes rnd_b = ossl::Cbc(true, k, iv, challenge, false);
-    Bytes rnd_a(16);
-    for (size_t i = 0; i < 16; ++i) rnd_a[i] = static_cast<uint8_t>(0x31 * i + 7 + key_no);
-    iv.assign(16, 0);
-    Bytes rotated(rnd_b.begin() + 1, rnd_b.end());
-    rotated.push_back(rnd_b[0]);
-    const Bytes proof = Native(0xAF, ossl::Cbc(true, k, iv, Cat(rnd_a, rotated), true), &s);
-    if (s != 0) return s;
-    iv.assign(16, 0);
-    const Bytes plain = ossl::Cbc(true, k, iv, proof, false);
-    const size_t at = first ? 4 : 0;
-    EXPECT_EQ(Hex(Bytes(plain.begin() + at, plain.begin() + at + 16)),
-              Hex(Cat(Bytes(rnd_a.begin() + 1, rnd_a.end()), {rnd_a[0]})));
-    if (first) {
-      ti_.assign(plain.begin(), plain.begin() + 4);
-      counter_ = 0;
-    }
-    // SV1 and SV2 as the notes print them.
-    Bytes ctx{rnd_a[0], rnd_a[1]};
-    for (size_t i = 0; i < 6; ++i) ctx.push_back(rnd_a[2 + i] ^ rnd_b[i]);
-    ctx = Cat(Cat(ctx, Bytes(rnd_b.begin() + 6, rnd_b.end())), Bytes(rnd_a.begin() + 8, rnd_a.end()));
-    enc_ = ossl::Cmac(true, k, Cat(H("A55A00010080"), ctx));
-    mac_ = ossl::Cmac(true, k, Cat(H("5AA500010080"), ctx));
-    return 0;
+    return Ev2Host::Authenticate(key_no, Bytes(key.begin(), key.end()), first);
   }
-
-  Bytes Mac(uint8_t code, const Bytes& data) const {
-    const Bytes full = ossl::Cmac(true, mac_, Cat(Cat({code, static_cast<uint8_t>(counter_),
-                                                       static_cast<uint8_t>(counter_ >> 8)},
-                                                      ti_),
-                                                  data));
-    Bytes t;
-    for (size_t i = 1; i < 16; i += 2) t.push_back(full[i]);
-    return t;
-  }
-  Bytes Iv(bool command) const {
-    Bytes in = Cat(Cat(command ? H("A55A") : H("5AA5"), ti_),
-                   {static_cast<uint8_t>(counter_), static_cast<uint8_t>(counter_ >> 8)});
-    in.resize(16, 0);
-    return ossl::Block(true, enc_, in, true);
-  }
-  enum Mode { kPlain, kMac, kFull };
-  // A command in a mode (full: `data` after `header` enciphered); the answer's plain data, its
-  // MAC (and deciphering, for a full answer) checked.
-  Bytes Secure(uint8_t ins, const Bytes& header, const Bytes& data, Mode command, Mode answer, uint8_t* status) {
-    Bytes body = Cat(header, data);
-    if (command == kFull && !data.empty()) {
-      Bytes padded = Cat(data, {0x80});
-      padded.resize((padded.size() + 15) / 16 * 16, 0);
-      Bytes iv = Iv(true);
-      body = Cat(header, ossl::Cbc(true, enc_, iv, padded, true));
-    }
-    if (command != kPlain) body = Cat(body, Mac(ins, body));
-    Bytes r = Native(ins, body, status);
-    ++counter_;
-    if (*status != 0 || answer == kPlain) return r;
-    if (r.size() < 8) return {};
-    const Bytes mac(r.end() - 8, r.end());
-    r.resize(r.size() - 8);
-    mac_ok = Mac(*status, r) == mac;
-    if (answer == kFull && !r.empty()) {
-      Bytes iv = Iv(false);
-      r = ossl::Cbc(true, enc_, iv, r, false);
-      while (!r.empty() && r.back() == 0) r.pop_back();
-      if (!r.empty()) r.pop_back();  // the 80
-    }
-    return r;
-  }
-
-  // Takes over a session the test replayed byte by byte.
   void UseSession(const std::string& enc, const std::string& mac, const card::Ti& ti, uint16_t counter) {
-    enc_ = H(enc);
-    mac_ = H(mac);
-    ti_.assign(ti.begin(), ti.end());
-    counter_ = counter;
+    Ev2Host::UseSession(enc, mac, Bytes(ti.begin(), ti.end()), counter);
   }
-  const Bytes& ti() const { return ti_; }
-  uint16_t counter() const { return counter_; }
-  bool mac_ok = false;
 
  private:
+  // [code, data] as 90 code 00 00 [Lc data] 00; the answer 91 status back as [status, data].
+  Bytes Wrapped(const Bytes& command) {
+    Bytes apdu{0x90, command[0], 0x00, 0x00};
+    if (command.size() > 1)
+      apdu = Cat(Cat(apdu, {static_cast<uint8_t>(command.size() - 1)}), Bytes(command.begin() + 1, command.end()));
+    const Bytes r = Apdu(Cat(apdu, {0x00}));
+    if (r.size() < 2 || r[r.size() - 2] != 0x91) return {};
+    return Cat({r.back()}, Bytes(r.begin(), r.end() - 2));
+  }
+
   tag::Ntag424Tag& tag_;
   uint8_t pcb_ = 0x02;
-  Bytes ti_, enc_, mac_;
-  uint16_t counter_ = 0;
 };
 
 // Random bytes from a queue the test fills (then zeros).
@@ -360,20 +287,20 @@ TEST(Ntag424Tag, SessionsKeysAndRefusals) {
 
   // EV2 session: GetCardUID enciphered, the proprietary file in full mode.
   ASSERT_EQ(h.Authenticate(0, kZero), 0);
-  EXPECT_EQ(Hex(h.Secure(0x51, {}, {}, Host::kMac, Host::kFull, &s)), "04958CAA5C5E80");
+  EXPECT_EQ(Hex(h.Secure(0x51, {}, {}, Ev2Host::kMac, Ev2Host::kFull, &s)), "04958CAA5C5E80");
   EXPECT_TRUE(h.mac_ok);
   ASSERT_EQ(h.Authenticate(3, kZero), 0);  // key 3 writes and reads the proprietary file
   const Bytes data = Ascii("forty bytes of secret data for file 3.");
   const Bytes where = {0x03, 0x05, 0x00, 0x00, static_cast<uint8_t>(data.size()), 0x00, 0x00};
-  h.Secure(0x8D, where, data, Host::kFull, Host::kMac, &s);
+  h.Secure(0x8D, where, data, Ev2Host::kFull, Ev2Host::kMac, &s);
   EXPECT_EQ(s, 0x00);
   EXPECT_TRUE(h.mac_ok);
   EXPECT_EQ(Bytes(t->files().at(3).data.begin() + 5, t->files().at(3).data.begin() + 5 + 38), data);
-  EXPECT_EQ(h.Secure(0xAD, where, {}, Host::kMac, Host::kFull, &s), data);
+  EXPECT_EQ(h.Secure(0xAD, where, {}, Ev2Host::kMac, Ev2Host::kFull, &s), data);
   EXPECT_TRUE(h.mac_ok);
   // A spoiled answer MAC shows at the host; the tag's counter went on with it.
   t->TamperNextAnswer(tag::Tamper::kMac);
-  EXPECT_EQ(h.Secure(0xAD, where, {}, Host::kMac, Host::kFull, &s), data);
+  EXPECT_EQ(h.Secure(0xAD, where, {}, Ev2Host::kMac, Ev2Host::kFull, &s), data);
   EXPECT_FALSE(h.mac_ok);
 
   // NonFirst: new session keys, the same TI and counter on both sides.
@@ -383,7 +310,7 @@ TEST(Ntag424Tag, SessionsKeysAndRefusals) {
   EXPECT_EQ(Bytes(t->session()->ti().begin(), t->session()->ti().end()), ti);
   EXPECT_EQ(t->session()->counter(), h.counter());
   EXPECT_NE(t->session()->enc_key(), old_enc);
-  h.Secure(0xF5, {0x03}, {}, Host::kMac, Host::kMac, &s);
+  h.Secure(0xF5, {0x03}, {}, Ev2Host::kMac, Ev2Host::kMac, &s);
   EXPECT_EQ(s, 0x00);
   EXPECT_TRUE(h.mac_ok);
 
@@ -407,10 +334,10 @@ TEST(Ntag424Tag, SessionsKeysAndRefusals) {
   const Bytes key1 = Cat(Cat(Bytes(new1.begin(), new1.end()), {0x01}),
                          {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc >> 16),
                           static_cast<uint8_t>(crc >> 24)});
-  h.Secure(0xC4, {0x01}, key1, Host::kFull, Host::kMac, &s);
+  h.Secure(0xC4, {0x01}, key1, Ev2Host::kFull, Ev2Host::kMac, &s);
   EXPECT_EQ(s, 0x00);
   EXPECT_TRUE(h.mac_ok);
-  h.Secure(0xC4, {0x00}, Cat(Bytes(new0.begin(), new0.end()), {0x02}), Host::kFull, Host::kPlain, &s);
+  h.Secure(0xC4, {0x00}, Cat(Bytes(new0.begin(), new0.end()), {0x02}), Ev2Host::kFull, Ev2Host::kPlain, &s);
   EXPECT_EQ(s, 0x00);
   EXPECT_FALSE(t->session()) << "a new key 0 ends the session";
   EXPECT_EQ(h.Authenticate(1, kZero), 0xAE);
