@@ -217,6 +217,7 @@ TEST(Ev2KnownAnswers, PaddingIsEightyThenZerosAndChecked) {
       {"04958CAA5C5E80800000000000000000", true, 7},
       {"00112233445566778899AABBCCDDEE80", true, 15},
       {"80000000000000000000000000000000", true, 0},
+      {"48656C6C6F2045563380000000000000", true, 9},     // bytes before the marker whose bits mislead
       {"04958CAA5C5E80810000000000000000", false, 0},    // the marker is not 0x80
       {"00000000000000000000000000000000", false, 0},    // no marker at all
       {"0495800000000000000000000000000001", false, 0},  // not a whole block

@@ -59,7 +59,7 @@ bool UnpadIso(const uint8_t* buf, size_t n, size_t* plain_n) {
   for (size_t i = 0; i < kEv2Block; ++i) {
     const size_t pos = n - 1 - i;
     const uint8_t b = buf[pos];
-    const uint8_t nonzero = static_cast<uint8_t>((b | (0 - b)) >> 7);  // 1 when b != 0
+    const uint8_t nonzero = static_cast<uint8_t>(((b | (0u - b)) >> 7) & 1u);  // 1 when b != 0
     const uint8_t first = static_cast<uint8_t>(nonzero & (found ^ 1));
     bad |= static_cast<uint8_t>(first & ((b ^ 0x80) != 0));
     at |= (0 - static_cast<size_t>(first)) & pos;
