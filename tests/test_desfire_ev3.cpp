@@ -12,6 +12,7 @@
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "desfire/ev2_channel.h"
+#include "ev3_card.h"
 #include "ntag424/ntag424_tag.h"
 
 namespace {
@@ -22,28 +23,13 @@ using vorlex::test::ActivatedCard;
 namespace card = vorlex::sim::desfire;
 namespace tag = vorlex::sim::ntag424;
 
-unsigned char kKey1[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xAE, 0xD2, 0xA6,
-                           0xAB, 0xF7, 0x15, 0x88, 0x09, 0xCF, 0x4F, 0x3C};
+unsigned char kKey1[16];
 unsigned char kApp[3] = {0x01, 0x02, 0x03};
 
 std::shared_ptr<card::DesfireCard> MakeCard() {
-  auto c = std::make_shared<card::DesfireCard>(Bytes{0x04, 0x3A, 0x7C, 0x19, 0xE2, 0x5B, 0x80}, card::Key{});
-  c->set_ev3(true);
+  std::memcpy(kKey1, vorlex::test::kEv3Key1, 16);
+  auto c = vorlex::test::MakeEv3Card();
   c->set_ev1_authentication(false);
-  card::Application app;
-  app.aid = {kApp[0], kApp[1], kApp[2]};
-  app.key_type = card::KeyType::kAes;
-  card::CardKey k1;
-  std::memcpy(k1.bytes.data(), kKey1, 16);
-  app.keys = {card::CardKey{}, k1};
-  for (uint8_t no : {1, 2, 3}) {
-    card::File f;
-    f.comm = no == 1 ? 0 : no == 2 ? 1 : 3;
-    f.access = 0x1110;
-    f.data.assign(64, 0);
-    app.files[no] = f;
-  }
-  c->applications()[app.aid] = app;
   return c;
 }
 

@@ -9,6 +9,7 @@
 #include "core/hex.h"
 #include "desfire/desfire_card.h"
 #include "ev2_host.h"
+#include "ev3_card.h"
 
 namespace {
 
@@ -19,29 +20,9 @@ namespace card = vorlex::sim::desfire;
 Bytes H(const std::string& hex) { return vorlex::sim::ParseHex(hex); }
 Bytes Cat(const Bytes& a, const Bytes& b) { return Ev2Host::Cat(a, b); }
 const Bytes kZero(16, 0);
-const Bytes kKey1 = H("2B7E151628AED2A6ABF7158809CF4F3C");
+const Bytes kKey1(vorlex::test::kEv3Key1, vorlex::test::kEv3Key1 + 16);
 
-// An EV3 card with one AES application 01 02 03: key 0 zero, key 1 kKey1; files 1 (plain), 2
-// (MACed), 3 (enciphered), each read and written with key 1.
-std::shared_ptr<card::DesfireCard> MakeCard() {
-  auto c = std::make_shared<card::DesfireCard>(H("04 5D 21 8A 3C 29 80"), card::Key{});
-  c->set_ev3(true);
-  card::Application app;
-  app.aid = {0x01, 0x02, 0x03};
-  app.key_type = card::KeyType::kAes;
-  card::CardKey k1;
-  std::copy(kKey1.begin(), kKey1.end(), k1.bytes.begin());
-  app.keys = {card::CardKey{}, k1};
-  for (uint8_t no : {1, 2, 3}) {
-    card::File f;
-    f.comm = no == 1 ? 0 : no == 2 ? 1 : 3;
-    f.access = 0x1110;
-    f.data.assign(64, 0);
-    app.files[no] = f;
-  }
-  c->applications()[app.aid] = app;
-  return c;
-}
+std::shared_ptr<card::DesfireCard> MakeCard() { return vorlex::test::MakeEv3Card(); }
 
 class Ev3Card : public ::testing::Test {
  protected:
