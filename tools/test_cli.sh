@@ -272,6 +272,11 @@ input=$zero$'\n'$zero$'\n' check sun-verify-nxp-empty 0 '"uid":"04 DE 5F 1E AC C
 input=$zero$'\n'$zero$'\n' check sun-verify-nxp-enc 0 '"uid":"04 95 8C AA 5C 5E 80","counter":8,"file_data":"[0-9A-F ]{47}","mac_valid":true' -- sun-verify --json --picc-param picc_data --enc-param enc --mac-param cmac --mac-from enc 'https://www.my424dna.com/?picc_data=FD91EC264309878BE6345CBE53BADF40&enc=CEE9A53E3E463EF1F459635736738962&cmac=ECC1E7F6C6C73BF6'
 check sun-verify-no-mac 2 'no parameter c= of 16 hex digits' -- sun-verify 'https://x.example/?e=EF963FF7828658A599F3041510671E88'
 
+# The shipped deck with SDM already on (keys still the factory's): a tap checks with zero keys.
+start_sim --com 10 --deck "$decks/ntag424_sdm.json"
+url=$("$cli" ntag424 read --com 10 </dev/null 2>&1)
+input=$zero$'\n'$zero$'\n' check sun-verify-shipped-deck 0 '"counter":1,"mac_valid":true' -- sun-verify --json "$url"
+
 # NDEF on the default deck's Type 2 and Type 5 tags.
 check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read --trace ndef.trace
 # Blocks 0-3 in one read hold the capability container and the whole short message, whose TLV
