@@ -31,7 +31,8 @@ class Ev2Host {
     Bytes iv(16, 0);
     const Bytes rnd_b = openssl::Cbc(true, key, iv, Tail(challenge), false);
     Bytes rnd_a(16);
-    for (size_t i = 0; i < 16; ++i) rnd_a[i] = static_cast<uint8_t>(0x31 * i + 7 + key_no + (first ? 0 : 0x55));
+    for (size_t i = 0; i < 16; ++i)
+      rnd_a[i] = static_cast<uint8_t>(0x31 * i + 7 + key_no + (first ? 0 : 0x55));
     iv.assign(16, 0);
     const Bytes proof = Send(Cat({0xAF}, openssl::Cbc(true, key, iv, Cat(rnd_a, Rotate(rnd_b)), true)));
     if (proof.empty() || proof[0] != 0) return proof.empty() ? 0xFF : proof[0];
@@ -63,7 +64,8 @@ class Ev2Host {
 
   Bytes Mac(uint8_t code, const Bytes& data) const {
     const Bytes full = openssl::Cmac(
-        true, mac_, Cat(Cat({code, static_cast<uint8_t>(counter_), static_cast<uint8_t>(counter_ >> 8)}, ti_), data));
+        true, mac_,
+        Cat(Cat({code, static_cast<uint8_t>(counter_), static_cast<uint8_t>(counter_ >> 8)}, ti_), data));
     Bytes t;
     for (size_t i = 1; i < 16; i += 2) t.push_back(full[i]);
     return t;
@@ -77,7 +79,8 @@ class Ev2Host {
 
   // A command in a mode (full: `data` after `header` enciphered); the answer's plain data with
   // its status in *status, its MAC (mac_ok) and deciphering checked.
-  Bytes Secure(uint8_t code, const Bytes& header, const Bytes& data, Mode command, Mode answer, uint8_t* status) {
+  Bytes Secure(uint8_t code, const Bytes& header, const Bytes& data, Mode command, Mode answer,
+               uint8_t* status) {
     Bytes body = Cat(header, data);
     if (command == kFull && !data.empty()) {
       Bytes padded = Cat(data, {0x80});

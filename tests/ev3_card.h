@@ -15,7 +15,8 @@ inline constexpr unsigned char kEv3Key1[16] = {0x2B, 0x7E, 0x15, 0x16, 0x28, 0xA
 
 inline std::shared_ptr<sim::desfire::DesfireCard> MakeEv3Card() {
   namespace card = sim::desfire;
-  auto c = std::make_shared<card::DesfireCard>(sim::Bytes{0x04, 0x5D, 0x21, 0x8A, 0x3C, 0x29, 0x80}, card::Key{});
+  auto c =
+      std::make_shared<card::DesfireCard>(sim::Bytes{0x04, 0x5D, 0x21, 0x8A, 0x3C, 0x29, 0x80}, card::Key{});
   c->set_ev3(true);
   card::Application app;
   app.aid = {0x01, 0x02, 0x03};

@@ -136,9 +136,12 @@ TEST(Ntag424Session, PersonalisedTagsUrlsVerifyOffline) {
   ASSERT_EQ(Ntag424_AuthenticateEV2First(&a, 0, 0, zero, &error, p), RESULT_OK);
   // An NDEF message https://x.example/?e=<32>&c=<16> (PICC data at 24, MAC at 59).
   std::string url = "x.example/?e=" + std::string(32, '0') + "&c=" + std::string(16, '0');
-  Bytes ndef = {0x00, static_cast<uint8_t>(url.size() + 5), 0xD1, 0x01, static_cast<uint8_t>(url.size() + 1), 0x55, 0x04};
+  Bytes ndef = {0x00, static_cast<uint8_t>(url.size() + 5), 0xD1,
+                0x01, static_cast<uint8_t>(url.size() + 1), 0x55,
+                0x04};
   ndef.insert(ndef.end(), url.begin(), url.end());
-  ASSERT_EQ(Ntag424_WriteData(&a, 0, 2, 0, 0, ndef.data(), static_cast<unsigned>(ndef.size()), &error, p), RESULT_OK);
+  ASSERT_EQ(Ntag424_WriteData(&a, 0, 2, 0, 0, ndef.data(), static_cast<unsigned>(ndef.size()), &error, p),
+            RESULT_OK);
   const unsigned picc_at = 7 + 13, mac_at = picc_at + 32 + 3;
   unsigned char settings[] = {0x40, 0x00, 0xE0, 0xC1, 0xF1, 0x21, picc_at, 0, 0, picc_at, 0, 0, mac_at, 0, 0};
   ASSERT_EQ(Ntag424_ChangeFileSettings(&a, 0, 2, settings, sizeof settings, &error, p), RESULT_OK);
@@ -155,8 +158,10 @@ TEST(Ntag424Session, PersonalisedTagsUrlsVerifyOffline) {
     ASSERT_EQ(n, 256u);
     const std::string seen(reinterpret_cast<char*>(data) + 7, url.size());
     unsigned char picc[16], mac[8], uid[7];
-    for (int i = 0; i < 16; ++i) picc[i] = static_cast<unsigned char>(std::stoul(seen.substr(13 + 2 * i, 2), nullptr, 16));
-    for (int i = 0; i < 8; ++i) mac[i] = static_cast<unsigned char>(std::stoul(seen.substr(48 + 2 * i, 2), nullptr, 16));
+    for (int i = 0; i < 16; ++i)
+      picc[i] = static_cast<unsigned char>(std::stoul(seen.substr(13 + 2 * i, 2), nullptr, 16));
+    for (int i = 0; i < 8; ++i)
+      mac[i] = static_cast<unsigned char>(std::stoul(seen.substr(48 + 2 * i, 2), nullptr, 16));
     int uid_len = 0;
     unsigned int counter = 0;
     ASSERT_EQ(Ntag424_DecryptPiccData(meta, picc, 16, uid, &uid_len, &counter), RESULT_OK);

@@ -46,13 +46,17 @@ TEST_F(Ev3Card, ReplaysAuthenticateEv2FirstOfTheNotes) {
     for (size_t i = 0; i < n; ++i, queue->pop_front()) out[i] = queue->front();
   });
   ASSERT_EQ(Select(), 0x00);
-  EXPECT_EQ(vorlex::sim::ToHex(Frame({0x71, 0x00, 0x00})), vorlex::sim::ToHex(H("AF A04C124213C186F22399D33AC2A30215")));
-  EXPECT_EQ(vorlex::sim::ToHex(Frame(H("AF35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D"))),
-            vorlex::sim::ToHex(H("00 3FA64DB5446D1F34CD6EA311167F5E4985B89690C04A05F17FA7AB2F08120663")));
+  EXPECT_EQ(vorlex::sim::ToHex(Frame({0x71, 0x00, 0x00})),
+            vorlex::sim::ToHex(H("AF A04C124213C186F22399D33AC2A30215")));
+  EXPECT_EQ(
+      vorlex::sim::ToHex(Frame(H("AF35C3E05A752E0144BAC0DE51C1F22C56B34408A23D8AEA266CAB947EA8E0118D"))),
+      vorlex::sim::ToHex(H("00 3FA64DB5446D1F34CD6EA311167F5E4985B89690C04A05F17FA7AB2F08120663")));
   ASSERT_TRUE(c->ev2_session());
   const card::Key enc = c->ev2_session()->enc_key(), mac = c->ev2_session()->mac_key();
-  EXPECT_EQ(vorlex::sim::ToHex(Bytes(enc.begin(), enc.end())), vorlex::sim::ToHex(H("1309C877509E5A215007FF0ED19CA564")));
-  EXPECT_EQ(vorlex::sim::ToHex(Bytes(mac.begin(), mac.end())), vorlex::sim::ToHex(H("4C6626F5E72EA694202139295C7A7FC7")));
+  EXPECT_EQ(vorlex::sim::ToHex(Bytes(enc.begin(), enc.end())),
+            vorlex::sim::ToHex(H("1309C877509E5A215007FF0ED19CA564")));
+  EXPECT_EQ(vorlex::sim::ToHex(Bytes(mac.begin(), mac.end())),
+            vorlex::sim::ToHex(H("4C6626F5E72EA694202139295C7A7FC7")));
 }
 
 TEST_F(Ev3Card, DataInEveryModeOverEv2) {

@@ -12,8 +12,8 @@
 #include "core/deck.h"
 #include "core/hex.h"
 #include "crypto_reference.h"
-#include "ev2_host.h"
 #include "desfire/ev2_session.h"
+#include "ev2_host.h"
 #include "ntag424/ntag424_tag.h"
 #include "ntag424/sdm.h"
 
@@ -68,8 +68,8 @@ TEST(SdmMessages, KnownAnswers) {
   } cases[] = {
       {"enciphered PICC data, empty input", "04DE5F1EACC040", 61, {}, "94EED9EE65337086"},
       {"UID and counter in the clear", "041E3C8A2D6B80", 6, {}, "4B00064004B0B3D3"},
-      {"input over enciphered file data", "04958CAA5C5E80", 8, Ascii("CEE9A53E3E463EF1F459635736738962&cmac="),
-       "ECC1E7F6C6C73BF6"},
+      {"input over enciphered file data", "04958CAA5C5E80", 8,
+       Ascii("CEE9A53E3E463EF1F459635736738962&cmac="), "ECC1E7F6C6C73BF6"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Hex(tag::SdmMac(kZero, H(c.uid), c.counter, true, true, c.input)), c.mac) << c.name;
@@ -144,7 +144,8 @@ class Host : public vorlex::test::Ev2Host {
   Bytes Wrapped(const Bytes& command) {
     Bytes apdu{0x90, command[0], 0x00, 0x00};
     if (command.size() > 1)
-      apdu = Cat(Cat(apdu, {static_cast<uint8_t>(command.size() - 1)}), Bytes(command.begin() + 1, command.end()));
+      apdu = Cat(Cat(apdu, {static_cast<uint8_t>(command.size() - 1)}),
+                 Bytes(command.begin() + 1, command.end()));
     const Bytes r = Apdu(Cat(apdu, {0x00}));
     if (r.size() < 2 || r[r.size() - 2] != 0x91) return {};
     return Cat({r.back()}, Bytes(r.begin(), r.end() - 2));
@@ -191,10 +192,10 @@ TEST(Ntag424Tag, ReplaysThePersonalisationOfTheNotes) {
   Bytes ndef = H("0051D1014D5504");
   ndef = Cat(ndef, Ascii("choose.url.com/ntag424?e=" + std::string(32, '0') + "&c=" + std::string(16, '0')));
   ndef.resize(128, 0);
-  const Bytes write_cipher = H(
-      "421C73A27D827658AF481FDFF20A5025B559D0E3AA21E58D347F343CFFC768BFE596C706BC00F2176781D4B0242642A0"
-      "FF5A42C461AAF894D9A1284B8C76BCFA658ACD40555D362E08DB15CF421B51283F9064BCBE20E96CAE545B407C9D651A"
-      "3315B27373772E5DA2367D2064AE054AF996C6F1F669170FA88CE8C4E3A4A7BBBEF0FD971FF532C3A802AF745660F2B4");
+  const Bytes write_cipher =
+      H("421C73A27D827658AF481FDFF20A5025B559D0E3AA21E58D347F343CFFC768BFE596C706BC00F2176781D4B0242642A0"
+        "FF5A42C461AAF894D9A1284B8C76BCFA658ACD40555D362E08DB15CF421B51283F9064BCBE20E96CAE545B407C9D651A"
+        "3315B27373772E5DA2367D2064AE054AF996C6F1F669170FA88CE8C4E3A4A7BBBEF0FD971FF532C3A802AF745660F2B4");
   const Bytes write = Cat(H("02000000800000"), write_cipher);
   h.UseSession(kSesEnc, kSesMac, kTi, 0);
   uint8_t s = 0;
@@ -205,7 +206,8 @@ TEST(Ntag424Tag, ReplaysThePersonalisationOfTheNotes) {
   EXPECT_EQ(Bytes(t->files().at(2).data.begin(), t->files().at(2).data.begin() + 128), ndef);
   EXPECT_EQ(t->session()->counter(), 1);
 
-  EXPECT_EQ(Hex(h.Apdu(H("905F0000190261B6D97903566E84C3AE5274467E89EAD799B7C1A0EF7A0400"))), "57BFF87B1241E93D9100");
+  EXPECT_EQ(Hex(h.Apdu(H("905F0000190261B6D97903566E84C3AE5274467E89EAD799B7C1A0EF7A0400"))),
+            "57BFF87B1241E93D9100");
   ASSERT_TRUE(t->files().at(2).sdm);
 
   // Unauthenticated reads: a fresh selection ends the session.
@@ -218,7 +220,8 @@ TEST(Ntag424Tag, ReplaysThePersonalisationOfTheNotes) {
     ASSERT_EQ(s, 0x00);
     ASSERT_EQ(r.size(), 256u);
     const Bytes picc = H(std::string(r.begin() + 0x20, r.begin() + 0x40));
-    const Bytes expected_picc = Cat(Cat(H("C704DE5F1EACC040"), {static_cast<uint8_t>(counter), 0, 0}), padding);
+    const Bytes expected_picc =
+        Cat(Cat(H("C704DE5F1EACC040"), {static_cast<uint8_t>(counter), 0, 0}), padding);
     EXPECT_EQ(Hex(ossl::Block(true, Bytes(16, 0), picc, false)), Hex(expected_picc)) << counter;
     EXPECT_EQ(std::string(r.begin() + 0x43, r.begin() + 0x53),
               Hex(tag::SdmMac(kZero, H("04DE5F1EACC040"), counter, true, true, {})));
@@ -332,8 +335,8 @@ TEST(Ntag424Tag, SessionsKeysAndRefusals) {
   for (uint8_t b : new1)
     for (int i = 0, c = (crc ^= b, 0); i < 8; ++i, (void)c) crc = crc & 1 ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
   const Bytes key1 = Cat(Cat(Bytes(new1.begin(), new1.end()), {0x01}),
-                         {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc >> 16),
-                          static_cast<uint8_t>(crc >> 24)});
+                         {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                          static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)});
   h.Secure(0xC4, {0x01}, key1, Ev2Host::kFull, Ev2Host::kMac, &s);
   EXPECT_EQ(s, 0x00);
   EXPECT_TRUE(h.mac_ok);
@@ -361,9 +364,11 @@ TEST(Ntag424Deck, EntriesAndRefusals) {
       {R"({"cards": [{"kind": "ntag424", "files": [{"no": 4}]}]})", "no"},
       {R"({"cards": [{"kind": "ntag424", "files": [{"no": 3, "sdm": {}}]}]})", "sdm"},
       {R"({"cards": [{"kind": "ntag424", "files": [{"no": 2, "sdm": {"uid": true, "meta_read": 2,
-          "picc_data_offset": 240}}]}]})", "sdm"},
+          "picc_data_offset": 240}}]}]})",
+       "sdm"},
       {R"({"cards": [{"kind": "ntag424", "files": [{"no": 2, "sdm": {"file_read": 1, "mac_input_offset": 80,
-          "mac_offset": 40}}]}]})", "sdm"},
+          "mac_offset": 40}}]}]})",
+       "sdm"},
       {R"({"cards": [{"kind": "ntag424", "colour": "red"}]})", "colour"},
   };
   for (const auto& [text, word] : bad) {

@@ -47,8 +47,8 @@ int FindTag(const Args& args, Connection& link, TypeACard& card) {
 std::string Rights(const unsigned char* a) {
   const char* digits = "0123456789ABCDEF";
   const int read = a[1] >> 4, write = a[1] & 0xF, read_write = a[0] >> 4, change = a[0] & 0xF;
-  return std::string("read ") + digits[read] + " write " + digits[write] + " read-write " + digits[read_write] +
-         " change " + digits[change];
+  return std::string("read ") + digits[read] + " write " + digits[write] + " read-write " +
+         digits[read_write] + " change " + digits[change];
 }
 
 const char* CommName(int comm) { return comm == 3 ? "full" : comm == 1 ? "mac" : "plain"; }
@@ -76,8 +76,8 @@ int Ntag424Info(const Args& args, Connection& link) {
                        CommName(s[1] & 3) + ", " + Rights(s + 2);
     if (sdm && len >= 10) {
       fr.Hex("sdm_settings", s + 7, static_cast<std::size_t>(len - 7));
-      line += "\n           SDM on: options " + Hex(s + 7, 1) + ", SDM rights " + Hex(s + 8, 2) + ", offsets " +
-              Hex(s + 10, static_cast<std::size_t>(len - 10));
+      line += "\n           SDM on: options " + Hex(s + 7, 1) + ", SDM rights " + Hex(s + 8, 2) +
+              ", offsets " + Hex(s + 10, static_cast<std::size_t>(len - 10));
     }
     Emit(fr, line);
   }
@@ -92,7 +92,7 @@ int Ntag424Info(const Args& args, Connection& link) {
 // Copies of keys the exports take as writable buffers, wiped however the command ends.
 struct KeyCopies {
   std::vector<unsigned char> current0, new0, meta, file, old_meta = std::vector<unsigned char>(16, 0),
-                                                              old_file = std::vector<unsigned char>(16, 0);
+                                                         old_file = std::vector<unsigned char>(16, 0);
   ~KeyCopies() {
     for (auto* v : {&current0, &new0, &meta, &file, &old_meta, &old_file}) Wipe(v->data(), v->size());
   }
@@ -105,7 +105,8 @@ int Ntag424Read(const Args& args, Connection& link) {
   if (const int e = FindTag(args, link, card)) return e;
   unsigned char data[256], error = 0;
   unsigned int got = 0;
-  const int r = Ntag424_ReadData(link.adr(), kCid, kNdefFile, 0, 0, 0, data, sizeof data, &got, &error, link.port());
+  const int r =
+      Ntag424_ReadData(link.adr(), kCid, kNdefFile, 0, 0, 0, data, sizeof data, &got, &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_ReadData (the NDEF file)", r);
   const std::size_t length = got >= 2 ? static_cast<std::size_t>(data[0] << 8 | data[1]) : 0;
   std::string why;
@@ -130,8 +131,9 @@ int Ntag424Setup(const Args& args, Connection& link) {
   if (url_arg == nullptr) return UsageError(args.command, "--url URL_TEMPLATE is needed");
   std::string url = *url_arg;
   const std::size_t picc = url.find(kPicc), mac = url.find(kMac);
-  if (picc == std::string::npos || mac == std::string::npos || url.find(kPicc, picc + 1) != std::string::npos ||
-      url.find(kMac, mac + 1) != std::string::npos || mac < picc)
+  if (picc == std::string::npos || mac == std::string::npos ||
+      url.find(kPicc, picc + 1) != std::string::npos || url.find(kMac, mac + 1) != std::string::npos ||
+      mac < picc)
     return UsageError(args.command, "the URL template holds {picc} once, then {mac} once");
   // The placeholders become the characters the tag overwrites on every read.
   url.replace(mac, 5, std::string(16, '0'));
@@ -144,7 +146,8 @@ int Ntag424Setup(const Args& args, Connection& link) {
                                   static_cast<unsigned char>(message.size())};
   file.insert(file.end(), message.begin(), message.end());
   // The URI's text ends the message: its characters sit at the same distance from the end.
-  const std::size_t picc_offset = file.size() - (url.size() - picc), mac_offset = file.size() - (url.size() - mac_at);
+  const std::size_t picc_offset = file.size() - (url.size() - picc),
+                    mac_offset = file.size() - (url.size() - mac_at);
 
   Keys keys;
   if (!keys.Read(args, 16, 6, "NTAG 424 DNA key")) return kExitUsage;
@@ -164,22 +167,25 @@ int Ntag424Setup(const Args& args, Connection& link) {
   unsigned char error = 0;
   int r = Ntag424_AuthenticateEV2First(link.adr(), kCid, 0, c.current0.data(), &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_AuthenticateEV2First (key 0)", r, r == RESULT_AUTH_ERROR);
-  r = Ntag424_WriteData(link.adr(), kCid, kNdefFile, 0, 0, file.data(), static_cast<unsigned>(file.size()), &error,
-                        link.port());
+  r = Ntag424_WriteData(link.adr(), kCid, kNdefFile, 0, 0, file.data(), static_cast<unsigned>(file.size()),
+                        &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_WriteData (the NDEF file)", r);
   // Plain, read free, written and changed with key 0 only; SDM: UID and counter mirrored
   // enciphered under the meta-read key, a MAC under the file-read key over the URL from the PICC
   // data to the MAC, the counter readable with the file-read key.
-  std::vector<unsigned char> settings{0x40, 0x00, 0xE0, 0xC1, 0xF0 | kFileReadKey, kMetaReadKey << 4 | kFileReadKey};
+  std::vector<unsigned char> settings{
+      0x40, 0x00, 0xE0, 0xC1, 0xF0 | kFileReadKey, kMetaReadKey << 4 | kFileReadKey};
   Put3(settings, picc_offset);
   Put3(settings, picc_offset);
   Put3(settings, mac_offset);
-  r = Ntag424_ChangeFileSettings(link.adr(), kCid, kNdefFile, settings.data(), static_cast<int>(settings.size()),
-                                 &error, link.port());
+  r = Ntag424_ChangeFileSettings(link.adr(), kCid, kNdefFile, settings.data(),
+                                 static_cast<int>(settings.size()), &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_ChangeFileSettings (the NDEF file)", r);
-  r = Ntag424_ChangeKey(link.adr(), kCid, kMetaReadKey, c.meta.data(), 1, c.old_meta.data(), &error, link.port());
+  r = Ntag424_ChangeKey(link.adr(), kCid, kMetaReadKey, c.meta.data(), 1, c.old_meta.data(), &error,
+                        link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_ChangeKey (key 2)", r);
-  r = Ntag424_ChangeKey(link.adr(), kCid, kFileReadKey, c.file.data(), 1, c.old_file.data(), &error, link.port());
+  r = Ntag424_ChangeKey(link.adr(), kCid, kFileReadKey, c.file.data(), 1, c.old_file.data(), &error,
+                        link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_ChangeKey (key 1)", r);
   r = Ntag424_ChangeKey(link.adr(), kCid, 0, c.new0.data(), 1, c.current0.data(), &error, link.port());
   if (r != RESULT_OK) return FailDesfire("Ntag424_ChangeKey (key 0)", r);
@@ -190,7 +196,8 @@ int Ntag424Setup(const Args& args, Connection& link) {
            .Int("picc_data_offset", static_cast<long long>(picc_offset))
            .Int("mac_offset", static_cast<long long>(mac_offset)),
        "tag " + Hex(card.uid) + ": SDM on, " + url + "\n  PICC data at " + std::to_string(picc_offset) +
-           " (key 2), MAC at " + std::to_string(mac_offset) + " (key 1) over the URL from the PICC data; keys 0, 1, 2 changed");
+           " (key 2), MAC at " + std::to_string(mac_offset) +
+           " (key 1) over the URL from the PICC data; keys 0, 1, 2 changed");
   return kExitOk;
 }
 

@@ -28,7 +28,8 @@ Field FindField(const std::string& url, const std::string& name) {
   while (at < url.size()) {
     const std::size_t end = url.find_first_of("&#", at);
     const std::size_t stop = end == std::string::npos ? url.size() : end;
-    if (url.compare(at, name.size() + 1, name + "=") == 0) return {at + name.size() + 1, stop - at - name.size() - 1};
+    if (url.compare(at, name.size() + 1, name + "=") == 0)
+      return {at + name.size() + 1, stop - at - name.size() - 1};
     if (end == std::string::npos || url[end] == '#') break;
     at = end + 1;
   }
@@ -41,7 +42,8 @@ std::string Option(const Args& args, const char* name, const char* fallback) {
 }
 
 // The hex bytes of a field, exactly `size` of them when size is nonzero.
-std::optional<std::vector<unsigned char>> FieldBytes(const std::string& url, const Field& f, std::size_t size) {
+std::optional<std::vector<unsigned char>> FieldBytes(const std::string& url, const Field& f,
+                                                     std::size_t size) {
   if (f.at == std::string::npos) return std::nullopt;
   auto bytes = ParseHex(std::string_view(url).substr(f.at, f.length));
   if (!bytes || (size != 0 && bytes->size() != size) || bytes->empty()) return std::nullopt;
@@ -50,7 +52,8 @@ std::optional<std::vector<unsigned char>> FieldBytes(const std::string& url, con
 
 int SunVerify(const Args& args, Connection&) {
   const std::string& url = args.positional[0];
-  const std::string picc_name = Option(args, "--picc-param", "e"), mac_name = Option(args, "--mac-param", "c");
+  const std::string picc_name = Option(args, "--picc-param", "e"),
+                    mac_name = Option(args, "--mac-param", "c");
   const std::string mac_from = Option(args, "--mac-from", picc_name.c_str());
   const Field picc_field = FindField(url, picc_name), mac_field = FindField(url, mac_name);
   const auto picc = FieldBytes(url, picc_field, 16);
@@ -87,8 +90,8 @@ int SunVerify(const Args& args, Connection&) {
   }
   const std::string input = url.substr(input_at, mac_field.at - input_at);
   r = Ntag424_CheckSdmMac(keys.all()[1].data(), uid, uid_len, counter,
-                          reinterpret_cast<const unsigned char*>(input.data()), static_cast<int>(input.size()),
-                          mac->data());
+                          reinterpret_cast<const unsigned char*>(input.data()),
+                          static_cast<int>(input.size()), mac->data());
   const bool valid = r == RESULT_OK;
   Record rec;
   rec.Str("family", "NTAG 424 DNA").Hex("uid", uid, 7).Int("counter", counter);
@@ -104,7 +107,8 @@ int SunVerify(const Args& args, Connection&) {
     Wipe(data.data(), data.size());
   }
   rec.Bool("mac_valid", valid);
-  text += std::string("\nmac      ") + (valid ? "valid" : "INVALID: the URL was not written by this tag with these keys");
+  text += std::string("\nmac      ") +
+          (valid ? "valid" : "INVALID: the URL was not written by this tag with these keys");
   Emit(rec, text);
   return valid ? kExitOk : kExitFailure;
 }

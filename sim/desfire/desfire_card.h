@@ -291,7 +291,7 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   bool ev1_session_ = false;
   Cipher session_cipher_ = Cipher::kTdes2;
   Bytes session_key_;
-  Bytes iv_;                     // the EV1 chain's IV
+  Bytes iv_;  // the EV1 chain's IV
   std::optional<Ev2Session> ev2_;
   std::optional<Ev2Handshake> ev2_handshake_;
   bool ev2_unwrapped_ = false;   // an EV2 command runs on data already back to plain

@@ -155,7 +155,8 @@ Bytes DesfireCard::ChangeKeyEv2(const Params& p) {
   const bool same = AuthenticatedWith(key_no);
   if (p.size() != 1 + 17 + (same ? 0 : 4)) return Status(kLengthError);
   CardKey new_key;
-  for (size_t i = 0; i < 16; ++i) new_key.bytes[i] = static_cast<uint8_t>(p[1 + i] ^ (same ? 0 : app.keys[key_no].bytes[i]));
+  for (size_t i = 0; i < 16; ++i)
+    new_key.bytes[i] = static_cast<uint8_t>(p[1 + i] ^ (same ? 0 : app.keys[key_no].bytes[i]));
   new_key.aes_version = p[17];
   if (!same) {
     const uint32_t crc = Crc32(new_key.bytes.data(), 16);

@@ -182,8 +182,8 @@ Application ApplicationOf(const json& a, bool ev1) {
 }
 
 void AddDesfire(Reader& reader, const json& card) {
-  OnlyKeys(card, {"uid", "picc_key", "picc_key_settings", "picc_key_type", "format_waiting_time", "ev1", "ev3",
-                  "ev1_authentication", "fsci", "applications"});
+  OnlyKeys(card, {"uid", "picc_key", "picc_key_settings", "picc_key_type", "format_waiting_time", "ev1",
+                  "ev3", "ev1_authentication", "fsci", "applications"});
   const bool ev3 = Flag(card, "ev3");
   const bool ev1 = ev3 || Flag(card, "ev1");
   if (card.contains("ev1_authentication") && !ev3)

@@ -79,8 +79,8 @@ Ntag424Tag::Ntag424Tag(Bytes uid) : uid_(std::move(uid)), signature_(56, 0) {
   random_ = desfire::RandomBytes;
   // The capability container names the NDEF file (E104, 256 bytes, read and write free) and the
   // proprietary file (E105, 128 bytes, no access without a key).
-  Bytes cc = {0x00, 0x17, 0x20, 0x01, 0x00, 0x00, 0xFF, 0x04, 0x06, 0xE1, 0x04, 0x01, 0x00,
-              0x00, 0x00, 0x05, 0x06, 0xE1, 0x05, 0x00, 0x80, 0x82, 0x83, 0x00};
+  Bytes cc = {0x00, 0x17, 0x20, 0x01, 0x00, 0x00, 0xFF, 0x04, 0x06, 0xE1, 0x04, 0x01,
+              0x00, 0x00, 0x00, 0x05, 0x06, 0xE1, 0x05, 0x00, 0x80, 0x82, 0x83, 0x00};
   cc.resize(32, 0);
   files_[1] = Factory(0xE103, 0, 0xE000, cc);
   files_[2] = Factory(0xE104, 0, 0xEEE0, Bytes(256, 0));
@@ -216,7 +216,8 @@ Bytes Ntag424Tag::Native(uint8_t command, const Params& p) {
     return frame;
   }
   more_out_.clear();
-  if (command == kAuthenticateEv2First || command == kAuthenticateEv2NonFirst) return Authenticate(command, p);
+  if (command == kAuthenticateEv2First || command == kAuthenticateEv2NonFirst)
+    return Authenticate(command, p);
   // Everything but GetVersion acts in the NDEF application.
   if (!application_ && command != kGetVersion) return Status(kIllegalCommand);
   Bytes answer = session_ ? Secure(command, p) : Run(command, p);
@@ -275,10 +276,9 @@ Ntag424Tag::Protection Ntag424Tag::ProtectionOf(uint8_t command, const Params& p
     case kWriteData: {
       pr.header = 7;
       const TagFile* f = file();
-      const Mode m = f == nullptr ? Mode::kPlain
-                     : command == kReadData
-                         ? FileMode(*f, {ReadKey(*f), ReadWriteKey(*f)})
-                         : FileMode(*f, {WriteKey(*f), ReadWriteKey(*f)});
+      const Mode m = f == nullptr           ? Mode::kPlain
+                     : command == kReadData ? FileMode(*f, {ReadKey(*f), ReadWriteKey(*f)})
+                                            : FileMode(*f, {WriteKey(*f), ReadWriteKey(*f)});
       if (command == kReadData) {
         pr.command = m == Mode::kPlain ? Mode::kPlain : Mode::kMac;
         pr.answer = m;
@@ -409,7 +409,8 @@ Ntag424Tag::Mode Ntag424Tag::FileMode(const TagFile& f, std::initializer_list<ui
 std::optional<Bytes> Ntag424Tag::UnauthenticatedRead(TagFile& f, uint8_t* status) {
   *status = kOk;
   if (!f.sdm || session_) return f.data;
-  if (f.read_counter == kCounterMax || (f.sdm->counter_limit && f.read_counter >= f.sdm->counter_limit_value)) {
+  if (f.read_counter == kCounterMax ||
+      (f.sdm->counter_limit && f.read_counter >= f.sdm->counter_limit_value)) {
     *status = kPermissionDenied;  // no more reads the counter could tell apart
     return std::nullopt;
   }
@@ -529,7 +530,8 @@ Bytes Ntag424Tag::ChangeKey(const Params& p) {
   if (!AuthenticatedWith(0)) return Status(kAuthenticationError);
   if (p.size() != (key_no == 0 ? 18u : 22u)) return Status(kLengthError);
   TagKey k;
-  for (size_t i = 0; i < 16; ++i) k.key[i] = static_cast<uint8_t>(p[1 + i] ^ (key_no == 0 ? 0 : keys_[key_no].key[i]));
+  for (size_t i = 0; i < 16; ++i)
+    k.key[i] = static_cast<uint8_t>(p[1 + i] ^ (key_no == 0 ? 0 : keys_[key_no].key[i]));
   k.version = p[17];
   if (key_no != 0) {
     const uint32_t crc = desfire::Crc32(k.key.data(), k.key.size());

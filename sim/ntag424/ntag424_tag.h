@@ -54,7 +54,9 @@ class Ntag424Tag : public iso14443_4::ProtocolCard {
   // Spoils the next answer that carries what `what` names (a MAC or cipher text).
   void TamperNextAnswer(Tamper what) { tamper_ = what; }
 
-  std::optional<uint8_t> authenticated_key() const { return session_ ? std::optional<uint8_t>(key_no_) : std::nullopt; }
+  std::optional<uint8_t> authenticated_key() const {
+    return session_ ? std::optional<uint8_t>(key_no_) : std::nullopt;
+  }
   const std::optional<desfire::Ev2Session>& session() const { return session_; }
   // Moves the session's command counter (a test reaching its end).
   void set_command_counter(uint16_t counter) {

@@ -29,13 +29,15 @@ constexpr const char* kDefaultUid = "04 DE 5F 1E AC C0 40";
 uint32_t Number(const json& object, const char* name, uint32_t max) {
   const json& v = object[name];
   if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > max)
-    throw std::runtime_error(std::string("\"") + name + "\": expected an integer 0 to " + std::to_string(max));
+    throw std::runtime_error(std::string("\"") + name + "\": expected an integer 0 to " +
+                             std::to_string(max));
   return static_cast<uint32_t>(v.get<int64_t>());
 }
 
 bool Flag(const json& object, const char* name) {
   if (!object.contains(name)) return false;
-  if (!object[name].is_boolean()) throw std::runtime_error(std::string("\"") + name + "\": expected true or false");
+  if (!object[name].is_boolean())
+    throw std::runtime_error(std::string("\"") + name + "\": expected true or false");
   return object[name].get<bool>();
 }
 
@@ -56,8 +58,8 @@ SdmSettings SdmOf(const json& e, size_t file_size) {
   if (!e.is_object()) throw std::runtime_error("\"sdm\": expected an object");
   OnlyKeys(e,
            {"uid", "counter", "counter_limit", "enc_file_data", "meta_read", "file_read", "counter_access",
-            "uid_offset", "counter_offset", "picc_data_offset", "mac_input_offset", "enc_offset", "enc_length",
-            "mac_offset"},
+            "uid_offset", "counter_offset", "picc_data_offset", "mac_input_offset", "enc_offset",
+            "enc_length", "mac_offset"},
            "sdm entry");
   SdmSettings s;
   s.uid = Flag(e, "uid");

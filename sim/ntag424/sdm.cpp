@@ -28,7 +28,8 @@ Bytes EncodeSdm(const SdmSettings& s) {
   Bytes out{static_cast<uint8_t>((s.uid ? kSdmOptionUid : 0) | (s.counter ? kSdmOptionCounter : 0) |
                                  (s.counter_limit ? kSdmOptionCounterLimit : 0) |
                                  (s.enc_file_data ? kSdmOptionEncFileData : 0) | kSdmOptionAscii),
-            static_cast<uint8_t>(0xF0 | s.counter_access), static_cast<uint8_t>(s.meta_read << 4 | s.file_read)};
+            static_cast<uint8_t>(0xF0 | s.counter_access),
+            static_cast<uint8_t>(s.meta_read << 4 | s.file_read)};
   if (s.meta_read == 0xE) {
     if (s.uid) Put24(out, s.uid_offset);
     if (s.counter) Put24(out, s.counter_offset);
@@ -76,12 +77,13 @@ std::optional<SdmSettings> DecodeSdm(const Bytes& p, size_t file_size, size_t* t
   s.file_read = p[2] & 0x0F;
   at = 3;
   auto fits = [&](uint32_t offset, size_t length) { return offset + length <= file_size; };
-  bool ok = (IsKey(s.counter_access) || s.counter_access >= 0xE) && (IsKey(s.meta_read) || s.meta_read >= 0xE) &&
-            (IsKey(s.file_read) || s.file_read == 0xF);
+  bool ok = (IsKey(s.counter_access) || s.counter_access >= 0xE) &&
+            (IsKey(s.meta_read) || s.meta_read >= 0xE) && (IsKey(s.file_read) || s.file_read == 0xF);
   if (s.meta_read == 0xE) {
     if (s.uid && !u24(&s.uid_offset)) return std::nullopt;
     if (s.counter && !u24(&s.counter_offset)) return std::nullopt;
-    ok = ok && (!s.uid || fits(s.uid_offset, kUidChars)) && (!s.counter || fits(s.counter_offset, kCounterChars));
+    ok = ok && (!s.uid || fits(s.uid_offset, kUidChars)) &&
+         (!s.counter || fits(s.counter_offset, kCounterChars));
   } else if (IsKey(s.meta_read)) {
     if (!u24(&s.picc_data_offset)) return std::nullopt;
     ok = ok && (s.uid || s.counter) && fits(s.picc_data_offset, kPiccChars);
@@ -126,7 +128,11 @@ Key SessionKey(const Key& file_read_key, bool enciphering, const Bytes& uid, uin
                bool with_counter) {
   Bytes sv(with_uid && uid.size() > 7 ? 32 : 16, 0);
   const uint8_t prefix[] = {static_cast<uint8_t>(enciphering ? 0xC3 : 0x3C),
-                            static_cast<uint8_t>(enciphering ? 0x3C : 0xC3), 0x00, 0x01, 0x00, 0x80};
+                            static_cast<uint8_t>(enciphering ? 0x3C : 0xC3),
+                            0x00,
+                            0x01,
+                            0x00,
+                            0x80};
   std::copy(std::begin(prefix), std::end(prefix), sv.begin());
   size_t at = 6;
   if (with_uid) {
