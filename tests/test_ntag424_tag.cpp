@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/deck.h"
 #include "core/hex.h"
@@ -77,6 +78,33 @@ TEST(SdmMessages, KnownAnswers) {
             "94592FDE69FA06E8E3B6CA686A22842B");
 }
 
+// GetFileSettings of an NDEF file with SDM on (UID, counter and file data mirrored under key 0),
+// MACed at counter 0, as the notes print it: the tag's settings form and the MACs.
+TEST(Ev2SecureMessaging, GetFileSettingsWithSdmKnownAnswer) {
+  const Bytes sdm_part = H("D1FE001F00004400004400002000006A0000");
+  size_t taken = 0;
+  bool too_short = false;
+  const std::optional<tag::SdmSettings> s = tag::DecodeSdm(sdm_part, 256, &taken, &too_short);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(taken, sdm_part.size());
+  EXPECT_EQ(std::make_tuple(s->meta_read, s->file_read, s->counter_access, s->picc_data_offset, s->enc_offset,
+                            s->enc_length, s->mac_offset),
+            std::make_tuple(0, 0, 0xE, 0x1Fu, 0x44u, 0x20u, 0x6Au));
+  EXPECT_EQ(Hex(tag::EncodeSdm(*s)), Hex(sdm_part));
+  card::Ev2Session m(kZero, K("8248134A386E86EB7FAF54A52E536CB6"), {0x7A, 0x21, 0x08, 0x5E}, 0);
+  EXPECT_EQ(Hex(m.Mac(0xF5, {0x02})), "6597A457C8CD442C");
+  m.Advance();
+  EXPECT_EQ(Hex(m.Mac(0x00, Cat(H("0040EEEE000100"), sdm_part))), "2A474282E7A47986");
+  // The tag holding those settings shows them so.
+  tag::Ntag424Tag t(H("04958CAA5C5E80"));
+  t.files().at(2).access = 0xEEEE;
+  t.files().at(2).sdm = *s;
+  ASSERT_TRUE(t.Transceive({0xE0, 0x80}, 0, 0));
+  ASSERT_EQ(Hex(t.Transceive(H("0200A4040C07D276000085010100"), 0, 0).value_or(Bytes{})), "029000");
+  EXPECT_EQ(Hex(t.Transceive(H("0390F50000010200"), 0, 0).value_or(Bytes{})),
+            "03" + Hex(Cat(H("0040EEEE000100"), sdm_part)) + "9100");
+}
+
 TEST(Ev2SecureMessaging, KnownAnswers) {
   card::Ev2Session s(kZero, kRndA, kRndB, kTi);
   EXPECT_EQ(Hex(Bytes(s.enc_key().begin(), s.enc_key().end())), kSesEnc);
@@ -94,6 +122,20 @@ TEST(Ev2SecureMessaging, KnownAnswers) {
   const Bytes key_data = H("2CF362B7BF4311FF3BE1DAA295E8C68DE09050560D19B9E16C2393AE9CD1FAC7");
   EXPECT_EQ(Hex(c.DecipherCommand(key_data).value_or(Bytes{})), "F3847D627727ED3BC9C4CC050489B96601789DFADC");
   EXPECT_EQ(Hex(c.Mac(0xC4, Cat({0x02}, key_data))), "5D0CE20BCD1D06E6");
+  // GetCardUID in full mode at counter 0: the command's MAC, then the enciphered UID and its MAC.
+  card::Ev2Session u(K("2B4D963C014DC36F24F69A50A394F875"), K("379D32130CE61705DD5FD8C36B95D764"),
+                     {0xDF, 0x05, 0x55, 0x22}, 0);
+  EXPECT_EQ(Hex(u.Mac(0x51, {})), "8E2C155ADDA99BE3");
+  u.Advance();
+  const Bytes uid_cipher = u.EncipherAnswer(H("04958CAA5C5E80"));
+  EXPECT_EQ(Hex(uid_cipher), "70756055688505B52A5E26E59E329CD6");
+  EXPECT_EQ(Hex(u.Mac(0x00, uid_cipher)), "595F672298EA41B7");
+  // WriteData of 10 bytes to file 3 in full mode on key 3's session.
+  card::Ev2Session w(K("7A93D6571E4B180FCA6AC90C9A7488D4"), K("FC4AF159B62E549B5812394CAB1918CC"),
+                     {0x76, 0x14, 0x28, 0x1A}, 0);
+  EXPECT_EQ(Hex(w.DecipherCommand(H("6B5E6804909962FC4E3FF5522CF0F843")).value_or(Bytes{})),
+            "0102030405060708090A");
+  EXPECT_EQ(Hex(w.Mac(0x8D, H("030000000A00006B5E6804909962FC4E3FF5522CF0F843"))), "6C0C53315B9C73AA");
   // Padding: always present, and only 80 00... is taken back.
   EXPECT_EQ(card::Pad(Bytes(16, 1)).size(), 32u);
   for (const Bytes& bad : {Bytes(16, 0), Cat(Bytes(15, 1), {0x81}), Cat(Bytes(32, 1), {})})
