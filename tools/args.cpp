@@ -32,7 +32,7 @@ constexpr OptionInfo kOptions[] = {
     {"--version", false, false},    {"--url", true, false},
     {"--ev2", false, false},        {"--picc-param", true, false},
     {"--mac-param", true, false},   {"--mac-from", true, false},
-    {"--enc-param", true, false},
+    {"--enc-param", true, false},   {"--file-data", true, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

@@ -25,6 +25,7 @@ constexpr int kNdefFile = 2;
 constexpr int kFileReadKey = 1, kMetaReadKey = 2;
 constexpr const char* kPicc = "{picc}";
 constexpr const char* kMac = "{mac}";
+constexpr const char* kEnc = "{enc}";
 
 long Le3(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16; }
 
@@ -130,24 +131,41 @@ int Ntag424Setup(const Args& args, Connection& link) {
   const std::string* url_arg = args.Value("--url");
   if (url_arg == nullptr) return UsageError(args.command, "--url URL_TEMPLATE is needed");
   std::string url = *url_arg;
-  const std::size_t picc = url.find(kPicc), mac = url.find(kMac);
-  if (picc == std::string::npos || mac == std::string::npos ||
-      url.find(kPicc, picc + 1) != std::string::npos || url.find(kMac, mac + 1) != std::string::npos ||
-      mac < picc)
-    return UsageError(args.command, "the URL template holds {picc} once, then {mac} once");
-  // The placeholders become the characters the tag overwrites on every read.
-  url.replace(mac, 5, std::string(16, '0'));
+  const std::size_t picc = url.find(kPicc), enc = url.find(kEnc), mac = url.find(kMac);
+  auto once = [&](const char* p, std::size_t at) {
+    return at != std::string::npos && url.find(p, at + 1) == std::string::npos;
+  };
+  if (!once(kPicc, picc) || !once(kMac, mac) || mac < picc ||
+      (enc != std::string::npos && (!once(kEnc, enc) || enc < picc || enc > mac)))
+    return UsageError(args.command, "the URL template holds {picc} once, then {mac} once ({enc} between)");
+  const std::string* file_data = args.Value("--file-data");
+  if ((enc != std::string::npos) != (file_data != nullptr))
+    return UsageError(args.command, "--file-data TEXT goes with an {enc} in the URL template");
+  if (file_data != nullptr && (file_data->empty() || file_data->size() % 16 != 0 || file_data->size() > 64))
+    return UsageError(args.command, "--file-data is 16, 32, 48 or 64 characters");
+  // The placeholders become the characters the tag overwrites on every read, left to right so
+  // that the places found stay where they are; the file data wait in the first half of theirs.
+  std::string shown = url;
   url.replace(picc, 6, std::string(32, '0'));
-  const std::size_t mac_at = mac + 32 - 6;
+  std::size_t enc_at = std::string::npos, enc_length = 0;
+  if (file_data != nullptr) {
+    enc_at = url.find(kEnc);
+    enc_length = 2 * file_data->size();
+    url.replace(enc_at, 5, *file_data + std::string(file_data->size(), '0'));
+  }
+  const std::size_t mac_at = url.find(kMac);
+  url.replace(mac_at, 5, std::string(16, '0'));
+  shown = url;
+  if (file_data != nullptr) shown.replace(enc_at, file_data->size(), std::string(file_data->size(), '0'));
   const ndef::Bytes message = ndef::Build({ndef::UriRecord(url)});
-  if (message.empty() || message.size() + 2 > 256)
-    return UsageError(args.command, "the URL does not fit the tag's 256-byte NDEF file");
+  if (message.empty() || message.size() + 2 > 248)
+    return UsageError(args.command, "the URL does not fit one write to the tag's NDEF file");
   std::vector<unsigned char> file{static_cast<unsigned char>(message.size() >> 8),
                                   static_cast<unsigned char>(message.size())};
   file.insert(file.end(), message.begin(), message.end());
   // The URI's text ends the message: its characters sit at the same distance from the end.
-  const std::size_t picc_offset = file.size() - (url.size() - picc),
-                    mac_offset = file.size() - (url.size() - mac_at);
+  auto offset = [&](std::size_t at) { return file.size() - (url.size() - at); };
+  const std::size_t picc_offset = offset(picc), mac_offset = offset(mac_at);
 
   Keys keys;
   if (!keys.Read(args, 16, 6, "NTAG 424 DNA key")) return kExitUsage;
@@ -173,10 +191,19 @@ int Ntag424Setup(const Args& args, Connection& link) {
   // Plain, read free, written and changed with key 0 only; SDM: UID and counter mirrored
   // enciphered under the meta-read key, a MAC under the file-read key over the URL from the PICC
   // data to the MAC, the counter readable with the file-read key.
-  std::vector<unsigned char> settings{
-      0x40, 0x00, 0xE0, 0xC1, 0xF0 | kFileReadKey, kMetaReadKey << 4 | kFileReadKey};
+  // With --file-data they are enciphered under the file-read key too.
+  std::vector<unsigned char> settings{0x40,
+                                      0x00,
+                                      0xE0,
+                                      static_cast<unsigned char>(file_data ? 0xD1 : 0xC1),
+                                      0xF0 | kFileReadKey,
+                                      kMetaReadKey << 4 | kFileReadKey};
   Put3(settings, picc_offset);
   Put3(settings, picc_offset);
+  if (file_data != nullptr) {
+    Put3(settings, offset(enc_at));
+    Put3(settings, enc_length);
+  }
   Put3(settings, mac_offset);
   r = Ntag424_ChangeFileSettings(link.adr(), kCid, kNdefFile, settings.data(),
                                  static_cast<int>(settings.size()), &error, link.port());
@@ -192,10 +219,10 @@ int Ntag424Setup(const Args& args, Connection& link) {
   Emit(Record()
            .Str("family", "NTAG 424 DNA")
            .Hex("uid", card.uid)
-           .Str("url", url)
+           .Str("url", shown)
            .Int("picc_data_offset", static_cast<long long>(picc_offset))
            .Int("mac_offset", static_cast<long long>(mac_offset)),
-       "tag " + Hex(card.uid) + ": SDM on, " + url + "\n  PICC data at " + std::to_string(picc_offset) +
+       "tag " + Hex(card.uid) + ": SDM on, " + shown + "\n  PICC data at " + std::to_string(picc_offset) +
            " (key 2), MAC at " + std::to_string(mac_offset) +
            " (key 1) over the URL from the PICC data; keys 0, 1, 2 changed");
   return kExitOk;
@@ -229,19 +256,21 @@ std::vector<Command> Ntag424Commands() {
        0,
        Ntag424Read},
       {"ntag424-setup",
-       "--url URL_TEMPLATE [--uid UID]",
+       "--url URL_TEMPLATE [--file-data TEXT] [--uid UID]",
        "personalise an NTAG 424 DNA for secure dynamic messages",
        "Writes the URL into the NDEF file, {picc} and {mac} in it standing for the enciphered PICC\n"
        "data (32 hex digits: UID and read counter under key 2) and the SDM MAC (16 digits, under\n"
        "key 1, over the URL's text from the PICC data up to the MAC), for example\n"
        "  https://example.com/tap?e={picc}&c={mac}\n"
        "turns SDM on for it (the file stays free to read; writing it and its settings need key 0),\n"
-       "and changes keys 2, 1 and 0. Keys come from standard input, one a line: the present key 0,\n"
-       "the new key 0, the meta-read key (key 2), the file-read key (key 1), and, when keys 2 and 1\n"
-       "are not the factory's zero keys, their present values. 'vorlex sun-verify' checks the\n"
+       "and changes keys 2, 1 and 0. An {enc} between them, with --file-data TEXT (16, 32, 48 or 64\n"
+       "characters), has the tag mirror TEXT enciphered under key 1 (twice as many hex digits).\n"
+       "Keys come from standard input, one a line: the present key 0, the new key 0, the meta-read\n"
+       "key (key 2), the file-read key (key 1), and, when keys 2 and 1 are not the factory's zero\n"
+       "keys, their present values. 'vorlex sun-verify' checks the\n"
        "URLs the tag then writes, with the meta-read and file-read keys. Also spelt\n"
        "'vorlex ntag424 setup'.",
-       {"--url", "--uid"},
+       {"--url", "--file-data", "--uid"},
        true,
        0,
        0,

@@ -272,6 +272,15 @@ input=$zero$'\n'$zero$'\n' check sun-verify-nxp-empty 0 '"uid":"04 DE 5F 1E AC C
 input=$zero$'\n'$zero$'\n' check sun-verify-nxp-enc 0 '"uid":"04 95 8C AA 5C 5E 80","counter":8,"file_data":"[0-9A-F ]{47}","mac_valid":true' -- sun-verify --json --picc-param picc_data --enc-param enc --mac-param cmac --mac-from enc 'https://www.my424dna.com/?picc_data=FD91EC264309878BE6345CBE53BADF40&enc=CEE9A53E3E463EF1F459635736738962&cmac=ECC1E7F6C6C73BF6'
 check sun-verify-no-mac 2 'no parameter c= of 16 hex digits' -- sun-verify 'https://x.example/?e=EF963FF7828658A599F3041510671E88'
 
+# Enciphered file data: setup places them, sun-verify shows them under a valid MAC only.
+start_sim --com 11 --deck "$decks/ntag424.json"
+input=$zero$'\n'$new0$'\n'$meta$'\n'$file$'\n' check ntag424-setup-enc 0 'e=0{32}&d=0{32}&c=0{16}' -- ntag424 setup --com 11 --url 'https://vorlex.example/?e={picc}&d={enc}&c={mac}' --file-data 'batch 2027-01-01'
+url=$("$cli" ntag424 read --com 11 </dev/null 2>&1)
+input=$meta$'\n'$file$'\n' check sun-verify-enc 0 'file     62 61 74 63 68 20 32 30 32 37 2D 30 31 2D 30 31  "batch 2027-01-01"' -- sun-verify "$url" --enc-param d
+d_at=$((${#url} - 16 - 3 - 32))  # the first digit of the file data
+input=$meta$'\n'$file$'\n' check sun-verify-enc-tampered 1 '!batch' -- sun-verify "$(flip "$url" $((d_at + 3)))" --enc-param d
+check ntag424-setup-enc-length 2 '16, 32, 48 or 64 characters' -- ntag424 setup --com 11 --url 'https://x/?e={picc}&d={enc}&c={mac}' --file-data short
+
 # The shipped deck with SDM already on (keys still the factory's): a tap checks with zero keys.
 start_sim --com 10 --deck "$decks/ntag424_sdm.json"
 url=$("$cli" ntag424 read --com 10 </dev/null 2>&1)

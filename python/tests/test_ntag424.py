@@ -58,6 +58,18 @@ class Ntag424Test(EmulatorTestCase):
         self.assertEqual(tag.card_uid(), UID)
         self.assertEqual(len(tag.signature()), 56)
 
+    def test_enciphered_file_data(self):
+        made = self.tag.setup("https://vorlex.example/?e={picc}&d={enc}&c={mac}", ZERO, NEW0, META, FILE,
+                              file_data=b"batch 2027-01-01")
+        self.assertNotIn("batch", made.url)
+        url = self.tag.read_url()
+        self.assertEqual(vorlex.sun.verify(url, META, FILE, enc_param="d"),
+                         vorlex.sun.SunMessage(True, UID, 1, b"batch 2027-01-01"))
+        d = url.index("d=") + 2
+        self.assertEqual(vorlex.sun.verify(flip(url, d + 4), META, FILE, enc_param="d").file_data, None)
+        with self.assertRaises(ValueError):
+            self.tag.setup("https://x/?e={picc}&d={enc}&c={mac}", ZERO, NEW0, META, FILE, file_data=b"short")
+
     def test_proprietary_file_in_full_mode(self):
         tag = self.tag
         tag.select_application()

@@ -24,7 +24,7 @@ _CARD_ERRORS = CardErrors(STATUS_ISO14443A_CARD_ERROR, Family.ISO14443A)
 NDEF_FILE = 2
 # The keys setup() gives the MAC (and file data) and the PICC data.
 FILE_READ_KEY, META_READ_KEY = 1, 2
-_PICC, _MAC = "{picc}", "{mac}"
+_PICC, _MAC, _ENC = "{picc}", "{mac}", "{enc}"
 
 
 class FileSettings(NamedTuple):
@@ -156,35 +156,57 @@ class Ntag424:
         return uri
 
     def setup(self, url_template: str, key0: BytesLike, new_key0: BytesLike, meta_key: BytesLike, file_key: BytesLike,
-              old_meta_key: BytesLike = bytes(16), old_file_key: BytesLike = bytes(16)) -> SdmSetup:
+              old_meta_key: BytesLike = bytes(16), old_file_key: BytesLike = bytes(16),
+              file_data: Optional[bytes] = None) -> SdmSetup:
         """Personalises the tag for SUN URLs, as 'vorlex ntag424 setup' does: writes the URL with
         {picc} and {mac} as 32 and 16 placeholder digits, turns SDM on (PICC data under key 2, a
         MAC under key 1 over the URL from the PICC data up to the MAC; the file free to read,
-        written and changed with key 0) and changes keys 2, 1 and then 0.
+        written and changed with key 0) and changes keys 2, 1 and then 0. An {enc} between them,
+        with file_data (16, 32, 48 or 64 bytes), has the tag mirror file_data enciphered under key 1.
 
         Raises:
-            ValueError: a template without {picc} then {mac} once each, or too long for the file.
+            ValueError: a template without {picc} then {mac} once each ({enc} between, with
+                file_data), or too long for the file.
             VorlexError: as the class says (0xAE: key0 is not the tag's key 0).
         """
-        picc, mac = url_template.find(_PICC), url_template.find(_MAC)
-        if picc < 0 or mac < picc or url_template.count(_PICC) != 1 or url_template.count(_MAC) != 1:
-            raise ValueError("the URL template holds {picc} once, then {mac} once")
-        url = url_template.replace(_MAC, "0" * 16).replace(_PICC, "0" * 32)
-        mac_at = mac + 32 - len(_PICC)
-        message = ndef.build_message([ndef.uri_record(url)])
+        picc, enc, mac = url_template.find(_PICC), url_template.find(_ENC), url_template.find(_MAC)
+        if picc < 0 or mac < picc or url_template.count(_PICC) != 1 or url_template.count(_MAC) != 1 or (
+                enc >= 0 and (url_template.count(_ENC) != 1 or not picc < enc < mac)):
+            raise ValueError("the URL template holds {picc} once, then {mac} once ({enc} between)")
+        if (enc >= 0) != (file_data is not None):
+            raise ValueError("file_data goes with an {enc} in the URL template")
+        data = b"" if file_data is None else bytes(file_data)
+        if file_data is not None and (not data or len(data) % 16 or len(data) > 64):
+            raise ValueError("file_data must be 16, 32, 48 or 64 bytes, not %d" % len(data))
+        # Left to right, so that the places found stay where they are.
+        raw = url_template.encode("utf-8")
+        picc_at = raw.find(_PICC.encode())
+        raw = raw.replace(_PICC.encode(), b"0" * 32)
+        enc_at = raw.find(_ENC.encode())
+        if enc_at >= 0:
+            raw = raw.replace(_ENC.encode(), data + b"0" * len(data))
+        mac_at = raw.find(_MAC.encode())
+        raw = raw.replace(_MAC.encode(), b"0" * 16)
+        message = ndef.build_message([ndef.uri_record(raw.decode("utf-8", "surrogateescape"))])
         file = len(message).to_bytes(2, "big") + message
         if len(file) > 248:
-            raise ValueError("the URL does not fit the tag's NDEF file")
-        raw_url = url.encode("utf-8")
-        picc_offset = len(file) - (len(raw_url) - len(url[:picc].encode("utf-8")))
-        mac_offset = len(file) - (len(raw_url) - len(url[:mac_at].encode("utf-8")))
+            raise ValueError("the URL does not fit one write to the tag's NDEF file")
+
+        def offset(at: int) -> int:  # the URI's text ends the message
+            return len(file) - (len(raw) - at)
+
         self.select_application()
         self.authenticate_ev2_first(0, key0)
         self.write_data(NDEF_FILE, file)
-        settings = bytes([0x40, 0x00, 0xE0, 0xC1, 0xF0 | FILE_READ_KEY, META_READ_KEY << 4 | FILE_READ_KEY])
-        settings += b"".join(v.to_bytes(3, "little") for v in (picc_offset, picc_offset, mac_offset))
+        settings = bytes([0x40, 0x00, 0xE0, 0xD1 if enc_at >= 0 else 0xC1, 0xF0 | FILE_READ_KEY,
+                          META_READ_KEY << 4 | FILE_READ_KEY])
+        fields = [offset(picc_at), offset(picc_at)]
+        if enc_at >= 0:
+            fields += [offset(enc_at), 2 * len(data)]
+        settings += b"".join(v.to_bytes(3, "little") for v in fields + [offset(mac_at)])
         self.change_file_settings(NDEF_FILE, settings)
         self.change_key(META_READ_KEY, meta_key, 1, old_meta_key)
         self.change_key(FILE_READ_KEY, file_key, 1, old_file_key)
         self.change_key(0, new_key0, 1, key0)
-        return SdmSetup(url, picc_offset, mac_offset)
+        shown = raw if enc_at < 0 else raw[:enc_at] + b"0" * len(data) + raw[enc_at + len(data):]
+        return SdmSetup(shown.decode("utf-8", "surrogateescape"), offset(picc_at), offset(mac_at))
