@@ -257,7 +257,7 @@ input=$zero$'\n'$new0$'\n'$meta$'\n'$file$'\n' check ntag424-old-key 1 'Ntag424_
 for n in 1 2 3; do
   url=$("$cli" ntag424 read --com 12 </dev/null 2>&1)
   result "ntag424-read-$n" "$([[ $url =~ ^https://vorlex.example/tap\?e=[0-9A-F]{32}\&c=[0-9A-F]{16}$ ]] && echo 1)" "$url"
-  input=$meta$'\n'$file$'\n' check "sun-verify-$n" 0 "^\\{\"family\":\"NTAG 424 DNA\",\"uid\":\"04 DE 5F 1E AC C0 40\",\"counter\":$n,\"mac_valid\":true\\}$" -- sun-verify "$url" --json
+  input=$meta$'\n'$file$'\n' check "sun-verify-$n" 0 "^\\{\"command\":\"sun-verify\",\"kind\":\"result\",\"family\":\"NTAG 424 DNA\",\"uid\":\"04 DE 5F 1E AC C0 40\",\"counter\":$n,\"mac_valid\":true\\}$" -- sun-verify "$url" --json
 done
 input=$meta$'\n'$file$'\n' check sun-verify-text 0 '^mac      valid$' -- sun-verify "$url"
 flip() { local c=${1:$2:1}; [ "$c" = 0 ] && c=1 || c=0; printf '%s' "${1:0:$2}$c${1:$(($2 + 1))}"; }
