@@ -23,7 +23,8 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
 # directly, and those over the in-memory platform of the fuzzers, run on the POSIX host only.
 set(VORLEX_NO_OPENSSL ON)
 set(VORLEX_SUITES_NOT_BUILT test_sim_core test_des test_desfire_ev1_card test_aes test_cmac test_triple_des test_diversify
-  test_hostile_reader test_fake_platform test_desfire_ev2)
+  test_hostile_reader test_fake_platform test_desfire_ev2 test_ntag424_tag
+  test_desfire_ev3_card)
 # The suites run under Wine as CTest tests of their own (cmake/windows_tests.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/windows_tests.cmake)
 

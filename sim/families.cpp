@@ -12,6 +12,7 @@ void RegisterFamilies() {
     RegisterIso14443B();
     RegisterIso14443_4();
     RegisterDesfire();
+    RegisterNtag424();
   });
 }
 

@@ -12,5 +12,6 @@ void RegisterIso14443A();
 void RegisterIso14443B();
 void RegisterIso14443_4();
 void RegisterDesfire();
+void RegisterNtag424();
 
 }  // namespace vorlex::sim

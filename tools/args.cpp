@@ -29,7 +29,10 @@ constexpr OptionInfo kOptions[] = {
     {"--aes-key", true, true},      {"--3k3des-key", true, true},
     {"--comm", true, false},        {"--families", true, false},
     {"--device", true, false},      {"--trace", true, false},
-    {"--version", false, false},
+    {"--version", false, false},    {"--url", true, false},
+    {"--ev2", false, false},        {"--picc-param", true, false},
+    {"--mac-param", true, false},   {"--mac-from", true, false},
+    {"--enc-param", true, false},   {"--file-data", true, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

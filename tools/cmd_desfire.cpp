@@ -185,11 +185,14 @@ const KeyChoice* ChooseKey(const Args& args) {
   return chosen != nullptr ? chosen : &kKeyChoices[0];
 }
 
-int Authenticate(Connection& link, const KeyChoice& choice, int key_no, unsigned char* key) {
+int Authenticate(Connection& link, const KeyChoice& choice, int key_no, unsigned char* key, bool ev2) {
   unsigned char error = 0;
   int r;
   const char* name;
-  if (choice.type == DESFIRE_KEY_AES) {
+  if (ev2) {
+    name = "Desfire_AuthenticateEV2First";
+    r = Desfire_AuthenticateEV2First(link.adr(), kCid, key_no, key, &error, link.port());
+  } else if (choice.type == DESFIRE_KEY_AES) {
     name = "Desfire_AuthenticateAES";
     r = Desfire_AuthenticateAES(link.adr(), kCid, key_no, key, &error, link.port());
   } else if (choice.type == DESFIRE_KEY_3K3DES) {
@@ -208,6 +211,11 @@ int Authenticate(Connection& link, const KeyChoice& choice, int key_no, unsigned
 int OpenFile(const Args& args, Connection& link, const std::vector<unsigned char>& aid) {
   const KeyChoice* choice = ChooseKey(args);
   if (choice == nullptr) return kExitUsage;
+  // EV2 authentication takes AES keys only.
+  const bool ev2 = args.Has("--ev2");
+  if (ev2 && (args.Has("--key") || args.Has("--3k3des-key")))
+    return UsageError(args.command, "--ev2 authenticates with an AES key: give --aes-key -");
+  if (ev2) choice = &kKeyChoices[1];
   Keys keys;
   if (!keys.Read(args, choice->size, 1, choice->what, choice->option)) return kExitUsage;
   const std::string* key_no_text = args.Value("--key-no");
@@ -216,7 +224,7 @@ int OpenFile(const Args& args, Connection& link, const std::vector<unsigned char
   TypeACard card;
   if (const int e = FindDesfire(args, link, card)) return e;
   if (const int e = Select(link, aid)) return e;
-  return Authenticate(link, *choice, static_cast<int>(*key_no), keys.first());
+  return Authenticate(link, *choice, static_cast<int>(*key_no), keys.first(), ev2);
 }
 
 std::optional<long> OptionNumber(const Args& args, const char* name, long def, long high) {
@@ -367,6 +375,8 @@ constexpr const char* kKeyHelp =
     "  --key -          two-key Triple DES, 16 hex bytes (equal halves: single DES); the default\n"
     "  --aes-key -      AES-128, 16 hex bytes (an EV1 session)\n"
     "  --3k3des-key -   three-key Triple DES, 24 hex bytes (an EV1 session)\n"
+    "--ev2 authenticates with AuthenticateEV2First instead (an AES key; an EV2 session, as DESFire\n"
+    "EV2/EV3 cards whose EV1 authentication is off need).\n"
     "--key-no N names the application key (default 0). --comm plain|mac|enc says how the data\n"
     "travel (default: as the file's settings say; plain where the right used is free). Data of any\n"
     "length go in as many frames as the card needs. Also spelt 'vorlex desfire read ...'.";
@@ -387,20 +397,20 @@ std::vector<Command> DesfireCommands() {
        DesfireInfo},
       {"desfire-read",
        "AID FILE [--offset N] [--length N] [--key-no N] [--key - | --aes-key - | --3k3des-key -] "
-       "[--comm plain|mac|enc] [--uid UID]",
+       "[--ev2] [--comm plain|mac|enc] [--uid UID]",
        "read a DESFire data file with a key",
        kKeyHelp,
-       {"--offset", "--length", "--key-no", "--key", "--aes-key", "--3k3des-key", "--comm", "--uid"},
+       {"--offset", "--length", "--key-no", "--key", "--aes-key", "--3k3des-key", "--ev2", "--comm", "--uid"},
        true,
        2,
        2,
        DesfireRead},
       {"desfire-write",
        "AID FILE HEX [--offset N] [--key-no N] [--key - | --aes-key - | --3k3des-key -] "
-       "[--comm plain|mac|enc] [--uid UID]",
+       "[--ev2] [--comm plain|mac|enc] [--uid UID]",
        "write a DESFire data file with a key",
        kKeyHelp,
-       {"--offset", "--key-no", "--key", "--aes-key", "--3k3des-key", "--comm", "--uid"},
+       {"--offset", "--key-no", "--key", "--aes-key", "--3k3des-key", "--ev2", "--comm", "--uid"},
        true,
        3,
        3,

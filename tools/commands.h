@@ -34,6 +34,8 @@ std::vector<Command> DesfireCommands();
 std::vector<Command> NdefCommands();
 std::vector<Command> TraceCommands();
 std::vector<Command> ListCommands();
+std::vector<Command> Ntag424Commands();
+std::vector<Command> SunCommands();
 
 // A number argument within [low, high]; on failure prints a usage error for the command naming
 // `what` and returns nothing (the caller returns kExitUsage).

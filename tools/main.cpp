@@ -20,7 +20,8 @@ std::vector<Command> AllCommands() {
   std::vector<Command> all;
   for (auto group : {cli::ScanCommands, cli::ReaderCommands, cli::Iso15693Commands, cli::UltralightCommands,
                      cli::MifareCommands, cli::TypeBCommands, cli::SriCommands, cli::ApduCommands,
-                     cli::DesfireCommands, cli::NdefCommands, cli::TraceCommands, cli::ListCommands})
+                     cli::DesfireCommands, cli::Ntag424Commands, cli::SunCommands, cli::NdefCommands,
+                     cli::TraceCommands, cli::ListCommands})
     for (Command& c : group()) all.push_back(std::move(c));
   return all;
 }

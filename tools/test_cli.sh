@@ -8,6 +8,7 @@ sim=$2
 lib=${3:-}
 pypath=${4:-}
 testdata=$(cd "$(dirname "$0")" && pwd)/testdata
+decks=$(cd "$(dirname "$0")/../sim/decks" && pwd)  # the emulator's shipped decks
 work=$(mktemp -d)
 cd "$work" || exit 1  # no writelog.txt here, so nothing is traced
 
@@ -234,6 +235,56 @@ for f in 0 2; do
   input=$aes$'\n' check "desfire-ev1-deck-file-$f" 0 "\"vorlex EV1 (standard plain|file 2 maced in clear)" -- desfire read A1A2A3 $f --aes-key - --com 8
 done
 check desfire-ev1-deck-info 0 'file 4  linear record  access 00 00  1 of 4 records' -- desfire-info --com 8
+
+# DESFire EV3 over EV2 secure messaging (its EV1 authentication off): files in every mode.
+start_sim --com 7 --deck "$decks/desfire_ev3.json"
+for f in 1:plain 2:mac 3:enc; do
+  input=$aes$'\n' check "desfire-ev2-write-${f#*:}" 0 '9 bytes written to file' -- desfire write --com 7 010203 "${f%%:*}" 48656C6C6F20455633 --ev2 --key-no 1
+  input=$aes$'\n' check "desfire-ev2-read-${f#*:}" 0 "\"comm\":\"${f#*:}\",\"data\":\"48 65 6C 6C 6F 20 45 56 33\"" -- desfire read --com 7 010203 "${f%%:*}" --length 9 --ev2 --key-no 1 --json
+done
+input=$aes$'\n' check desfire-ev1-auth-off 1 'DESFire status 0x9D' -- desfire read --com 7 010203 1 --aes-key - --key-no 1
+check desfire-ev2-des-key 2 '--ev2 authenticates with an AES key' -- desfire read --com 7 010203 1 --ev2 --key -
+
+# NTAG 424 DNA: personalised (new keys, SDM on), three taps counting up, each checked offline;
+# a URL with one hex digit changed in any field fails.
+start_sim --com 12 --deck "$decks/ntag424.json"
+zero=00000000000000000000000000000000 meta=2B7E151628AED2A6ABF7158809CF4F3C file=6BC1BEE22E409F96E93D7E117393172A
+new0=000102030405060708090A0B0C0D0E0F
+check ntag424-info 0 'file 2     256 bytes, plain, read E write E read-write E change 0' -- ntag424 info --com 12
+input=$zero$'\n'$new0$'\n'$meta$'\n'$file$'\n' check ntag424-setup 0 'SDM on, https://vorlex.example/tap\?e=0{32}&c=0{16}' -- ntag424 setup --com 12 --url 'https://vorlex.example/tap?e={picc}&c={mac}'
+check ntag424-info-sdm 0 'SDM on: options C1, SDM rights F1 21, offsets 1C 00 00 1C 00 00 3F 00 00' -- ntag424-info --com 12
+input=$zero$'\n'$new0$'\n'$meta$'\n'$file$'\n' check ntag424-old-key 1 'Ntag424_AuthenticateEV2First \(key 0\): DESFire status 0xAE' -- ntag424 setup --com 12 --url 'https://vorlex.example/?e={picc}&c={mac}'
+for n in 1 2 3; do
+  url=$("$cli" ntag424 read --com 12 </dev/null 2>&1)
+  result "ntag424-read-$n" "$([[ $url =~ ^https://vorlex.example/tap\?e=[0-9A-F]{32}\&c=[0-9A-F]{16}$ ]] && echo 1)" "$url"
+  input=$meta$'\n'$file$'\n' check "sun-verify-$n" 0 "^\\{\"command\":\"sun-verify\",\"kind\":\"result\",\"family\":\"NTAG 424 DNA\",\"uid\":\"04 DE 5F 1E AC C0 40\",\"counter\":$n,\"mac_valid\":true\\}$" -- sun-verify "$url" --json
+done
+input=$meta$'\n'$file$'\n' check sun-verify-text 0 '^mac      valid$' -- sun-verify "$url"
+flip() { local c=${1:$2:1}; [ "$c" = 0 ] && c=1 || c=0; printf '%s' "${1:0:$2}$c${1:$(($2 + 1))}"; }
+e_at=$(($(expr index "$url" '=') ))  # the first digit of the PICC data
+c_at=$((${#url} - 16))
+input=$meta$'\n'$file$'\n' check sun-verify-tampered-picc 1 'INVALID|do not decipher' -- sun-verify "$(flip "$url" $((e_at + 5)))"
+input=$meta$'\n'$file$'\n' check sun-verify-tampered-mac 1 'mac      INVALID' -- sun-verify "$(flip "$url" $((c_at + 7)))"
+input=$meta$'\n'$file$'\n' check sun-verify-tampered-json 1 '"mac_valid":false' -- sun-verify --json "$(flip "$url" $((c_at + 15)))"
+input=$file$'\n'$meta$'\n' check sun-verify-keys-swapped 1 'INVALID|do not decipher' -- sun-verify "$url"
+# NXP's examples: a MAC over nothing (all-zero keys), and enciphered file data under a MAC over ASCII.
+input=$zero$'\n'$zero$'\n' check sun-verify-nxp-empty 0 '"uid":"04 DE 5F 1E AC C0 40","counter":61,"mac_valid":true' -- sun-verify --json --mac-from empty 'https://ntag.nxp.com/424?e=EF963FF7828658A599F3041510671E88&c=94EED9EE65337086'
+input=$zero$'\n'$zero$'\n' check sun-verify-nxp-enc 0 '"uid":"04 95 8C AA 5C 5E 80","counter":8,"file_data":"[0-9A-F ]{47}","mac_valid":true' -- sun-verify --json --picc-param picc_data --enc-param enc --mac-param cmac --mac-from enc 'https://www.my424dna.com/?picc_data=FD91EC264309878BE6345CBE53BADF40&enc=CEE9A53E3E463EF1F459635736738962&cmac=ECC1E7F6C6C73BF6'
+check sun-verify-no-mac 2 'no parameter c= of 16 hex digits' -- sun-verify 'https://x.example/?e=EF963FF7828658A599F3041510671E88'
+
+# Enciphered file data: setup places them, sun-verify shows them under a valid MAC only.
+start_sim --com 11 --deck "$decks/ntag424.json"
+input=$zero$'\n'$new0$'\n'$meta$'\n'$file$'\n' check ntag424-setup-enc 0 'e=0{32}&d=0{32}&c=0{16}' -- ntag424 setup --com 11 --url 'https://vorlex.example/?e={picc}&d={enc}&c={mac}' --file-data 'batch 2027-01-01'
+url=$("$cli" ntag424 read --com 11 </dev/null 2>&1)
+input=$meta$'\n'$file$'\n' check sun-verify-enc 0 'file     62 61 74 63 68 20 32 30 32 37 2D 30 31 2D 30 31  "batch 2027-01-01"' -- sun-verify "$url" --enc-param d
+d_at=$((${#url} - 16 - 3 - 32))  # the first digit of the file data
+input=$meta$'\n'$file$'\n' check sun-verify-enc-tampered 1 '!batch' -- sun-verify "$(flip "$url" $((d_at + 3)))" --enc-param d
+check ntag424-setup-enc-length 2 '16, 32, 48 or 64 characters' -- ntag424 setup --com 11 --url 'https://x/?e={picc}&d={enc}&c={mac}' --file-data short
+
+# The shipped deck with SDM already on (keys still the factory's): a tap checks with zero keys.
+start_sim --com 10 --deck "$decks/ntag424_sdm.json"
+url=$("$cli" ntag424 read --com 10 </dev/null 2>&1)
+input=$zero$'\n'$zero$'\n' check sun-verify-shipped-deck 0 '"counter":1,"mac_valid":true' -- sun-verify --json "$url"
 
 # NDEF on the default deck's Type 2 and Type 5 tags.
 check ndef-read-type5 0 'Text  \[en\] vorlex Type 5' -- ndef read --trace ndef.trace

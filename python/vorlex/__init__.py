@@ -20,6 +20,7 @@ CardError, AuthenticationError or IntegrityError.
 # Each name is imported "as" itself, and __all__ is a literal list that grows only by "+=" of a
 # module's literal __all__: the forms type checkers read as the package's exports.
 from . import _failures, _header, _native
+from . import sun as sun  # vorlex.sun.verify: SUN URLs checked offline
 from ._error import VorlexError as VorlexError, result_name as result_name, result_text as result_text
 from ._error import status_text as status_text
 from ._failures import *  # the exception class of each kind of failure

@@ -157,6 +157,22 @@ class DesfireEv1:
         else:
             self._run("Desfire_AuthenticateISO", number, int(k), raw)
 
+    def authenticate_ev2_first(self, key_no: int, key: BytesLike) -> None:
+        """Authenticates with AES key `key_no` by AuthenticateEV2First and opens an EV2 session
+        (EV2 secure messaging: every command after it MACed, the file's mode for data; a DESFire
+        EV2/EV3 card whose EV1 authentication is off takes only this).
+
+        Raises:
+            VorlexError: 0xAE for a wrong key or a key of another type, 0x40 no such key.
+            TypeError, ValueError: a bad key_no or key; nothing sent.
+        """
+        self._run("Desfire_AuthenticateEV2First", check_range(key_no, 0, 13, "key_no"), in_buffer(key, 16, "key"))
+
+    def authenticate_ev2_non_first(self, key_no: int, key: BytesLike) -> None:
+        """Authenticates again inside an EV2 session: new session keys, the same transaction
+        identifier and command counter (ArgumentError RESULT_BAD_PARAM outside one)."""
+        self._run("Desfire_AuthenticateEV2NonFirst", check_range(key_no, 0, 13, "key_no"), in_buffer(key, 16, "key"))
+
     def _read(self, name: str, file_no: int, offset: int, length: int, comm: int, room: int) -> bytes:
         data, count = out_buffer(room), ctypes.c_uint(0)
         self._run(name, _file(file_no), int(comm_mode(comm)), check_range(offset, 0, _MAX_3_BYTES, "offset"),

@@ -8,6 +8,7 @@ from . import _native
 from ._connection import Connection
 from ._native import check_byte, check_range
 from .desfire import Desfire
+from .ntag424 import Ntag424
 from .errors import RESULT_OK, VorlexError, error
 from .icode_uid import IcodeUid
 from .iso14443_4 import Iso14443_4
@@ -66,7 +67,7 @@ class Reader:
     Open one with Reader.open_serial() or Reader.open_tcp() and close it with close(), or use it as
     a context manager, which closes it on leaving. Card commands are grouped by family in the
     attributes iso15693, icode_uid (also the ISO18000-3 mode 3 inventory), iso14443a, iso14443_4,
-    iso14443b, sri and desfire; switch the reader to the family's mode first
+    iso14443b, sri, desfire and ntag424; switch the reader to the family's mode first
     (set_mode).
 
     Every method raises VorlexError (as the subclass of the result's kind) when the library returns
@@ -85,6 +86,7 @@ class Reader:
         self.icode_uid = IcodeUid(self._connection)
         self.sri = Sri(self._connection)
         self.desfire = Desfire(self._connection)
+        self.ntag424 = Ntag424(self._connection, self.desfire)
 
     @classmethod
     def open_serial(cls, com: int) -> "Reader":

@@ -27,6 +27,8 @@ enum Command : uint8_t {
   kGetDfNames = 0x6D,
   kGetFreeMemory = 0x6E,
   kGetFileIds = 0x6F,
+  kAuthenticateEv2First = 0x71,
+  kAuthenticateEv2NonFirst = 0x77,
   kAbortTransaction = 0xA7,
   kAuthenticateAes = 0xAA,
   kContinue = 0xAF,

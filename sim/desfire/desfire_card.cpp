@@ -109,7 +109,7 @@ void DesfireCard::Deactivated() {
 }
 
 void DesfireCard::Deauthenticate() {
-  if (authenticated_ || auth_key_) ++session_serial_;
+  if (authenticated_ || auth_key_ || ev2_handshake_) ++session_serial_;
   authenticated_.reset();
   ev1_session_ = false;
   auth_key_.reset();
@@ -119,6 +119,8 @@ void DesfireCard::Deauthenticate() {
   Wipe(rnd_b_.data(), rnd_b_.size());
   rnd_b_.clear();
   auth_iv_.clear();
+  ev2_.reset();
+  ev2_handshake_.reset();
 }
 
 void DesfireCard::DropTransaction() {
@@ -135,7 +137,7 @@ Bytes DesfireCard::Run(uint8_t command, const Params& p) {
     case kGetKeySettings:
       return GetKeySettings(p);
     case kChangeKey:
-      return ev1_session() ? ChangeKeyEv1(p) : ChangeKey(p);
+      return ev2_ ? ChangeKeyEv2(p) : ev1_session() ? ChangeKeyEv1(p) : ChangeKey(p);
     case kGetKeyVersion:
       return GetKeyVersion(p);
     case kCreateApplication:
@@ -437,8 +439,12 @@ Bytes DesfireCard::GetVersion(const Params& p) {
                                           0x04, 0x01, 0x01, 0x00, 0x06, 0x18, 0x05};
   static constexpr uint8_t kEv1[14] = {0x04, 0x01, 0x01, 0x01, 0x00, 0x18, 0x05,
                                        0x04, 0x01, 0x01, 0x01, 0x04, 0x18, 0x05};
+  // EV3: hardware and software version 3.0.
+  static constexpr uint8_t kEv3[14] = {0x04, 0x01, 0x01, 0x33, 0x00, 0x18, 0x05,
+                                       0x04, 0x01, 0x01, 0x03, 0x00, 0x18, 0x05};
   static constexpr uint8_t kProduction[7] = {0xB5, 0x28, 0x41, 0x06, 0x90, 0x21, 0x24};
-  Bytes data(ev1_ ? std::begin(kEv1) : std::begin(kLegacy), ev1_ ? std::end(kEv1) : std::end(kLegacy));
+  const uint8_t* version = ev3_ ? kEv3 : ev1_ ? kEv1 : kLegacy;
+  Bytes data(version, version + 14);
   for (uint8_t b : uid_) data.push_back(b);
   for (uint8_t b : kProduction) data.push_back(b);
   answer_cuts_ = {7, 14};

@@ -6,7 +6,9 @@
 // keys; the card only ever enciphers, and recovers what the host sends by enciphering), and the
 // EV1 card (set_ev1), which adds two- and three-key Triple DES and AES applications, the 0x1A and
 // 0xAA authentications with a CMAC chained over every command and answer of the session, CRC32
-// enciphered data, data chained from the host in 0xAF frames, and its card-level commands.
+// enciphered data, data chained from the host in 0xAF frames, and its card-level commands; and the
+// EV3 card (set_ev3), the EV1 card plus AuthenticateEV2First/NonFirst (0x71, 0x77) with EV2
+// secure messaging (desfire/ev2_session.h), whose EV1 authentications can be switched off.
 #pragma once
 
 #include <array>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "desfire/cipher.h"
+#include "desfire/ev2_authentication.h"
+#include "desfire/ev2_session.h"
 #include "iso14443_4/protocol_card.h"
 
 namespace vorlex::sim::desfire {
@@ -106,6 +110,21 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   // An EV1 card: its commands, key types and secure messaging, FSCI 5 and the EV1 version data.
   void set_ev1(bool ev1) { ev1_ = ev1; }
   bool ev1() const { return ev1_; }
+  // An EV3 card (an EV1 card too), and whether it still takes the 0x0A, 0x1A and 0xAA
+  // authentications (refused with 0x9D when not).
+  void set_ev3(bool ev3) {
+    ev3_ = ev3;
+    if (ev3) ev1_ = true;
+  }
+  bool ev3() const { return ev3_; }
+  void set_ev1_authentication(bool on) { ev1_authentication_ = on; }
+  // The EV2 session, if one runs; its counter moved by a test reaching its end.
+  const std::optional<Ev2Session>& ev2_session() const { return ev2_; }
+  void set_command_counter(uint16_t counter) {
+    if (ev2_) ev2_->set_counter(counter);
+  }
+  // Where RndB and the TI come from (tests replay exchanges with it).
+  void set_random(RandomSource random) { random_ = std::move(random); }
   // The frame size index the ATS reports (0-8: 16 to 256 bytes); an EV1 card refuses larger
   // blocks with 0x7E.
   void set_fsci(uint8_t fsci);
@@ -173,6 +192,11 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   Bytes Status(uint8_t status) const { return Bytes{status}; }
 
   // Authentication (desfire_authentication.cpp).
+  Bytes AuthenticateEv2(uint8_t command, const Params& p);
+  Bytes Ev2Proof(const Params& p);
+  // A complete command in an EV2 session (desfire_ev2_session.cpp).
+  Bytes SecureEv2(uint8_t command, const Params& p);
+  Bytes ChangeKeyEv2(const Params& p);
   Bytes Authenticate(uint8_t command, const Params& p);
   Bytes AuthenticateProof(const Params& p);
   Bytes Ev1Proof(const Params& p);
@@ -250,6 +274,9 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   Application picc_;
   std::map<Aid, Application> applications_;
   bool ev1_ = false;
+  bool ev3_ = false;
+  bool ev1_authentication_ = true;
+  RandomSource random_ = RandomBytes;
   Bytes ats_;
   int format_waiting_time_ = 0;
   bool fail_next_write_ = false;
@@ -264,7 +291,10 @@ class DesfireCard : public iso14443_4::ProtocolCard {
   bool ev1_session_ = false;
   Cipher session_cipher_ = Cipher::kTdes2;
   Bytes session_key_;
-  Bytes iv_;                     // the EV1 chain's IV
+  Bytes iv_;  // the EV1 chain's IV
+  std::optional<Ev2Session> ev2_;
+  std::optional<Ev2Handshake> ev2_handshake_;
+  bool ev2_unwrapped_ = false;   // an EV2 command runs on data already back to plain
   unsigned session_serial_ = 0;  // counts sessions started and ended
   // A started authentication: the command, the key number and RndB, awaiting the host's token.
   std::optional<uint8_t> auth_key_;

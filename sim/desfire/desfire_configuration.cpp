@@ -21,7 +21,7 @@ constexpr uint8_t kAtsHasTc = 0x40;
 
 Bytes DesfireCard::GetCardUid(const Params& p) {
   if (!p.empty()) return Status(kLengthError);
-  if (!ev1_session()) return Status(kAuthenticationError);
+  if (!ev1_session() && !ev2_) return Status(kAuthenticationError);
   return Answer(uid_);  // enciphered on the way out
 }
 

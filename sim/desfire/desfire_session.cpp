@@ -59,15 +59,23 @@ Bytes DesfireCard::Process(const Bytes& inf) {
   const Params p(inf.begin() + 1, inf.end());
   if (command == kContinue) return Finish(Continue(p));
   // Another command while the card still had frames to send or to receive ends that exchange.
-  if (!more_out_.empty() || more_in_ || auth_key_) {
+  if (!more_out_.empty() || more_in_ || auth_key_ || ev2_handshake_) {
     more_out_.clear();
     more_in_.reset();
-    if (auth_key_) Deauthenticate();
+    if (auth_key_ || ev2_handshake_) Deauthenticate();
     return Finish(Status(kCommandAborted));
   }
   if (command == kAuthenticate || command == kAuthenticateIso || command == kAuthenticateAes) {
     if (command != kAuthenticate && !ev1_) return Finish(Status(kIllegalCommand));
+    if (ev3_ && !ev1_authentication_) {
+      Deauthenticate();
+      return Finish(Status(kPermissionDenied));
+    }
     return Finish(Authenticate(command, p));
+  }
+  if (command == kAuthenticateEv2First || command == kAuthenticateEv2NonFirst) {
+    if (!ev3_) return Finish(Status(kIllegalCommand));
+    return Finish(AuthenticateEv2(command, p));
   }
   if (command == kWriteData || command == kWriteRecord) return Finish(StartWrite(command, p));
   return Finish(Secure(command, p));
@@ -83,6 +91,7 @@ std::optional<Bytes> DesfireCard::RefuseBlock(size_t size) {
 }
 
 Bytes DesfireCard::Continue(const Params& p) {
+  if (ev2_handshake_) return Ev2Proof(p);
   if (auth_key_) return AuthenticateProof(p);
   if (more_in_) {
     more_in_->params.insert(more_in_->params.end(), p.begin(), p.end());
@@ -179,6 +188,12 @@ Comm DesfireCard::FileComm(const Params& p, bool (*kind)(const File&), uint8_t r
 }
 
 size_t DesfireCard::WireLength(Comm comm, size_t n) const {
+  // EV2: a MAC of 8 bytes after the data, which full mode enciphers with padding to whole blocks;
+  // inside the command its data are plain already.
+  if (ev2_) {
+    if (ev2_unwrapped_ || comm == Comm::kPlain) return n;
+    return (comm == Comm::kEnciphered ? RoundUp(n + 1, 16) : n) + 8;
+  }
   switch (comm) {
     case Comm::kMaced:
       return n + (ev1_session() ? 8 : 4);
@@ -190,6 +205,7 @@ size_t DesfireCard::WireLength(Comm comm, size_t n) const {
 }
 
 Bytes DesfireCard::Secure(uint8_t command, const Params& p) {
+  if (ev2_) return SecureEv2(command, p);
   const bool ev1 = ev1_session();
   const unsigned serial = session_serial_;
   const Modes m = ModesFor(command, p);
@@ -239,6 +255,12 @@ std::optional<Bytes> DesfireCard::Decipher(uint8_t command, const Params& p, siz
 std::optional<Bytes> DesfireCard::Decipher(uint8_t command, const Params& p, size_t header,
                                            const std::function<size_t(const Bytes&)>& length) {
   if (!authenticated_ || p.size() < header) return std::nullopt;
+  if (ev2_) {
+    // Deciphered and checked before the command ran: the plain part is all there is.
+    const Bytes plain(p.begin() + static_cast<std::ptrdiff_t>(header), p.end());
+    if (plain.empty() || length(plain) != plain.size()) return std::nullopt;
+    return plain;
+  }
   const Bytes cipher(p.begin() + static_cast<std::ptrdiff_t>(header), p.end());
   const bool ev1 = ev1_session();
   Bytes plain;
@@ -346,8 +368,8 @@ Bytes DesfireCard::Finish(Bytes answer) {
   answer_cuts_.clear();
   const uint8_t status = answer[0];
   if (IsError(status)) {
-    // A real EV1 card drops its authentication on any error; the legacy session keeps it.
-    if (ev1_session()) Deauthenticate();
+    // A real EV1 or EV2 card drops its authentication on any error; the legacy session keeps it.
+    if (ev1_session() || ev2_) Deauthenticate();
     return answer;
   }
   // Control byte, CID, status and CRC_A around the data in a frame the reader takes; or where

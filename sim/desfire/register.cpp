@@ -1,12 +1,15 @@
 // The DESFire card in decks (sim/README.md lists every entry):
 //   {"kind": "desfire", "uid": "hex, 7 bytes", "picc_key": "hex, 16 bytes", "picc_key_settings": 15,
-//    "format_waiting_time": 1, "ev1": false, "fsci": 5, "picc_key_type": "2k3des",
+//    "format_waiting_time": 1, "ev1": false, "ev3": false, "ev1_authentication": true, "fsci": 5,
+//    "picc_key_type": "2k3des",
 //    "applications": [{"aid": "hex, 3 bytes", "key_settings": 15, "key_type": "2k3des",
 //                      "keys": ["hex", {"key": "hex", "version": 1}, ...], "iso_fid": "hex, 2 bytes",
 //                      "df_name": "hex, 1-16 bytes", "files": [{"no": 1, "type": "std", ...}]}]}
 // A single-DES key is given with equal halves. "format_waiting_time" is the number of waiting-time
 // requests before the answer to FormatPICC. Key types other than "2k3des", ISO file IDs and DF
-// names need "ev1": true.
+// names need "ev1": true. "ev3": true is an EV1 card that also speaks EV2 authentication and secure
+// messaging; "ev1_authentication": false makes such a card refuse the 0x0A, 0x1A and 0xAA
+// authentications.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -180,8 +183,11 @@ Application ApplicationOf(const json& a, bool ev1) {
 
 void AddDesfire(Reader& reader, const json& card) {
   OnlyKeys(card, {"uid", "picc_key", "picc_key_settings", "picc_key_type", "format_waiting_time", "ev1",
-                  "fsci", "applications"});
-  const bool ev1 = Flag(card, "ev1");
+                  "ev3", "ev1_authentication", "fsci", "applications"});
+  const bool ev3 = Flag(card, "ev3");
+  const bool ev1 = ev3 || Flag(card, "ev1");
+  if (card.contains("ev1_authentication") && !ev3)
+    throw std::runtime_error("\"ev1_authentication\": needs \"ev3\": true");
   const Bytes uid = Hex(card.value("uid", json(kDefaultUid)), "uid", 7);
   const KeyType picc_type = TypeOf(card, "picc_key_type", ev1);
   const json zero_key(std::string(2 * KeyLength(picc_type), '0'));
@@ -191,6 +197,12 @@ void AddDesfire(Reader& reader, const json& card) {
   model->picc().keys = {picc_key};
   model->picc().key_type = picc_type;
   model->set_ev1(ev1);
+  model->set_ev3(ev3);
+  if (card.contains("ev1_authentication")) {
+    if (!card["ev1_authentication"].is_boolean())
+      throw std::runtime_error("\"ev1_authentication\": expected true or false");
+    model->set_ev1_authentication(card["ev1_authentication"].get<bool>());
+  }
   if (card.contains("fsci")) {
     if (!ev1) throw std::runtime_error("\"fsci\": needs \"ev1\": true");
     model->set_fsci(static_cast<uint8_t>(Integer(card["fsci"], "fsci", 8)));
