@@ -14,9 +14,6 @@
 #include "support/type_a_activation.h"
 #include "vorlex.h"
 
-// Until the emulator's EV2 cards are in the tree, there is nothing to measure (desfire_card.h,
-// included above, changes with them, so an incremental build compiles this again then).
-#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
 #include "ntag424/ntag424_tag.h"
 
 namespace {
@@ -81,7 +78,5 @@ void BM_PacedEv2FirstNtag424(benchmark::State& state) {
 BENCHMARK(BM_PacedEv2FirstNtag424)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-#endif
 
 BENCHMARK_MAIN();

@@ -14,10 +14,6 @@
 #include "desfire/card_session.h"
 #include "desfire/desfire_card.h"
 #include "desfire/ev2_channel.h"
-
-// Until the emulator's EV2 cards are in the tree, the suite says so and skips. (desfire_card.h,
-// included above, changes with them, so an incremental build compiles this again then.)
-#if __has_include("ntag424/ntag424_tag.h") && __has_include("desfire/ev2_session.h")
 #include "ntag424/ntag424_tag.h"
 
 namespace {
@@ -356,11 +352,3 @@ TEST_F(Ntag424, TamperedAnswersAndASpentCounterEndTheSession) {
 }
 
 }  // namespace
-
-#else
-
-TEST(Ev2Cards, NeedTheEmulatorsEv2Cards) {
-  GTEST_SKIP() << "the emulator has no DESFire EV3 card or NTAG 424 DNA tag in this tree";
-}
-
-#endif
