@@ -20,15 +20,16 @@ class EmulatorProcess {
  public:
   // `count` listeners on free ports the kernel picks, or, with `first_port`, on the free ports from
   // there on, as close together as they come (the library's port table is indexed by port, so
-  // neighbouring indices share its pages). One reader model answers on all of them.
-  explicit EmulatorProcess(int count, uint16_t first_port = 0) {
+  // neighbouring indices share its pages). One reader model answers on all of them: the default
+  // deck's, or with `empty_field` one without cards.
+  explicit EmulatorProcess(int count, uint16_t first_port = 0, bool empty_field = false) {
     int up[2], down[2];
     if (::pipe(up) != 0 || ::pipe(down) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(up[0]);
       ::close(down[1]);
-      Serve(count, first_port, up[1], down[0]);
+      Serve(count, first_port, empty_field, up[1], down[0]);
       ::_exit(0);
     }
     ::close(up[1]);
@@ -51,8 +52,9 @@ class EmulatorProcess {
   const std::vector<uint16_t>& ports() const { return ports_; }
 
  private:
-  static void Serve(int count, uint16_t first_port, int up, int down) {
-    const auto reader = sim::DefaultReader();
+  static void Serve(int count, uint16_t first_port, bool empty_field, int up, int down) {
+    const auto reader =
+        empty_field ? sim::BuildReader(nlohmann::json{{"cards", nlohmann::json::array()}}) : sim::DefaultReader();
     std::vector<std::unique_ptr<sim::Server>> servers;
     for (int port = first_port; static_cast<int>(servers.size()) < count && port <= 65535; ++port) {
       try {

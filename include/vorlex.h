@@ -100,7 +100,10 @@
   X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")   \
   X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")   \
   X(RESULT_INTEGRITY_ERROR, 0x33, "a card's answer failed its integrity check in a secure session; nothing was written and the session ended") \
-  X(RESULT_AUTH_ERROR, 0xAE, "the card's final authentication cryptogram did not match")
+  X(RESULT_AUTH_ERROR, 0xAE, "the card's final authentication cryptogram did not match")            \
+  X(RESULT_MONITOR_RUNNING, 0x38, "the connection already has a card monitor; nothing was started")  \
+  X(RESULT_NO_MONITOR, 0x39, "the connection has no card monitor that queues its events")           \
+  X(RESULT_NO_EVENT, 0x3A, "no card event came within the time given")
 
 /** The library's result codes as constants (RESULT_OK, RESULT_COMM_ERROR, ...), generated from
  * VORLEX_RESULT_CODES; the table of codes and texts is on the page "Result codes". */
@@ -2964,5 +2967,175 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* C
                                                                 unsigned char* ErrorCode, int port);
 
 /** @} */
+
+/* ---------------------------------------------------------------------------------------------- */
+/* Card events.                                                                                   */
+/* ---------------------------------------------------------------------------------------------- */
+
+/** \defgroup card_events Card events
+ * Card events: a monitor per open connection that says when a card arrives in the field or leaves
+ * it, and when the reader is lost or back.
+ *
+ * The monitor's thread polls the chosen families, one round after another, and pauses IntervalMs
+ * between rounds. A card is ARRIVED in the first round it answers in and LEFT after MissesToLeave
+ * rounds in a row without it. Several cards of a family at once are each reported once. A round
+ * in which a family could not be polled (the RF field off, a reader status other than "no card",
+ * a CRC error) counts as a miss for none of its cards.
+ *
+ * What a round sends, family by family, in this order (the mode change is left out when the
+ * connection's last mode change already set that mode and no other family is polled, and for SRI
+ * after the ISO14443B walk of the same round; the ISO14443A and SRI walks otherwise always start
+ * with it, as only a fresh field brings back the cards the last round halted or completed):
+ * - ISO15693: ChangeTo15693, one Inventory with State 0 (tags made quiet by the program are not
+ *   seen until the field is reset, and count as misses meanwhile).
+ * - ISO14443A: ChangeTo14443A, then per card ISO14443ARequest (WUPA 0x52 first, then REQA 0x26),
+ *   the anticollision and select of each cascade level, ISO14443AHalt; until no card answers.
+ * - ISO14443B: ChangeTo14443B, ISO14443BAnticoll (AFI 0, WUPB over 16 slots first, then 16 slots)
+ *   and ISO14443BHalt per card, until no card answers.
+ * - SRI: (ChangeTo14443B), SRI512_4K_Initiate; a card that answers alone is selected, its UID read
+ *   and it is completed; on a collision the 16 slots are called (SRI512_4K_PCall16,
+ *   SRI512_4K_SlotMarker) and each chip ID found is served so; until no card answers.
+ * - ICODE UID: ChangeToICODEUID, ICODE_UID_Inventory.
+ * - ISO18000-3 mode 3: ChangeTo180003M3, Inventory18000 with Mode 1 (the EPCs).
+ *
+ * What a card command sees. The monitor holds the connection (its lock) for one family's walk at a
+ * time, never across a command of the program, and never while a callback runs: a command from
+ * another thread runs between two walks, and a walk waits for a command in flight. A card command
+ * finds the field as the monitor left it: the reader in the mode of the last family polled, type A
+ * cards halted (wake them with ISO14443ARequest Mode 0x52, WUPA, and select again), ISO14443B cards
+ * halted (WUPB), SRI cards completed (a mode change brings them back), ISO15693 tags ready. A
+ * program that selects a card and then talks to it does so inside the callback (no round runs
+ * while a callback runs), or stops the monitor for the time of its exchange.
+ *
+ * Events are delivered in order, each with the next Sequence number, those of a family's walk as
+ * soon as the walk ends, before the next family is polled. With a callback they come on
+ * the monitor's thread, outside every lock of the library: the callback may call any export -
+ * commands on the same connection, StopCardMonitor, CloseNetPort or CloseSpecComPort of its own
+ * connection included - and the monitor polls no more until it returns. Without one they wait in
+ * a queue of 1024 events for WaitCardEvent; when it is full, later events are dropped and counted,
+ * and the next event the queue takes after room is made is one OVERFLOW event saying how many.
+ *
+ * Reader lost and back. A round that fails the way a dead link fails (RESULT_COMM_ERROR: no
+ * answer, a broken connection, a device that went away; RESULT_NO_PORT) gives one READER_LOST
+ * event with that result, then one LEFT event for each card that was in the field. The monitor
+ * closes the connection and opens it again on the same index (the same device, or the same host
+ * and port) after 1 s, then after 2, 4, 8, 16 and 30 s, and every 30 s from then on, on its own
+ * thread; meanwhile commands on the index fail as on a closed one. When the reader answers the open
+ * again, one READER_BACK event, and polling goes on: every card seen is ARRIVED again.
+ *
+ * Closing the connection (CloseNetPort, CloseSpecComPort, CloseComPort) stops its monitor first.
+ * Unloading the library stops every monitor. On Windows a monitor's thread holds a reference to
+ * the DLL while it runs (DllMain never waits for a thread): a FreeLibrary while monitors run leaves
+ * the DLL loaded until the last of them stops, and the thread that stops last unloads it.
+ * \{
+ */
+
+/** The card families a monitor polls: bits of Families, and the Family of an event. */
+enum VorlexWatchFamily {
+  VORLEX_WATCH_ISO15693 = 0x01,   /**< ISO15693 tags */
+  VORLEX_WATCH_ISO14443A = 0x02,  /**< ISO14443A cards (Mifare, Ultralight, ISO14443-4, DESFire) */
+  VORLEX_WATCH_ISO14443B = 0x04,  /**< ISO14443B cards */
+  VORLEX_WATCH_SRI = 0x08,        /**< SRI512 and SRI4K cards */
+  VORLEX_WATCH_ICODE_UID = 0x10,  /**< ICODE UID tags */
+  VORLEX_WATCH_ISO18000_3 = 0x20, /**< ISO18000-3 mode 3 tags */
+  VORLEX_WATCH_ALL = 0x3F         /**< every family above */
+};
+
+/** What an event says. */
+enum VorlexEventKind {
+  VORLEX_EVENT_ARRIVED = 1,     /**< a card answered that was not in the field */
+  VORLEX_EVENT_LEFT = 2,        /**< a card did not answer MissesToLeave rounds in a row, or the reader was lost */
+  VORLEX_EVENT_READER_LOST = 3, /**< polling failed as a dead link fails; Result says how */
+  VORLEX_EVENT_READER_BACK = 4, /**< the connection was opened again and the reader answered */
+  VORLEX_EVENT_OVERFLOW = 5     /**< the queue was full: Dropped events were lost here */
+};
+
+/** One event of a monitor.
+ *
+ * Uid and Info per Family (bytes past UidLen and InfoLen are zero):
+ * | Family | Uid | Info |
+ * |---|---|---|
+ * | ISO15693 | the 8 UID bytes as Inventory gives them (least significant first, E0 last) | DSFID (1 byte) |
+ * | ISO14443A | the UID, 4, 7 or 10 bytes, cascade tags left out, first byte first | ATQA as ISO14443ARequest gives it (2 bytes), the SAK of the last cascade level (1): 3 bytes |
+ * | ISO14443B | the PUPI (4 bytes) | application data (4 bytes, byte 0 the AFI), protocol info (3): 7 bytes |
+ * | SRI | the 8 UID bytes as SRI512_4K_GetUID gives them | the chip ID it drew in the round it was seen (1 byte; drawn anew every round, it names the card in no later one) |
+ * | ICODE UID | the first 8 bytes of the tag's 19-byte record | the other 11 record bytes |
+ * | ISO18000-3 | the EPC, its first 12 bytes when it is longer | the EPC's length in bytes (1), then its bytes from the 13th on, 31 at most |
+ */
+typedef struct VorlexCardEvent {
+  int Kind;              /**< VorlexEventKind */
+  int Port;              /**< the connection's port index */
+  unsigned int Sequence; /**< 1, 2, 3, ... per monitor, never a gap: a lost event is an OVERFLOW */
+  unsigned int Time;     /**< the library's millisecond clock (monotonic, wrapping at 2^32) when it was seen */
+  int Family;            /**< one VORLEX_WATCH_ bit; 0 for reader events and OVERFLOW */
+  unsigned char Uid[12]; /**< the card's UID (ARRIVED, LEFT), see the table above */
+  int UidLen;            /**< the bytes of Uid used; 0 for reader events and OVERFLOW */
+  unsigned char Info[32]; /**< what identifies the card beyond its UID, see the table above */
+  int InfoLen;           /**< the bytes of Info used */
+  int Result;            /**< READER_LOST: the result that ended the polling; else RESULT_OK */
+  unsigned int Dropped;  /**< OVERFLOW: how many events were lost; else 0 */
+} VorlexCardEvent;
+
+/** A monitor's callback. Event is valid during the call only; Context is StartCardMonitor's. */
+typedef void(VORLEX_CALL* VorlexEventCallback)(const VorlexCardEvent* Event, void* Context);
+
+/** Starts the card monitor of an open connection: a thread of the library that polls the families
+ * in Families every IntervalMs and reports what it sees (see the group's text).
+ * \param[in] port the port index of an open connection (opened by OpenComPort, AutoOpenComPort or
+ *            OpenNetPort).
+ * \param[in] Families VORLEX_WATCH_ bits, at least one, no other bits.
+ * \param[in] IntervalMs the pause between two rounds, 0 or more milliseconds (0: one round after
+ *            another).
+ * \param[in] MissesToLeave the rounds in a row a card must miss to be LEFT, 1 or more.
+ * \param[in] Callback called on the monitor's thread for each event, in order; NULL: the events
+ *            queue for WaitCardEvent.
+ * \param[in] Context passed to every call of Callback as it is.
+ * \return RESULT_OK (the thread runs; its first round starts at once); RESULT_NO_PORT (the index has
+ * no open connection); RESULT_MONITOR_RUNNING (the connection has a monitor already); RESULT_BAD_PARAM
+ * (Families 0 or with unknown bits, IntervalMs below 0, MissesToLeave below 1); RESULT_COMM_ERROR (no
+ * thread could be started, or the library is unloading). On every result but RESULT_OK nothing was
+ * started and nothing changed. */
+VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave,
+                                                     VorlexEventCallback Callback, void* Context);
+
+/** Stops the card monitor of a connection; the connection stays open. Returns after the monitor's
+ * thread has ended and no callback runs any more (a round in flight ends first: at most one
+ * family's walk, which is bounded by its commands' limits). Called from the monitor's own callback
+ * it returns at once, and the monitor ends when the callback returns, delivering nothing more.
+ * Events still queued for WaitCardEvent are discarded.
+ * \param[in] port the port index of the monitored connection.
+ * \return RESULT_OK; RESULT_NO_MONITOR (the index has no monitor; nothing changes); RESULT_COMM_ERROR
+ * (the system failed a step of the stop: out of memory, or the thread could not be joined). */
+VORLEX_C VORLEX_API int VORLEX_CALL StopCardMonitor(int port);
+
+/** Takes the next event of a monitor started without a callback: the queue form.
+ * \param[in] port the port index of the monitored connection.
+ * \param[out] Event on RESULT_OK the event, the oldest queued; not written on any other result.
+ * \param[in] TimeoutMs how long to wait for one when none is queued: 0 (do not wait) to any
+ *            positive number of milliseconds.
+ * \return RESULT_OK; RESULT_NO_EVENT (none came within TimeoutMs); RESULT_NO_MONITOR (the index has
+ * no monitor, its monitor delivers to a callback, or it was stopped during the wait);
+ * RESULT_BAD_PARAM (Event null, or TimeoutMs below 0); RESULT_COMM_ERROR (the system failed the wait). */
+VORLEX_C VORLEX_API int VORLEX_CALL WaitCardEvent(int port, VorlexCardEvent* Event, int TimeoutMs);
+
+/** One poll round on the calling thread, as a monitor runs it (see the group's text): every card
+ * of the families in Families that answers, each once, in the order the round found them. Needs no
+ * monitor and may run beside one (each family's walk holds the connection as a command does).
+ * \param[in] port the port index of an open connection.
+ * \param[in] Families VORLEX_WATCH_ bits, at least one, no other bits.
+ * \param[out] Cards MaxCards events: on RESULT_OK, and on a walk's failure, one ARRIVED event per
+ *             card found (Sequence 1, 2, ...), the first MaxCards of them; may be null when MaxCards is 0.
+ * \param[in] MaxCards the room in Cards, 0 or more.
+ * \param[out] CardCount the number of cards found, which may be more than MaxCards; written on
+ *             every result but RESULT_BAD_PARAM and RESULT_NO_PORT.
+ * \return RESULT_OK; the result of the first family's walk that ended short (the other families
+ * are still polled, what they found is written); RESULT_COMM_ERROR or RESULT_NO_PORT as a dead link
+ * fails (the round ends there); RESULT_NO_PORT (the index has no open connection); RESULT_BAD_PARAM
+ * (Families 0 or with unknown bits, MaxCards below 0, Cards null with MaxCards above 0, or
+ * CardCount null). */
+VORLEX_C VORLEX_API int VORLEX_CALL ScanCards(int port, int Families, VorlexCardEvent* Cards, int MaxCards,
+                                              int* CardCount);
+
+/** \} */
 
 #endif /* VORLEX_H */

@@ -70,12 +70,17 @@ std::string RunControlLine(Reader& reader, const std::string& line) {
       Add(reader, nlohmann::json::parse(rest));
       return "ok added";
     }
+    if (verb == "vanish" || verb == "back") {
+      if (!rest.empty()) return "error: " + verb + " takes no argument";
+      reader.state().vanished = verb == "vanish";
+      return verb == "vanish" ? "ok vanished" : "ok back";
+    }
     if (verb == "remove") {
       const Bytes uid = ParseHex(rest);
       if (!Remove(reader, uid)) return "error: no card with UID " + ToHex(uid) + " in the field";
       return "ok removed " + ToHex(uid);
     }
-    return "error: unknown control command \"" + verb + "\" (add, remove)";
+    return "error: unknown control command \"" + verb + "\" (add, remove, vanish, back)";
   } catch (const std::exception& e) {
     return std::string("error: ") + e.what();
   }

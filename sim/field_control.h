@@ -4,6 +4,9 @@
 //   remove <UID hex>                          the card with that UID (as its deck entry writes it;
 //                                             a PUPI, an ICODE UID record's first 8 bytes, an EPC)
 //                                             leaves the field, and its memory with it
+//   vanish                                    the reader goes: over TCP it drops its clients and
+//                                             takes no new one, on a serial line it answers nothing
+//   back                                      the reader is there again
 #pragma once
 
 #include <string>

@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  --deck FILE the reader settings and cards, as JSON (default: one card of each kind)\n"
     "  --baud B    pace the line at B baud, 8N1 (default: unpaced)\n"
     "  --control   read field commands on standard input, one a line, each answered with one line:\n"
-    "              add <deck entry as JSON>, remove <UID hex>\n"
+    "              add <deck entry as JSON>, remove <UID hex>, vanish, back (the reader goes\n"
+    "              away and comes back: TCP drops its clients and takes none, a line goes silent)\n"
     "  --hostile SEED  spoil the answers (wrong lengths, statuses, chains, silence, hang-ups, bad\n"
     "              card blocks, ...) as chosen from SEED (0-18446744073709551615), to test a host\n"
     "  --help      this text\n";

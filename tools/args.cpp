@@ -27,7 +27,7 @@ constexpr OptionInfo kOptions[] = {
     {"--key-no", true, false},      {"--uri", true, false},
     {"--text", true, false},        {"--lang", true, false},
     {"--aes-key", true, true},      {"--3k3des-key", true, true},
-    {"--comm", true, false},
+    {"--comm", true, false},        {"--families", true, false},
 };
 
 const OptionInfo* FindOption(std::string_view name) {

@@ -105,6 +105,8 @@ done
 out=$("$cli" scan --json </dev/null)
 lines=$(grep -c '^{"family":"[^"]*","uid":"[0-9A-F ]*"' <<<"$out")
 result scan-json "$([ "$lines" = 13 ] && [ "$(wc -l <<<"$out")" = 13 ] && echo 1)" "$out"
+check scan-families 0 '^3 cards$' -- scan --families iso15693,icode-uid
+check scan-bad-family 2 'families is a comma-separated list' -- scan --families iso14443c
 
 # Mifare Classic: the key comes from standard input only.
 input=$key1 check mifare-read 0 'block 4 .*"vorlex demo 1K' -- mifare-read 4 --key -

@@ -125,7 +125,8 @@ class ShapesTest(unittest.TestCase):
         self.assertEqual(described["structs"][0]["fields"][0]["doc"], "counts every event")
         self.assertEqual(described["lists"]["VORLEX_EVENT_KINDS"]["entries"][1],
                          [{"name": "VORLEX_EVENT_LEFT"}, {"number": 2}, {"text": "the card went"}])
-        kinds = next(e for e in described["enums"] if e["name"] == "VorlexEventKind")
+        # The snippet's enum comes after the header's own of that name.
+        kinds = [e for e in described["enums"] if e["name"] == "VorlexEventKind"][-1]
         self.assertEqual([m["doc"] for m in kinds["members"]], ["a card came", "the card went"])
 
 

@@ -2,7 +2,7 @@
 
 import ctypes
 import enum
-from typing import TYPE_CHECKING, Iterator, NamedTuple, Optional
+from typing import TYPE_CHECKING, Any, AsyncIterator, Callable, Iterator, List, NamedTuple, Optional
 
 from . import _native
 from ._connection import Connection
@@ -17,7 +17,7 @@ from .iso15693 import Iso15693
 from .sri import Sri
 
 if TYPE_CHECKING:
-    from .watch import Event
+    from .watch import Card, Event, Monitor
 
 
 class Mode(enum.IntEnum):
@@ -223,10 +223,29 @@ class Reader:
         """
         self._connection.run(_MODE_FUNCTIONS[Mode(mode)])
 
-    def watch(self, interval: float = 0.5, count: Optional[int] = None) -> Iterator["Event"]:
-        """Cards arriving in the field and leaving it, as vorlex.watch.watch() yields them."""
+    def watch(self, interval: float = 0.5, count: Optional[int] = None, families: int = 0x3F,
+              misses: int = 2) -> Iterator["Event"]:
+        """Cards arriving in the field and leaving it, as vorlex.watch.watch() yields them: a card
+        monitor polls `families` (vorlex.watch.Families bits) every `interval` seconds."""
         from . import watch
-        return watch.watch(self, interval, count)
+        return watch.watch(self, interval, count, families, misses)
+
+    def monitor(self, callback: Callable[["Event"], None], interval: float = 0.5, families: int = 0x3F,
+                misses: int = 2) -> "Monitor":
+        """A card monitor that calls `callback` with each event on the library's thread; the
+        callback may call this Reader and Monitor.stop(). See vorlex.watch.Monitor."""
+        from . import watch
+        return watch.Monitor(self, callback, interval, families, misses)
+
+    def events(self, interval: float = 0.5, families: int = 0x3F, misses: int = 2) -> AsyncIterator["Event"]:
+        """The card monitor's events for asyncio: ``async for event in reader.events(): ...``."""
+        from . import watch
+        return watch.events(self, interval, families, misses)
+
+    def scan(self, families: int = 0x3F) -> List["Card"]:
+        """Every card in the field, each once: one poll round over `families`."""
+        from . import watch
+        return watch.scan(self, families)
 
     def set_led(self, param1: int, param2: int, param3: int) -> None:
         """Sets the LED pattern; the three bytes (0-255 each) go to the reader as they are.

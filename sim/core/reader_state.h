@@ -35,6 +35,10 @@ struct ReaderState {
   }();
 
   std::array<uint8_t, kE2Size> e2{};  // E2 memory, zero when new
+
+  // The reader has gone (control command "vanish"): over TCP it takes no client and drops those it
+  // had, on a serial line it answers nothing, until "back".
+  bool vanished = false;
 };
 
 }  // namespace vorlex::sim

@@ -12,6 +12,8 @@ namespace {
 
 constexpr Nanos kNanosPerMs = 1'000'000;
 constexpr size_t kMaxRecorded = 100'000;
+// How soon a reader told to vanish drops its network clients when none of them sends.
+constexpr int kVanishCheckMs = 50;
 
 struct Client {
   std::unique_ptr<Connection> connection;
@@ -110,6 +112,14 @@ void Server::Run() {
     if (listen_fd >= 0) fds.push_back(listen_fd);
     const size_t first_client = fds.size();
     int timeout_ms = -1;
+    bool vanished = false;
+    {
+      std::lock_guard lock(reader_->mutex());
+      vanished = reader_->state().vanished;
+    }
+    // A network reader that has gone has no clients; a serial line stays, but goes silent.
+    if (vanished && listen_fd >= 0) clients.clear();
+    if (listen_fd >= 0) timeout_ms = kVanishCheckMs;
     const Nanos now = Now();
     for (auto& c : clients) {
       fds.push_back(c.connection->fd());
@@ -120,8 +130,13 @@ void Server::Run() {
     }
     if (!WaitReadable(fds, timeout_ms, &ready)) return;
     if (ready[0]) return;
+    {
+      std::lock_guard lock(reader_->mutex());
+      vanished = reader_->state().vanished;  // what came during the wait is not heard when gone
+    }
     if (listen_fd >= 0 && ready[1])
-      if (auto c = transport_->Accept()) clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
+      if (auto c = transport_->Accept(); c && !vanished)
+        clients.push_back(Client{std::move(c), FrameCutter(byte_time_), 0});
 
     for (size_t i = 0; i < clients.size(); ++i) {
       Client& c = clients[i];
@@ -135,6 +150,7 @@ void Server::Run() {
       while (!ended) {
         auto frame = c.cutter.Next();
         if (!frame) break;
+        if (vanished) continue;  // nobody there to hear it
         Serve(*c.connection, frame->raw, frame->start);
         ended = c.connection->fd() < 0;  // a hang-up fault ended this client
       }

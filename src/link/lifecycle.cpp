@@ -15,6 +15,7 @@ struct Lifetime {
     // A process that is ending has lost its other threads mid-step (perhaps holding a lock):
     // the system reclaims every handle and socket.
     if (vorlex::platform::UnloadKind() == vorlex::platform::Unload::kProcessExit) return;
+    BeforeUnload();  // the card monitors stop before their connections go
     ShutdownNetwork();
     CloseComPort();
     DropAllContexts();

@@ -262,6 +262,7 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
     return Failed(port, RESULT_COMM_ERROR, 0, "no reader answered the probe");
   }
   Ports().open[port].store(1);
+  hold.get()->RemoteHost = IPAddr;  // where a card monitor finds the reader again
   // A probe slower than a keepalive pass may have let the thread end, finding nothing open.
   StartKeepaliveThread();
   TraceProbe(port);
@@ -270,6 +271,7 @@ int OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHa
 
 int CloseNetPort(int port) {
   if (!IsNetPort(port)) return RESULT_NO_PORT;
+  BeforeClose(port);  // a card monitor on it stops first, before any lock is taken
   // Waits for a command in flight on this connection, and for nothing else.
   const IndexHold hold(port, false);
   if (hold.get() == nullptr) return RESULT_OK;  // never connected

@@ -14,6 +14,7 @@ bool ProbeReader(int port, unsigned char* ComAdr, int* PortHandle) {
     unsigned char adr = 0xFF, word1[2], info, word2[2], scan;
     if (GetReaderInformation(&adr, word1, &info, word2, &scan, port) == RESULT_OK) {
       *ComAdr = adr;
+      if (const ContextRef context = FindContext(port)) context->ReaderAddress = adr;
       return true;
     }
   }
@@ -35,6 +36,7 @@ bool CloseSerial(int port) {
 
 // Closes the serial connection of an index under its context's lock, then forgets the context.
 int CloseSerialConnection(int port) {
+  BeforeClose(port);  // a card monitor on it stops first, before any lock is taken
   const IndexHold hold(port, false);
   if (hold.get() == nullptr) return RESULT_OK;  // nothing was ever opened here
   const bool closed = CloseSerial(port);

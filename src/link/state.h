@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -87,6 +88,12 @@ struct Context {
   // The card session of the layers above (DESFire: its keys, chained vector, selected
   // application), made by them on first use and wiped when it goes with the connection.
   std::shared_ptr<void> card_session;
+  // What a card monitor needs to find the reader again: the address the open's probe found, the
+  // host a network connection was made to, and the protocol mode the last mode change set (0 when
+  // it is not known: a fresh connection, or a mode change without a clear answer).
+  uint8_t ReaderAddress = 0xFF;
+  std::string RemoteHost;
+  int ReaderMode = 0;
 };
 
 using ContextRef = std::shared_ptr<Context>;
@@ -102,6 +109,17 @@ void DropContext(int port);
 void DropAllContexts();
 // Whether `context` is the one the index has now.
 bool IsContextOf(const Context& context, int port);
+
+// What the layer above (the card monitors) is told before a connection goes: `before_close(port)`
+// runs at the start of every close of an index, before any lock is taken, and `before_unload()`
+// at the start of the unload, before anything is closed. Null: nothing is told.
+struct UpperHooks {
+  void (*before_close)(int port) = nullptr;
+  void (*before_unload)() = nullptr;
+};
+void SetUpperHooks(UpperHooks hooks);
+void BeforeClose(int port);
+void BeforeUnload();
 
 // A command's hold on its connection: the index's context (or, for an index that has none, a
 // fresh one seen by no one else, so that the command fails as it always has), locked until the
