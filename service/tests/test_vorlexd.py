@@ -24,6 +24,16 @@ EVERY_FAMILY = [
 ]
 
 
+def inserted_events(directory):
+    """How many events the store ever took (its AUTOINCREMENT counter)."""
+    db = sqlite3.connect(os.path.join(directory, "events.db"))
+    try:
+        row = db.execute("SELECT seq FROM sqlite_sequence WHERE name = 'events'").fetchone()
+        return row[0] if row else 0
+    finally:
+        db.close()
+
+
 def stored_events(directory):
     db = sqlite3.connect(os.path.join(directory, "events.db"))
     try:
@@ -37,7 +47,7 @@ class Site(unittest.TestCase):
 
     readers = {"r1": EMPTY}
     persistent_client = False
-    keys = None
+    store_extra = ""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlexd-test-")
@@ -45,7 +55,7 @@ class Site(unittest.TestCase):
         self.sims = {name: Reader(deck) for name, deck in self.readers.items()}
         self.client = Client(self.broker.port, persistent=self.persistent_client)
         self.service = Service(self.dir, self.broker.port, {n: s.address for n, s in self.sims.items()},
-                               keys=self.make_keys())
+                               keys=self.make_keys(), extra=self.store_extra)
         self.service.start()
         for name in self.sims:
             wait_for(lambda: any(p["state"] == "online" for p, _ in self.client.statuses(name)), name + " online")
@@ -158,6 +168,35 @@ class BrokerAway(Site):
 
     def _stored(self):
         return stored_events(self.dir)
+
+
+class StoreBound(Site):
+    persistent_client = True
+    store_extra = "max_bytes = 4096"  # some 20 events
+
+    def test_past_the_bound_the_oldest_go_and_an_overflow_event_counts_them(self):
+        self.broker.stop()
+        uids = ["11 22 33 44 55 88 %02X E0" % i for i in range(1, 21)]
+        for n, uid in enumerate(uids, 1):
+            self.sims["r1"].control("add " + json.dumps({"kind": "iso15693", "uid": uid}))
+            wait_for(lambda: inserted_events(self.dir) >= n, "the arrival stored")
+        for n, uid in enumerate(uids, 21):
+            self.sims["r1"].control("remove " + uid.replace(" ", ""))
+            wait_for(lambda: inserted_events(self.dir) >= n, "the departure stored")
+        self.broker.start()
+        wait_for(lambda: stored_events(self.dir) == 0, "the store emptied")
+
+        def accounted():  # card events received plus those the overflow events count
+            events = distinct_in_order(self.client.events("r1"))
+            return sum(e.get("dropped", 1) for e in events) == 40 and events
+        events = wait_for(accounted, "every event received or counted")
+        self.assertEqual(events[0]["event"], "overflow")  # in the place of the events it stands for
+        self.assertGreater(events[0]["dropped"], 0)
+        cards = [e for e in events if e["event"] != "overflow"]
+        numbers = [sequence(e)[1] for e in cards]
+        self.assertEqual(numbers, sorted(numbers))
+        self.assertEqual(cards[-1]["event"], "left")  # the newest are kept
+        self.assertEqual(cards[-1]["card"]["uid_wire"], uids[-1])
 
 
 class KilledMidStream(Site):
