@@ -187,6 +187,7 @@ void ReaderRunner::RunCommands() {
         continue;
       }
     }
+    const auto started = std::chrono::steady_clock::now();
     nlohmann::json reply;
     try {
       const nlohmann::json body = nlohmann::json::parse(request.payload);
@@ -197,6 +198,7 @@ void ReaderRunner::RunCommands() {
       reply = ErrorReply(CommandError("bad-request", "the payload is not JSON"));
     }
     service_.Reply(request, reply);
+    service_.RecordCommand(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include <cstdio>
+
 #include "card_json.h"
 #include "log.h"
 #include "vorlex.h"
@@ -10,6 +12,11 @@ namespace {
 
 constexpr std::size_t kWindow = 64;                  // events published and not yet acknowledged
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;  // a larger request is refused unread
+constexpr double kLatencyBuckets[] = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+
+std::string FeedLine(const char* kind, const nlohmann::json& data) {
+  return std::string("event: ") + kind + "\ndata: " + data.dump() + "\n\n";
+}
 
 std::string Version() {
   return std::to_string(VORLEX_VERSION_MAJOR) + "." + std::to_string(VORLEX_VERSION_MINOR) + "." +
@@ -57,7 +64,56 @@ void Service::Start() {
       std::to_string(readers_.size()) + " readers");
   publisher_ = std::thread([this] { Publisher(); });
   broker_->Start();
+  command_buckets_.assign(std::size(kLatencyBuckets), 0);
+  if (!config_.http_listen.empty())
+    http_ = std::make_unique<HttpServer>(
+        config_.http_listen, HttpServer::Sources{[this] { return MetricsText(); }, [this] { return StatusJson(); }, &feed_});
   for (auto& [name, reader] : readers_) reader->Start();
+}
+
+void Service::RecordCommand(double seconds) {
+  std::lock_guard lock(metrics_mutex_);
+  for (std::size_t i = 0; i < std::size(kLatencyBuckets); ++i)
+    if (seconds <= kLatencyBuckets[i]) ++command_buckets_[i];
+  command_seconds_ += seconds;
+  ++commands_;
+}
+
+std::string Service::StatusJson() {
+  nlohmann::json readers = nlohmann::json::object();
+  for (auto& [name, reader] : readers_) readers[name] = reader->Status();
+  return nlohmann::json{{"site", config_.site}, {"version", Version()}, {"epoch", epoch_},
+                        {"connected", [this] { std::lock_guard l(publish_mutex_); return connected_; }()},
+                        {"stored", store_->Count()}, {"published", published_.load()}, {"dropped", store_->Dropped()},
+                        {"readers", readers}}
+      .dump();
+}
+
+std::string Service::MetricsText() {
+  std::string out;
+  std::size_t online = 0;
+  for (auto& [name, reader] : readers_) online += reader->Online() ? 1 : 0;
+  out += "# HELP vorlexd_readers Readers configured.\n# TYPE vorlexd_readers gauge\nvorlexd_readers " +
+         std::to_string(readers_.size()) + "\n";
+  out += "# HELP vorlexd_readers_online Readers that answer.\n# TYPE vorlexd_readers_online gauge\nvorlexd_readers_online " +
+         std::to_string(online) + "\n";
+  out += "# HELP vorlexd_events_published_total Events the broker acknowledged.\n# TYPE vorlexd_events_published_total counter\n"
+         "vorlexd_events_published_total " + std::to_string(published_.load()) + "\n";
+  out += "# HELP vorlexd_events_stored Events waiting for the broker's acknowledgement.\n# TYPE vorlexd_events_stored gauge\n"
+         "vorlexd_events_stored " + std::to_string(store_->Count()) + "\n";
+  out += "# HELP vorlexd_events_dropped_total Events lost to the store's bound.\n# TYPE vorlexd_events_dropped_total counter\n"
+         "vorlexd_events_dropped_total " + std::to_string(store_->Dropped()) + "\n";
+  std::lock_guard lock(metrics_mutex_);
+  out += "# HELP vorlexd_command_seconds Time from a command's arrival to its reply.\n# TYPE vorlexd_command_seconds histogram\n";
+  for (std::size_t i = 0; i < std::size(kLatencyBuckets); ++i) {
+    char le[32];
+    std::snprintf(le, sizeof le, "%g", kLatencyBuckets[i]);
+    out += std::string("vorlexd_command_seconds_bucket{le=\"") + le + "\"} " + std::to_string(command_buckets_[i]) + "\n";
+  }
+  out += "vorlexd_command_seconds_bucket{le=\"+Inf\"} " + std::to_string(commands_) + "\n";
+  out += "vorlexd_command_seconds_sum " + std::to_string(command_seconds_) + "\n";
+  out += "vorlexd_command_seconds_count " + std::to_string(commands_) + "\n";
+  return out;
 }
 
 void Service::Stop() {
@@ -69,6 +125,7 @@ void Service::Stop() {
   }
   publish_wake_.notify_all();
   publisher_.join();
+  http_.reset();
   broker_->Stop("vorlex/" + config_.site + "/service", nlohmann::json{{"state", "offline"}}.dump());
 }
 
@@ -83,13 +140,16 @@ void Service::Emit(const std::string& reader, const char* event, const nlohmann:
     Log("reader " + reader + ": the store refused an event (disk full?)");
     return;
   }
+  feed_.Publish(FeedLine("card", {{"reader", reader}, {"event", message}}));
   publish_wake_.notify_all();
 }
 
 void Service::PublishStatus(const ReaderRunner& reader) {
   // Retained: a subscriber that comes later learns the state at once. One that is not sent now
   // (broker away) is sent on the next connect.
-  broker_->Publish(Topic(reader.config().name, "status"), reader.Status().dump(), true);
+  const nlohmann::json status = reader.Status();
+  broker_->Publish(Topic(reader.config().name, "status"), status.dump(), true);
+  feed_.Publish(FeedLine("status", {{"reader", reader.config().name}, {"status", status}}));
 }
 
 void Service::Reply(const Request& to, const nlohmann::json& reply) {

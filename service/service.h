@@ -12,10 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "broker.h"
 #include "commands.h"
 #include "config.h"
+#include "http_server.h"
+#include "live_feed.h"
 #include "key_files.h"
 #include "store.h"
 #include "vorlex.h"
@@ -74,6 +77,7 @@ class Service {
   void PublishStatus(const ReaderRunner& reader);
   void Reply(const Request& to, const nlohmann::json& reply);
   const KeyStore& keys() const { return keys_; }
+  void RecordCommand(double seconds);  // for the latency histogram
   std::string Topic(const std::string& reader, const char* what) const;
 
  private:
@@ -83,6 +87,8 @@ class Service {
   void OnAcknowledged(int mid);
   void OnRequest(const Request& request);
   std::string ServiceMessage(const char* state) const;
+  std::string StatusJson();
+  std::string MetricsText();
 
   Config config_;
   KeyStore keys_;
@@ -101,6 +107,14 @@ class Service {
   std::map<int, std::int64_t> in_flight_;   // message id -> store seq
   std::atomic<std::uint64_t> published_{0};
   std::thread publisher_;
+
+  std::mutex metrics_mutex_;  // guards the histogram
+  std::vector<std::uint64_t> command_buckets_;
+  double command_seconds_ = 0;
+  std::uint64_t commands_ = 0;
+
+  LiveFeed feed_;
+  std::unique_ptr<HttpServer> http_;  // last: it reads everything above
 };
 
 }  // namespace vorlexd

@@ -125,11 +125,11 @@ class Reader:
 
 
 class Service:
-    def __init__(self, directory, broker_port, readers, site="t", keys=None, extra=""):
+    def __init__(self, directory, broker_port, readers, site="t", keys=None, extra="", http=""):
         self.dir = directory
         self.config = os.path.join(directory, "vorlexd.toml")
         lines = ['site = "%s"' % site, "[broker]", "port = %d" % broker_port, "keepalive = 5",
-                 "[store]", 'path = "%s/events.db"' % directory, extra, "[http]", 'listen = ""']
+                 "[store]", 'path = "%s/events.db"' % directory, extra, "[http]", 'listen = "%s"' % http]
         if keys:
             lines.append("[keys]")
             lines += ['%s = "%s"' % (name, path) for name, path in keys.items()]

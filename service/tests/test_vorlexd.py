@@ -7,8 +7,9 @@ import sqlite3
 import subprocess
 import tempfile
 import unittest
+import urllib.request
 
-from fixtures import (VORLEXD, Broker, Client, Reader, Service, distinct_in_order, sequence, wait_for)
+from fixtures import (VORLEXD, Broker, Client, Reader, Service, distinct_in_order, free_port, sequence, wait_for)
 
 EMPTY = {"cards": []}
 # One card of each family, as --control adds it, the UID that removes it and the UID its events show.
@@ -48,6 +49,7 @@ class Site(unittest.TestCase):
     readers = {"r1": EMPTY}
     persistent_client = False
     store_extra = ""
+    http = ""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlexd-test-")
@@ -55,7 +57,8 @@ class Site(unittest.TestCase):
         self.sims = {name: Reader(deck) for name, deck in self.readers.items()}
         self.client = Client(self.broker.port, persistent=self.persistent_client)
         self.service = Service(self.dir, self.broker.port, {n: s.address for n, s in self.sims.items()},
-                               keys=self.make_keys(), extra=self.store_extra)
+                               keys=self.make_keys(), extra=self.store_extra,
+                               http=self.http)
         self.service.start()
         for name in self.sims:
             wait_for(lambda: any(p["state"] == "online" for p, _ in self.client.statuses(name)), name + " online")
@@ -124,6 +127,39 @@ class Events(Site):
         self.service.kill()
         wait_for(lambda: [p for t, p, _ in self.client.messages if t.endswith("/service")][-1] == {"state": "offline"},
                  "the last will", timeout=30)
+
+
+class Http(Site):
+    http = "127.0.0.1:%d" % free_port()
+
+    # Straight to the service: no proxy the environment may name.
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+    def get(self, path):
+        with self.opener.open("http://%s%s" % (self.http, path), timeout=10) as r:
+            return r.headers.get("Content-Type"), r.read().decode()
+
+    def test_metrics_status_page_and_live_events(self):
+        kind, text = self.get("/metrics")
+        self.assertTrue(kind.startswith("text/plain"))
+        for line in ("vorlexd_readers_online 1", "vorlexd_events_stored 0", 'vorlexd_command_seconds_bucket{le="+Inf"} 0'):
+            self.assertIn(line + "\n", text)
+        status = json.loads(self.get("/status")[1])
+        self.assertEqual((status["site"], status["readers"]["r1"]["state"]), ("t", "online"))
+        kind, page = self.get("/")
+        self.assertTrue(kind.startswith("text/html"))
+        self.assertNotRegex(page, r"(src|href)=|https?://")  # one file: no external resource
+        stream = self.opener.open("http://%s/events" % self.http, timeout=10)
+        try:
+            self.sims["r1"].control("add " + json.dumps(EVERY_FAMILY[1][0]))
+            lines = []
+            while not any(line.startswith("data:") and "12 34 56 78" in line for line in lines):
+                lines.append(stream.readline().decode().strip())
+            self.assertIn("event: card", lines)
+        finally:
+            stream.close()
+        self.assertTrue(self.client.request("r1", {"command": "info"})["ok"])
+        self.assertIn('vorlexd_command_seconds_count 1\n', self.get("/metrics")[1])
 
 
 class ReaderLostAndBack(Site):
