@@ -197,8 +197,9 @@ void ReaderRunner::RunCommands() {
     } catch (const nlohmann::json::exception&) {
       reply = ErrorReply(CommandError("bad-request", "the payload is not JSON"));
     }
-    service_.Reply(request, reply);
+    // Counted before the reply goes: whoever has the reply finds the command in the metrics.
     service_.RecordCommand(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    service_.Reply(request, reply);
   }
 }
 

@@ -66,15 +66,15 @@ class Schemas:
 class Broker:
     """mosquitto on a free loopback port; persistent, so that a restart keeps subscribers' sessions."""
 
-    def __init__(self, directory, extra=""):
+    def __init__(self, directory, extra="", allow_anonymous=True):
         self.port = free_port()
         self.dir = directory
         self.conf = os.path.join(directory, "mosquitto.conf")
         with open(self.conf, "w") as f:
             # As the test's own user: mosquitto started as root would drop to a user that cannot
             # write its database here.
-            f.write("user %s\nlistener %d 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location %s/\n%s"
-                    % (getpass.getuser(), self.port, directory, extra))
+            f.write("user %s\nlistener %d 127.0.0.1\nallow_anonymous %s\npersistence true\npersistence_location %s/\n%s"
+                    % (getpass.getuser(), self.port, "true" if allow_anonymous else "false", directory, extra))
         self.process = None
         self.start()
 
@@ -160,7 +160,7 @@ class Service:
 class Client:
     """An MQTT 5 client that keeps every message of the site and checks each against its schema."""
 
-    def __init__(self, port, site="t", persistent=False):
+    def __init__(self, port, site="t", persistent=False, tls_ca=None, user=None):
         self.schemas = Schemas()
         self.site = site
         self.messages = []  # (topic, payload object, retain), in arrival order
@@ -171,6 +171,10 @@ class Client:
         self.client.on_message = self._on_message
         self.client.on_connect = self._on_connect
         self.reply_topic = "test/replies/" + uuid.uuid4().hex[:8]
+        if tls_ca:
+            self.client.tls_set(ca_certs=tls_ca)
+        if user:
+            self.client.username_pw_set(*user)
         props = None
         if persistent:  # the broker keeps what comes for it while it is away
             props = Properties(PacketTypes.CONNECT)
@@ -232,12 +236,21 @@ class Client:
         props.ResponseTopic = self.reply_topic
         props.CorrelationData = correlation
         body = payload if isinstance(payload, (bytes, bytearray)) else json.dumps(payload).encode()
-        self.client.publish("vorlex/%s/readers/%s/commands" % (self.site, reader), body, qos=1, properties=props)
+        self.client.publish("vorlex/%s/readers/%s/commands" % (self.site, reader), body, qos=1,
+                            properties=props).wait_for_publish(WAIT)
 
         def reply():
             with self.lock:
                 return self.replies.get(correlation)
         return wait_for(reply, "the reply to %r" % (payload if len(body) < 200 else "a large request"), timeout)
+
+    def send(self, reader, payload):
+        """Publishes a request and waits for the broker's acknowledgement only."""
+        props = Properties(PacketTypes.PUBLISH)
+        props.ResponseTopic = self.reply_topic
+        props.CorrelationData = b"x"
+        self.client.publish("vorlex/%s/readers/%s/commands" % (self.site, reader), json.dumps(payload).encode(), qos=1,
+                            properties=props).wait_for_publish(WAIT)
 
     def close(self):
         self.client.loop_stop()

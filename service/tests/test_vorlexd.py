@@ -324,6 +324,83 @@ class Commands(Site):
         self.assertTrue(self.client.request("r1", {"command": "info"})["ok"])
 
 
+def make_ca(directory):
+    """A test CA and a broker certificate it signed, for 127.0.0.1."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=directory, check=True, capture_output=True)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=vorlexd test CA",
+            "-keyout", "ca.key", "-out", "ca.crt")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", "broker.key", "-out", "broker.csr")
+    with open(os.path.join(directory, "san.ext"), "w") as f:
+        f.write("subjectAltName = IP:127.0.0.1\n")
+    openssl("x509", "-req", "-in", "broker.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
+            "-extfile", "san.ext", "-out", "broker.crt")
+    return os.path.join(directory, "ca.crt")
+
+
+def secret_file(directory, name, text):
+    path = os.path.join(directory, name)
+    with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        f.write(text + "\n")
+    return path
+
+
+class SecuredBroker(unittest.TestCase):
+    """TLS with a CA the test makes, users with passwords, and an ACL."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vorlexd-tls-")
+        ca = make_ca(self.dir)
+        users = os.path.join(self.dir, "users")
+        for i, (user, password) in enumerate((("vorlexd", "s3rvice"), ("ops", "0ps"), ("guest", "gu3st"))):
+            subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if i == 0 else []) + [users, user, password], check=True,
+                           capture_output=True)
+        acl = os.path.join(self.dir, "acl")
+        with open(acl, "w") as f:
+            f.write("user vorlexd\ntopic readwrite vorlex/#\ntopic write test/#\n\n"
+                    "user ops\ntopic read vorlex/#\ntopic write vorlex/t/readers/+/commands\ntopic read test/#\n\n"
+                    "user guest\ntopic read vorlex/#\ntopic read test/#\n")
+        self.broker = Broker(self.dir, allow_anonymous=False,
+                             extra="cafile %s\ncertfile %s/broker.crt\nkeyfile %s/broker.key\npassword_file %s\nacl_file %s\n"
+                             % (ca, self.dir, self.dir, users, acl))
+        self.sim = Reader(EMPTY)
+        self.ops = Client(self.broker.port, tls_ca=ca, user=("ops", "0ps"))
+        self.guest = Client(self.broker.port, tls_ca=ca, user=("guest", "gu3st"))
+        password = secret_file(self.dir, "broker.password", "s3rvice")
+        self.http = "127.0.0.1:%d" % free_port()
+        self.service = Service(self.dir, self.broker.port, {"r1": self.sim.address}, http=self.http,
+                               extra='[broker.tls]\nca_file = "%s"' % ca)
+        with open(self.service.config) as f:
+            text = f.read().replace("keepalive = 5", 'keepalive = 5\nusername = "vorlexd"\npassword_file = "%s"' % password)
+        with open(self.service.config, "w") as f:
+            f.write(text)
+        self.service.start()
+        wait_for(lambda: any(p["state"] == "online" for p, _ in self.ops.statuses("r1")), "r1 online over TLS")
+
+    def tearDown(self):
+        self.service.stop()
+        self.ops.close()
+        self.guest.close()
+        self.sim.stop()
+        self.broker.stop()
+        problems = self.ops.problems + self.guest.problems
+        shutil.rmtree(self.dir, ignore_errors=True)
+        self.assertEqual(problems, [])
+
+    def test_events_over_tls_and_the_acl_keeps_a_client_from_the_commands(self):
+        self.sim.control("add " + json.dumps(EVERY_FAMILY[1][0]))
+        for client in (self.ops, self.guest):  # both may read the events
+            wait_for(lambda: client.events("r1"), "the arrival over TLS")
+        self.guest.send("r1", {"command": "beep", "pattern": [1, 1, 1]})  # denied by the broker
+        self.assertTrue(self.ops.request("r1", {"command": "info"})["ok"])
+        # The guest's request, acknowledged before the ops one went out, never reached the service:
+        # it ran one command, the ops one.
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open("http://%s/metrics" % self.http, timeout=10) as r:
+            self.assertIn("vorlexd_command_seconds_count 1\n", r.read().decode())
+        self.assertEqual(self.guest.replies, {})
+
+
 class Configuration(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlexd-config-")
