@@ -204,9 +204,10 @@ json DesfireRead(const ReaderLink& link, const json& request, const KeyStore& ke
     if (s != RESULT_OK) throw CommandError("card-error", "Desfire_SelectApplication: " + ResultName(s), s);
     const int a = Desfire_Authenticate(&adr, 0, key_no, key.data(), &error, link.port);
     if (a != RESULT_OK) throw CommandError("card-error", "Desfire_Authenticate: " + ResultName(a), a);
-    unsigned char off[3] = {static_cast<unsigned char>(offset), static_cast<unsigned char>(offset >> 8),
-                            static_cast<unsigned char>(offset >> 16)};
-    unsigned char len[3] = {static_cast<unsigned char>(length), 0, 0};
+    // Offset and length go most significant byte first.
+    unsigned char off[3] = {static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 8),
+                            static_cast<unsigned char>(offset)};
+    unsigned char len[3] = {0, 0, static_cast<unsigned char>(length)};
     unsigned char data[100] = {};
     const int r = Desfire_ReadData(&adr, 0, file, off, len, data, &error, link.port);
     if (r != RESULT_OK) throw CommandError("card-error", "Desfire_ReadData: " + ResultName(r), r);

@@ -401,6 +401,31 @@ class SecuredBroker(unittest.TestCase):
         self.assertEqual(self.guest.replies, {})
 
 
+DESFIRE_KEY = "2B 7E 15 16 28 AE D2 A6 AB F7 15 88 09 CF 4F 3C"
+DESFIRE_DECK = {"cards": [{
+    "kind": "desfire", "ev1": True, "uid": "04 11 22 33 44 55 66",
+    "applications": [{"aid": "01 02 03", "key_settings": 15, "keys": [DESFIRE_KEY],
+                      "files": [{"no": 1, "type": "std", "comm": 0, "access": "00 00", "size": 32,
+                                 "data": "76 6F 72 6C 65 78 64 20 72 65 61 64"}]}]}]}
+
+
+class DesfireCommand(Site):
+    readers = {"r1": DESFIRE_DECK}
+
+    def make_keys(self):
+        return {"staff": secret_file(self.dir, "staff.key", DESFIRE_KEY),
+                "other": secret_file(self.dir, "other.key", "00" * 16)}
+
+    def test_desfire_read_with_a_key_name(self):
+        request = {"command": "desfire-read", "uid": "04 11 22 33 44 55 66", "aid": "01 02 03", "key": "staff",
+                   "file": 1, "length": 12}
+        reply = self.client.request("r1", request)
+        self.assertTrue(reply["ok"], reply)
+        self.assertEqual(bytes.fromhex(reply["data"]), b"vorlexd read")
+        refused = self.client.request("r1", dict(request, key="other"))
+        self.assertEqual((refused["ok"], refused["error"]), (False, "card-error"))
+
+
 class Configuration(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlexd-config-")
