@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       int sig = 0;
       sigwait(&signals, &sig);
       if (sig == SIGHUP) {
-        vorlexd::Log("SIGHUP: reloading the reader list is not supported yet; restart the service");
+        service.Reload();
         continue;
       }
       vorlexd::Log(std::string("ending on ") + strsignal(sig));

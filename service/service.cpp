@@ -46,7 +46,7 @@ Service::Service(Config config, KeyStore keys, std::string password)
   handlers.request = [this](const Request& r) { OnRequest(r); };
   broker_ = std::make_unique<Broker>(config_.broker, "vorlex/" + config_.site + "/service",
                                      nlohmann::json{{"state", "offline"}}.dump(), std::move(password), std::move(handlers));
-  for (const ReaderConfig& r : config_.readers) readers_[r.name] = std::make_unique<ReaderRunner>(*this, r);
+  for (const ReaderConfig& r : config_.readers) readers_[r.name] = std::make_shared<ReaderRunner>(*this, r);
 }
 
 Service::~Service() { Stop(); }
@@ -56,19 +56,62 @@ std::string Service::Topic(const std::string& reader, const char* what) const {
 }
 
 std::string Service::ServiceMessage(const char* state) const {
+  std::lock_guard lock(readers_mutex_);
   return nlohmann::json{{"state", state}, {"version", Version()}, {"readers", readers_.size()}}.dump();
 }
 
 void Service::Start() {
   Log("epoch " + std::to_string(epoch_) + ", " + std::to_string(store_->Count()) + " events stored, " +
-      std::to_string(readers_.size()) + " readers");
+      std::to_string(Readers().size()) + " readers");
   publisher_ = std::thread([this] { Publisher(); });
   broker_->Start();
   command_buckets_.assign(std::size(kLatencyBuckets), 0);
   if (!config_.http_listen.empty())
     http_ = std::make_unique<HttpServer>(
         config_.http_listen, HttpServer::Sources{[this] { return MetricsText(); }, [this] { return StatusJson(); }, &feed_});
-  for (auto& [name, reader] : readers_) reader->Start();
+  for (auto& reader : Readers()) reader->Start();
+}
+
+std::vector<std::shared_ptr<ReaderRunner>> Service::Readers() {
+  std::lock_guard lock(readers_mutex_);
+  std::vector<std::shared_ptr<ReaderRunner>> out;
+  for (auto& [name, reader] : readers_) out.push_back(reader);
+  return out;
+}
+
+void Service::Reload() {
+  Config fresh;
+  try {
+    fresh = LoadConfig(config_.file);
+  } catch (const std::exception& e) {
+    Log(std::string("reload refused, nothing changed: ") + e.what());
+    return;
+  }
+  std::vector<std::shared_ptr<ReaderRunner>> stopping, starting;
+  {
+    std::lock_guard lock(readers_mutex_);
+    std::map<std::string, std::shared_ptr<ReaderRunner>> next;
+    for (const ReaderConfig& r : fresh.readers) {
+      const auto it = readers_.find(r.name);
+      if (it != readers_.end() && it->second->config() == r) {
+        next[r.name] = it->second;  // untouched
+        continue;
+      }
+      next[r.name] = std::make_shared<ReaderRunner>(*this, r);
+      starting.push_back(next[r.name]);
+    }
+    for (auto& [name, reader] : readers_) {
+      const auto it = next.find(name);
+      if (it == next.end() || it->second != reader) stopping.push_back(reader);
+    }
+    readers_ = std::move(next);
+  }
+  // A changed reader's connection closes before the new one opens the same index.
+  for (auto& reader : stopping) reader->Stop();
+  for (auto& reader : starting) reader->Start();
+  Log("reloaded: " + std::to_string(starting.size()) + " readers started, " + std::to_string(stopping.size()) +
+      " stopped");
+  broker_->Publish("vorlex/" + config_.site + "/service", ServiceMessage("online"), true);
 }
 
 void Service::RecordCommand(double seconds) {
@@ -81,7 +124,7 @@ void Service::RecordCommand(double seconds) {
 
 std::string Service::StatusJson() {
   nlohmann::json readers = nlohmann::json::object();
-  for (auto& [name, reader] : readers_) readers[name] = reader->Status();
+  for (auto& reader : Readers()) readers[reader->config().name] = reader->Status();
   return nlohmann::json{{"site", config_.site}, {"version", Version()}, {"epoch", epoch_},
                         {"connected", [this] { std::lock_guard l(publish_mutex_); return connected_; }()},
                         {"stored", store_->Count()}, {"published", published_.load()}, {"dropped", store_->Dropped()},
@@ -92,9 +135,10 @@ std::string Service::StatusJson() {
 std::string Service::MetricsText() {
   std::string out;
   std::size_t online = 0;
-  for (auto& [name, reader] : readers_) online += reader->Online() ? 1 : 0;
+  const auto readers = Readers();
+  for (auto& reader : readers) online += reader->Online() ? 1 : 0;
   out += "# HELP vorlexd_readers Readers configured.\n# TYPE vorlexd_readers gauge\nvorlexd_readers " +
-         std::to_string(readers_.size()) + "\n";
+         std::to_string(readers.size()) + "\n";
   out += "# HELP vorlexd_readers_online Readers that answer.\n# TYPE vorlexd_readers_online gauge\nvorlexd_readers_online " +
          std::to_string(online) + "\n";
   out += "# HELP vorlexd_events_published_total Events the broker acknowledged.\n# TYPE vorlexd_events_published_total counter\n"
@@ -118,7 +162,7 @@ std::string Service::MetricsText() {
 
 void Service::Stop() {
   if (!publisher_.joinable()) return;
-  for (auto& [name, reader] : readers_) reader->Stop();
+  for (auto& reader : Readers()) reader->Stop();
   {
     std::lock_guard lock(publish_mutex_);
     stopping_ = true;
@@ -160,7 +204,7 @@ void Service::OnConnected() {
   Log("connected to the broker");
   broker_->Subscribe("vorlex/" + config_.site + "/readers/+/commands");
   broker_->Publish("vorlex/" + config_.site + "/service", ServiceMessage("online"), true);
-  for (auto& [name, reader] : readers_) PublishStatus(*reader);
+  for (auto& reader : Readers()) PublishStatus(*reader);
   {
     std::lock_guard lock(publish_mutex_);
     connected_ = true;
@@ -235,12 +279,17 @@ void Service::OnRequest(const Request& request) {
   if (request.topic.size() <= prefix.size() + suffix.size() || request.topic.rfind(prefix, 0) != 0) return;
   const std::string name = request.topic.substr(prefix.size(), request.topic.size() - prefix.size() - suffix.size());
   if (request.payload.size() > kMaxRequestBytes) return error("too-large", "a request is at most 64 KiB");
-  const auto it = readers_.find(name);
-  if (it == readers_.end()) return error("unknown-reader", "no reader of that name");
+  std::shared_ptr<ReaderRunner> reader;
+  {
+    std::lock_guard lock(readers_mutex_);
+    const auto it = readers_.find(name);
+    if (it != readers_.end()) reader = it->second;
+  }
+  if (!reader) return error("unknown-reader", "no reader of that name");
   const nlohmann::json body = nlohmann::json::parse(request.payload, nullptr, false);
   if (body.is_discarded()) return error("bad-request", "the payload is not JSON");
   nlohmann::json refusal;
-  if (!it->second->Queue(request, refusal)) Reply(request, refusal);
+  if (!reader->Queue(request, refusal)) Reply(request, refusal);
 }
 
 }  // namespace vorlexd

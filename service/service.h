@@ -71,6 +71,9 @@ class Service {
   ~Service();
   void Start();
   void Stop();  // a clean end: monitors stopped, "stopped" and "offline" published
+  // Reads the configuration file again and applies its reader list: readers added start, removed
+  // ones stop, changed ones restart, the others go on untouched. A wrong file changes nothing.
+  void Reload();
 
   // From the monitors' callbacks: stored first, then published.
   void Emit(const std::string& reader, const char* event, const nlohmann::json& card);
@@ -95,7 +98,9 @@ class Service {
   std::int64_t epoch_ = 0;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Broker> broker_;
-  std::map<std::string, std::unique_ptr<ReaderRunner>> readers_;
+  std::vector<std::shared_ptr<ReaderRunner>> Readers();  // a snapshot
+  mutable std::mutex readers_mutex_;  // guards readers_
+  std::map<std::string, std::shared_ptr<ReaderRunner>> readers_;
 
   std::mutex sequence_mutex_;  // guards sequences_
   std::map<std::string, std::uint64_t> sequences_;

@@ -3,6 +3,7 @@
 import json
 import os
 import shutil
+import signal
 import sqlite3
 import subprocess
 import tempfile
@@ -160,6 +161,45 @@ class Http(Site):
             stream.close()
         self.assertTrue(self.client.request("r1", {"command": "info"})["ok"])
         self.assertIn('vorlexd_command_seconds_count 1\n', self.get("/metrics")[1])
+
+
+class Reload(Site):
+    readers = {"r1": EMPTY, "r2": EMPTY}
+
+    def test_sighup_adds_removes_and_restarts_readers_and_leaves_the_others(self):
+        extra = Reader(EMPTY)
+        with open(self.service.config) as f:
+            base = f.read().split("[[reader]]")[0]
+
+        def configure(*readers):  # (name, address, interval_ms)
+            with open(self.service.config, "w") as f:
+                f.write(base + "".join('[[reader]]\nname = "%s"\ntcp = "%s"\ninterval_ms = %d\nmisses = 1\n' % r
+                                       for r in readers))
+            self.service.process.send_signal(signal.SIGHUP)
+        try:
+            self.sims["r1"].control("add " + json.dumps(EVERY_FAMILY[1][0]))
+            self.wait_events("r1", 1)
+            before = {name: len(self.client.statuses(name)) for name in ("r1", "r2")}
+            # r1 as it was, r2 changed, r3 new.
+            configure(("r1", self.sims["r1"].address, 50), ("r2", self.sims["r2"].address, 60), ("r3", extra.address, 50))
+            wait_for(lambda: any(p["state"] == "online" for p, _ in self.client.statuses("r3")), "r3 online")
+            wait_for(lambda: [p["state"] for p, _ in self.client.statuses("r2")][before["r2"]:] == ["stopped", "online"],
+                     "r2 restarted")
+            self.assertEqual(len(self.client.statuses("r1")), before["r1"])  # untouched: no new status
+            self.sims["r1"].control("remove 12345678")
+            self.assertEqual(self.wait_events("r1", 2)[1]["event"], "left")  # its monitor went on
+            # r1 removed: it stops, and a command to it is for no reader.
+            configure(("r2", self.sims["r2"].address, 60), ("r3", extra.address, 50))
+            wait_for(lambda: self.client.statuses("r1")[-1][0]["state"] == "stopped", "r1 stopped")
+            self.assertEqual(self.client.request("r1", {"command": "info"})["error"], "unknown-reader")
+            # A wrong file changes nothing.
+            with open(self.service.config, "w") as f:
+                f.write("site = \n")
+            self.service.process.send_signal(signal.SIGHUP)
+            self.assertTrue(self.client.request("r3", {"command": "info"})["ok"])
+            self.assertIsNone(self.service.process.poll())
+        finally:
+            extra.stop()
 
 
 class ReaderLostAndBack(Site):
