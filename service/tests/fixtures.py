@@ -120,8 +120,9 @@ class Reader:
         assert answer.startswith("ok"), (line, answer)
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
 
 
 class Service:
@@ -147,6 +148,7 @@ class Service:
         self.process.send_signal(signal.SIGKILL)
         self.process.wait(10)
         self.log.close()
+        self.process = None
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -253,8 +255,8 @@ class Client:
                             properties=props).wait_for_publish(WAIT)
 
     def close(self):
-        self.client.loop_stop()
         self.client.disconnect()
+        self.client.loop_stop()
 
 
 def distinct_in_order(events):

@@ -53,14 +53,22 @@ class Site(unittest.TestCase):
     http = ""
 
     def setUp(self):
+        # Each piece is stopped even when a later one fails to start (cleanups run in reverse).
         self.dir = tempfile.mkdtemp(prefix="vorlexd-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         self.broker = Broker(self.dir)
-        self.sims = {name: Reader(deck) for name, deck in self.readers.items()}
+        self.addCleanup(self.broker.stop)
+        self.sims = {}
+        for name, deck in self.readers.items():
+            self.sims[name] = Reader(deck)
+            self.addCleanup(self.sims[name].stop)
         self.client = Client(self.broker.port, persistent=self.persistent_client)
+        self.addCleanup(self.client.close)
         self.service = Service(self.dir, self.broker.port, {n: s.address for n, s in self.sims.items()},
                                keys=self.make_keys(), extra=self.store_extra,
                                http=self.http)
         self.service.start()
+        self.addCleanup(self.service.stop)
         for name in self.sims:
             wait_for(lambda: any(p["state"] == "online" for p, _ in self.client.statuses(name)), name + " online")
 
@@ -68,14 +76,7 @@ class Site(unittest.TestCase):
         return None
 
     def tearDown(self):
-        self.service.stop()
-        self.client.close()
-        for s in self.sims.values():
-            s.stop()
-        self.broker.stop()
-        problems = self.client.problems
-        shutil.rmtree(self.dir, ignore_errors=True)
-        self.assertEqual(problems, [], "messages that fail their schema")
+        self.assertEqual(self.client.problems, [], "messages that fail their schema")
 
     def wait_events(self, reader, n, what="events"):
         return wait_for(lambda: len(distinct_in_order(self.client.events(reader))) >= n and
@@ -390,6 +391,7 @@ class SecuredBroker(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlexd-tls-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         ca = make_ca(self.dir)
         users = os.path.join(self.dir, "users")
         for i, (user, password) in enumerate((("vorlexd", "s3rvice"), ("ops", "0ps"), ("guest", "gu3st"))):
@@ -403,9 +405,13 @@ class SecuredBroker(unittest.TestCase):
         self.broker = Broker(self.dir, allow_anonymous=False,
                              extra="cafile %s\ncertfile %s/broker.crt\nkeyfile %s/broker.key\npassword_file %s\nacl_file %s\n"
                              % (ca, self.dir, self.dir, users, acl))
+        self.addCleanup(self.broker.stop)
         self.sim = Reader(EMPTY)
+        self.addCleanup(self.sim.stop)
         self.ops = Client(self.broker.port, tls_ca=ca, user=("ops", "0ps"))
+        self.addCleanup(self.ops.close)
         self.guest = Client(self.broker.port, tls_ca=ca, user=("guest", "gu3st"))
+        self.addCleanup(self.guest.close)
         password = secret_file(self.dir, "broker.password", "s3rvice")
         self.http = "127.0.0.1:%d" % free_port()
         self.service = Service(self.dir, self.broker.port, {"r1": self.sim.address}, http=self.http,
@@ -415,17 +421,11 @@ class SecuredBroker(unittest.TestCase):
         with open(self.service.config, "w") as f:
             f.write(text)
         self.service.start()
+        self.addCleanup(self.service.stop)
         wait_for(lambda: any(p["state"] == "online" for p, _ in self.ops.statuses("r1")), "r1 online over TLS")
 
     def tearDown(self):
-        self.service.stop()
-        self.ops.close()
-        self.guest.close()
-        self.sim.stop()
-        self.broker.stop()
-        problems = self.ops.problems + self.guest.problems
-        shutil.rmtree(self.dir, ignore_errors=True)
-        self.assertEqual(problems, [])
+        self.assertEqual(self.ops.problems + self.guest.problems, [])
 
     def test_events_over_tls_and_the_acl_keeps_a_client_from_the_commands(self):
         self.sim.control("add " + json.dumps(EVERY_FAMILY[1][0]))
