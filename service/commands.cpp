@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "card_json.h"
+#include "ndef_commands.h"
 #include "vorlex.h"
 
 namespace vorlexd {
@@ -228,6 +229,14 @@ const std::map<std::string, Handler>& Handlers() {
       {"mifare-read", [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, false); }},
       {"mifare-write", [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, true); }},
       {"desfire-read", DesfireRead},
+      {"ndef-read", [](const ReaderLink& l, const json& r, const KeyStore&) {
+         const std::vector<unsigned char> uid = VicinityUid(r);
+         return Retried([&] { return NdefRead(l, uid); });
+       }},
+      {"ndef-write", [](const ReaderLink& l, const json& r, const KeyStore&) {
+         const std::vector<unsigned char> uid = VicinityUid(r);
+         return Retried([&] { return NdefWrite(l, uid, r); });
+       }},
       {"led", [](const ReaderLink& l, const json& r, const KeyStore&) { return Pattern(l, r, false); }},
       {"beep", [](const ReaderLink& l, const json& r, const KeyStore&) { return Pattern(l, r, true); }},
   };

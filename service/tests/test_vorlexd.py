@@ -340,6 +340,13 @@ class Commands(Site):
         refused = r("r1", {"command": "mifare-read", "uid": "5A 3C 91 E2", "block": 4, "key": "wrong"})
         self.assertEqual((refused["ok"], refused["error"]), (False, "card-error"))
         self.assertNotIn("FF FF", json.dumps(refused))  # a key is never in a reply
+        ndef_tag = "E0 07 10 00 D4 C3 B2 A1"  # 8-byte blocks, formatted as a Type 5 tag
+        self.assertEqual(r("r1", {"command": "ndef-read", "uid": ndef_tag})["records"],
+                         [{"text": "vorlex Type 5", "lang": "en"}])
+        records = [{"uri": "https://vorlex.example/d"}, {"text": "zwei", "lang": "de"}]
+        self.assertTrue(r("r1", {"command": "ndef-write", "uid": ndef_tag, "records": records})["ok"])
+        self.assertEqual(r("r1", {"command": "ndef-read", "uid": ndef_tag})["records"], records)
+        self.assertEqual(r("r1", {"command": "ndef-read", "uid": tag})["error"], "card-error")  # not formatted
         for command in ("led", "beep"):
             self.assertTrue(r("r1", {"command": command, "pattern": [1, 2, 3]})["ok"])
 
@@ -356,6 +363,7 @@ class Commands(Site):
             ("r1", {"command": "read-block", "uid": "E0 04", "block": 0}, "bad-request"),
             ("r1", {"command": "write-block", "uid": "E0 04 01 00 67 45 23 01", "block": 300, "data": "00"}, "bad-request"),
             ("r1", {"command": "led", "pattern": [1, 2]}, "bad-request"),
+            ("r1", {"command": "ndef-write", "uid": "E0 07 10 00 D4 C3 B2 A1", "records": [{"url": "x"}]}, "bad-request"),
             ("r1", b"x" * (1024 * 1024), "too-large"),
         ]
         for reader, payload, error in cases:
