@@ -203,6 +203,28 @@ class Reload(Site):
             extra.stop()
 
 
+BROWSER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser")
+
+
+@unittest.skipUnless(os.path.exists("/usr/bin/chromium") and shutil.which("node"), "Debian's chromium and node")
+class StatusPageInChromium(Site):
+    http = "127.0.0.1:%d" % free_port()
+
+    def test_the_page_shows_a_card_arrive_and_the_reader_go_lost(self):
+        if not os.path.isdir(os.path.join(BROWSER, "node_modules", "playwright-core")):
+            subprocess.run(["npm", "ci", "--no-audit", "--no-fund"], cwd=BROWSER, check=True, capture_output=True,
+                           timeout=120)
+        page = subprocess.Popen(["node", os.path.join(BROWSER, "status_page.js"), "http://%s/" % self.http,
+                                 "12 34 56 78"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(page.kill)
+        self.assertEqual(page.stdout.readline().strip(), "ready", page.stderr.read() if page.poll() else "")
+        self.sims["r1"].control("add " + json.dumps(EVERY_FAMILY[1][0]))
+        self.wait_events("r1", 1)
+        self.sims["r1"].control("vanish")
+        out, err = page.communicate(timeout=60)
+        self.assertEqual((page.returncode, out.strip()), (0, "seen"), err)
+
+
 class ReaderLostAndBack(Site):
     def test_status_goes_lost_then_online_and_commands_fail_at_once_meanwhile(self):
         self.sims["r1"].control("vanish")
