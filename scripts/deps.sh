@@ -4,6 +4,11 @@
 VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 \
   libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm libclang-rt-dev \
   valgrind"
+# vorlexd (service/): MQTT 5, TOML, the local store, HTTP; the broker and its clients for the
+# service's suites and the demo, an MQTT client and a JSON Schema validator for its tests, and
+# the browser its status page is tested in (driven by npm's playwright-core, service/tests/browser).
+VORLEX_PACKAGES="$VORLEX_PACKAGES libmosquitto-dev libtomlplusplus-dev libsqlite3-dev libcpp-httplib-dev \
+  mosquitto mosquitto-clients python3-jsonschema python3-paho-mqtt chromium"
 # The Windows stage (scripts/test-windows): mingw-w64 with the posix thread model, the emulator's
 # crypto library for mingw, GoogleTest's sources, and Wine; Wine's 32-bit loader comes from
 # Debian's i386 architecture (vorlex_ensure_wine32 adds it).

@@ -11,6 +11,11 @@ import threading
 from typing import Any, Optional, Sequence, Tuple, Union
 
 from ._header import PROTOTYPES  # every C function of the header, as it declares it
+from . import _header
+
+# The card monitor's event and callback, as the header lays them out.
+CardEvent = _header.VorlexCardEvent
+EVENT_CALLBACK = _header.VorlexEventCallback
 
 # What the binding takes as bytes: bytes, bytearray, memoryview, or a sequence of ints 0-255.
 BytesLike = Union[bytes, bytearray, memoryview, Sequence[int]]
