@@ -2,6 +2,7 @@
 // originality signature), and its personalisation for secure dynamic messages: a URL template in
 // the NDEF file, SDM on with enciphered PICC data and a MAC, new keys. Keys come from standard
 // input only.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,9 +161,12 @@ int Ntag424Setup(const Args& args, Connection& link) {
   const ndef::Bytes message = ndef::Build({ndef::UriRecord(url)});
   if (message.empty() || message.size() + 2 > 248)
     return UsageError(args.command, "the URL does not fit one write to the tag's NDEF file");
-  std::vector<unsigned char> file{static_cast<unsigned char>(message.size() >> 8),
-                                  static_cast<unsigned char>(message.size())};
-  file.insert(file.end(), message.begin(), message.end());
+  // The file's length first, then the message (sized at once: growing a 2-byte vector trips GCC 12's
+  // array-bounds check in the sanitizer build).
+  std::vector<unsigned char> file(2 + message.size());
+  file[0] = static_cast<unsigned char>(message.size() >> 8);
+  file[1] = static_cast<unsigned char>(message.size());
+  std::copy(message.begin(), message.end(), file.begin() + 2);
   // The URI's text ends the message: its characters sit at the same distance from the end.
   auto offset = [&](std::size_t at) { return file.size() - (url.size() - at); };
   const std::size_t picc_offset = offset(picc), mac_offset = offset(mac_at);

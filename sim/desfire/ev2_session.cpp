@@ -84,11 +84,13 @@ Bytes Ev2Session::Mac(uint8_t code, const Bytes& data) const {
 }
 
 Bytes Ev2Session::Iv(bool command) const {
-  Bytes in{static_cast<uint8_t>(command ? 0xA5 : 0x5A), static_cast<uint8_t>(command ? 0x5A : 0xA5)};
-  in.insert(in.end(), ti_.begin(), ti_.end());
-  in.push_back(static_cast<uint8_t>(counter_));
-  in.push_back(static_cast<uint8_t>(counter_ >> 8));
-  in.resize(kBlock, 0);
+  // Label, TI, counter least significant byte first, zeros: one block, laid out in place.
+  Bytes in(kBlock, 0);
+  in[0] = static_cast<uint8_t>(command ? 0xA5 : 0x5A);
+  in[1] = static_cast<uint8_t>(command ? 0x5A : 0xA5);
+  std::copy(ti_.begin(), ti_.end(), in.begin() + 2);
+  in[2 + ti_.size()] = static_cast<uint8_t>(counter_);
+  in[3 + ti_.size()] = static_cast<uint8_t>(counter_ >> 8);
   Bytes iv(kBlock);
   Ecb(Cipher::kAes, enc_.data(), in.data(), iv.data(), kBlock, true);
   return iv;
