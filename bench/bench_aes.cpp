@@ -74,7 +74,8 @@ void OpenSslCmac(benchmark::State& state, size_t n) {
   EVP_MAC* mac_alg = EVP_MAC_fetch(nullptr, "CMAC", nullptr);
   EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac_alg);
   char cipher[] = "AES-128-CBC";
-  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("cipher", cipher, 0), OSSL_PARAM_construct_end()};
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("cipher", cipher, 0),
+                               OSSL_PARAM_construct_end()};
   if (EVP_MAC_init(ctx, kKey, sizeof kKey, params) != 1) {
     state.SkipWithError("OpenSSL CMAC unavailable");
   }

@@ -83,7 +83,8 @@ void ArrivalLatency(benchmark::State& state, vorlex::sim::ServerOptions opts, in
     return;
   }
   Arrivals arrivals;
-  if (StartCardMonitor(fixture.port(), families, kIntervalMs, 1, Arrivals::Callback, &arrivals) != RESULT_OK) {
+  if (StartCardMonitor(fixture.port(), families, kIntervalMs, 1, Arrivals::Callback, &arrivals) !=
+      RESULT_OK) {
     state.SkipWithError("no monitor");
     return;
   }
@@ -93,7 +94,8 @@ void ArrivalLatency(benchmark::State& state, vorlex::sim::ServerOptions opts, in
   for (auto _ : state) {
     for (int i = 0; i < samples; ++i) {
       // A random moment of the round, so that every phase is sampled.
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % (kIntervalMs + 1 + static_cast<int>(wire_ms))));
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(random() % (kIntervalMs + 1 + static_cast<int>(wire_ms))));
       const auto added = Clock::now();
       vorlex::sim::RunControlLine(fixture.reader(), "add " + kTag.dump());
       if (!arrivals.Next(VORLEX_EVENT_ARRIVED)) {
@@ -120,7 +122,8 @@ void ArrivalLatency(benchmark::State& state, vorlex::sim::ServerOptions opts, in
 }
 
 void BM_ArrivalSerial19200Iso15693(benchmark::State& state) {
-  ArrivalLatency<vorlex::test::SerialReader>(state, {.baud = 19200}, VORLEX_WATCH_ISO15693, kRoundBytesAlone, 100);
+  ArrivalLatency<vorlex::test::SerialReader>(state, {.baud = 19200}, VORLEX_WATCH_ISO15693, kRoundBytesAlone,
+                                             100);
 }
 void BM_ArrivalSerial19200AllFamilies(benchmark::State& state) {
   ArrivalLatency<vorlex::test::SerialReader>(state, {.baud = 19200}, VORLEX_WATCH_ALL, kRoundBytesAll, 60);
@@ -196,8 +199,9 @@ void BM_SixtyFourMonitoredTcpReaders(benchmark::State& state) {
   constexpr double kWindow = 5.0;
   std::vector<std::unique_ptr<vorlex::test::TcpReader>> readers;
   for (int i = 0; i < kReaders; ++i) {
-    readers.push_back(std::make_unique<vorlex::test::TcpReader>(
-        0, vorlex::sim::BuildReader(json{{"cards", json::array()}}), vorlex::sim::ServerOptions{.baud = 19200}));
+    readers.push_back(
+        std::make_unique<vorlex::test::TcpReader>(0, vorlex::sim::BuildReader(json{{"cards", json::array()}}),
+                                                  vorlex::sim::ServerOptions{.baud = 19200}));
     if (readers.back()->Open() != RESULT_OK) {
       state.SkipWithError("no reader");
       return;
@@ -211,7 +215,8 @@ void BM_SixtyFourMonitoredTcpReaders(benchmark::State& state) {
     first.push_back(std::move(readers[0]));
     const double alone = RoundRates(first, kWindow, kFramesPerRound)[0];
     readers[0] = std::move(first[0]);
-    for (int i = 1; i < kReaders; ++i) StartCardMonitor(readers[i]->port(), VORLEX_WATCH_ALL, 0, 1, nullptr, nullptr);
+    for (int i = 1; i < kReaders; ++i)
+      StartCardMonitor(readers[i]->port(), VORLEX_WATCH_ALL, 0, 1, nullptr, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<double> rates = RoundRates(readers, kWindow, kFramesPerRound);
     for (auto& r : readers) StopCardMonitor(r->port());

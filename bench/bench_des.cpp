@@ -79,7 +79,8 @@ void PrintSplit(const std::map<std::string, double>& times, int shortest, int lo
     double block[2], rest[2];
     int i = 0;
     for (const char* who : {"Des/", "OpenSSL/"}) {
-      const auto s = times.find(who + CaseName(triple, shortest)), l = times.find(who + CaseName(triple, longest));
+      const auto s = times.find(who + CaseName(triple, shortest)),
+                 l = times.find(who + CaseName(triple, longest));
       if (s == times.end() || l == times.end()) {
         return;
       }
@@ -87,8 +88,8 @@ void PrintSplit(const std::map<std::string, double>& times, int shortest, int lo
       rest[i] = s->second - block[i];
       ++i;
     }
-    std::printf("%-12s %12.1f %12.1f %8.3f %12.1f %12.1f %8.3f\n", triple ? "3des" : "des", block[0], block[1],
-                block[0] / block[1], rest[0], rest[1], rest[0] / rest[1]);
+    std::printf("%-12s %12.1f %12.1f %8.3f %12.1f %12.1f %8.3f\n", triple ? "3des" : "des", block[0],
+                block[1], block[0] / block[1], rest[0], rest[1], rest[0] / rest[1]);
   }
 }
 

@@ -10,11 +10,10 @@
 #include "core/reader.h"
 #include "desfire/desfire_card.h"
 #include "iso14443a/family.h"
+#include "ntag424/ntag424_tag.h"
 #include "support/sim_fixture.h"
 #include "support/type_a_activation.h"
 #include "vorlex.h"
-
-#include "ntag424/ntag424_tag.h"
 
 namespace {
 

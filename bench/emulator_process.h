@@ -53,8 +53,8 @@ class EmulatorProcess {
 
  private:
   static void Serve(int count, uint16_t first_port, bool empty_field, int up, int down) {
-    const auto reader =
-        empty_field ? sim::BuildReader(nlohmann::json{{"cards", nlohmann::json::array()}}) : sim::DefaultReader();
+    const auto reader = empty_field ? sim::BuildReader(nlohmann::json{{"cards", nlohmann::json::array()}})
+                                    : sim::DefaultReader();
     std::vector<std::unique_ptr<sim::Server>> servers;
     for (int port = first_port; static_cast<int>(servers.size()) < count && port <= 65535; ++port) {
       try {

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [](const vorlex::fuzz::Violation& v) {
     if (!vorlex::fuzz::Fatal(v)) {
       static bool told[8] = {};
-      if (!told[static_cast<int>(v.known)]) std::fprintf(stderr, "known finding (not stopping): %s\n", v.what.c_str());
+      if (!told[static_cast<int>(v.known)])
+        std::fprintf(stderr, "known finding (not stopping): %s\n", v.what.c_str());
       told[static_cast<int>(v.known)] = true;
       return;
     }

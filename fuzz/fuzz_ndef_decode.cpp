@@ -45,16 +45,18 @@ void FuzzPayload(const Record& r) {
   Bytes out;
   const Bytes& p = r.payload;
   if (r.type[0] == 'U') {
-    Written([&](unsigned char* o, unsigned int s, unsigned int* l) {
-      return Ndef_DecodeUri(p.data(), p.size(), o, s, l, nullptr);
-    }, out);
+    Written([&](unsigned char* o, unsigned int s,
+                unsigned int* l) { return Ndef_DecodeUri(p.data(), p.size(), o, s, l, nullptr); },
+            out);
     Check(out.size() <= p.size() + 25);
   } else if (r.type[0] == 'T') {
     unsigned char lang[63];
     unsigned int lang_len = 0;
-    if (Written([&](unsigned char* o, unsigned int s, unsigned int* l) {
-          return Ndef_DecodeText(p.data(), p.size(), lang, &lang_len, o, s, l, nullptr);
-        }, out))
+    if (Written(
+            [&](unsigned char* o, unsigned int s, unsigned int* l) {
+              return Ndef_DecodeText(p.data(), p.size(), lang, &lang_len, o, s, l, nullptr);
+            },
+            out))
       Check(lang_len <= 63 && out.size() <= 3 * p.size() / 2 + 3);
   }
 }
@@ -76,7 +78,9 @@ bool Walk(const Bytes& m, std::vector<Record>& records) {
     Check(tnf >= NDEF_TNF_EMPTY && tnf <= NDEF_TNF_UNKNOWN && at > before && at <= m.size());
     Check(type_at > before && id_at == type_at + type_len && payload_at == id_at + id_len &&
           payload_at + payload_len == at);
-    auto part = [&](unsigned int from, unsigned int n) { return Bytes(m.begin() + from, m.begin() + from + n); };
+    auto part = [&](unsigned int from, unsigned int n) {
+      return Bytes(m.begin() + from, m.begin() + from + n);
+    };
     records.push_back({tnf, part(type_at, type_len), part(id_at, id_len), part(payload_at, payload_len)});
     FuzzPayload(records.back());
   } while (at < m.size());
@@ -94,8 +98,9 @@ void FuzzMessage(const Bytes& m) {
                             r.id.data(), r.id.size(), r.payload.data(), r.payload.size(),
                             &needed) == RESULT_BAD_PARAM);
     again.resize(needed);
-    Check(Ndef_AppendRecord(again.data(), needed, so_far.size(), r.tnf, r.type.data(), r.type.size(), r.id.data(),
-                            r.id.size(), r.payload.data(), r.payload.size(), &needed) == RESULT_OK);
+    Check(Ndef_AppendRecord(again.data(), needed, so_far.size(), r.tnf, r.type.data(), r.type.size(),
+                            r.id.data(), r.id.size(), r.payload.data(), r.payload.size(),
+                            &needed) == RESULT_OK);
   }
   std::vector<Record> back;
   Check(Walk(again, back) && back == records);

@@ -35,7 +35,8 @@
  * lock" (OpenCom, OpenNet, SendDataToPort, GetDataFromPort, GetInventoryDataFromPort1) must be kept to
  * one thread at a time per connection by a caller that uses them directly; they cannot disturb a
  * command running on another connection. GetCRC, CheckCRC, Des, Desfire_DiversifyKey and the Ndef_
- * functions touch only the buffers they are given. "The last answer" that a building block reads is its own connection's.
+ * functions touch only the buffers they are given. "The last answer" that a building block reads is its own
+ * connection's.
  */
 /** \def VORLEX_API
  * Marks an export of the library (the symbol's visibility or DLL linkage). */
@@ -93,19 +94,23 @@
  * texts of GetResultText and the bindings' tables are generated from this list. A result is either
  * one of these or the reader's status byte passed through (0 = success); both share one value space.
  * \param X the macro applied to each entry. */
-#define VORLEX_RESULT_CODES(X)                                                                    \
-  X(RESULT_OK, 0x00, "success")                                                                   \
-  X(RESULT_BAD_STATE, 0x03, "state byte not allowed for this read; nothing was sent")             \
-  X(RESULT_COMM_ERROR, 0x30, "write failed, no complete answer in time, or connection failed")    \
-  X(RESULT_CRC_ERROR, 0x31, "the answer failed the CRC test")                                     \
-  X(RESULT_BAD_RESPONSE, 0x32, "the answer has a shape that cannot be used; nothing was written") \
-  X(RESULT_PORT_IN_USE, 0x35, "the port index is already open")                                   \
-  X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")   \
-  X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")   \
-  X(RESULT_INTEGRITY_ERROR, 0x33, "a card's answer failed its integrity check in a secure session; nothing was written and the session ended") \
-  X(RESULT_AUTH_ERROR, 0xAE, "authentication failed: the DESFire card refused the key (its own status 0xAE), or the card's final cryptogram did not match (the library's check)") \
-  X(RESULT_MONITOR_RUNNING, 0x38, "the connection already has a card monitor; nothing was started")  \
-  X(RESULT_NO_MONITOR, 0x39, "the connection has no card monitor that queues its events")           \
+#define VORLEX_RESULT_CODES(X)                                                                             \
+  X(RESULT_OK, 0x00, "success")                                                                            \
+  X(RESULT_BAD_STATE, 0x03, "state byte not allowed for this read; nothing was sent")                      \
+  X(RESULT_COMM_ERROR, 0x30, "write failed, no complete answer in time, or connection failed")             \
+  X(RESULT_CRC_ERROR, 0x31, "the answer failed the CRC test")                                              \
+  X(RESULT_BAD_RESPONSE, 0x32, "the answer has a shape that cannot be used; nothing was written")          \
+  X(RESULT_PORT_IN_USE, 0x35, "the port index is already open")                                            \
+  X(RESULT_BAD_PARAM, 0x36, "an argument the frame or a buffer cannot carry; nothing was sent")            \
+  X(RESULT_NO_PORT, 0x37, "the port index names no connection, or the device cannot be opened")            \
+  X(RESULT_INTEGRITY_ERROR, 0x33,                                                                          \
+    "a card's answer failed its integrity check in a secure session; nothing was written and the session " \
+    "ended")                                                                                               \
+  X(RESULT_AUTH_ERROR, 0xAE,                                                                               \
+    "authentication failed: the DESFire card refused the key (its own status 0xAE), or the card's final "  \
+    "cryptogram did not match (the library's check)")                                                      \
+  X(RESULT_MONITOR_RUNNING, 0x38, "the connection already has a card monitor; nothing was started")        \
+  X(RESULT_NO_MONITOR, 0x39, "the connection has no card monitor that queues its events")                  \
   X(RESULT_NO_EVENT, 0x3A, "no card event came within the time given")
 
 /** The library's result codes as constants (RESULT_OK, RESULT_COMM_ERROR, ...), generated from
@@ -123,18 +128,20 @@ enum {
  * from this list. A family's error status (STATUS_..._ERROR, STATUS_ICODE_UID_REFUSED) comes with
  * the card's error code, whose text GetStatusText gives.
  * \param X the macro applied to each entry. */
-#define VORLEX_READER_STATUSES(X)                                                                          \
-  X(STATUS_NOT_IN_MODE, 0x01, "command not available in the reader's current protocol mode")                \
+#define VORLEX_READER_STATUSES(X)                                                                            \
+  X(STATUS_NOT_IN_MODE, 0x01, "command not available in the reader's current protocol mode")                 \
   X(STATUS_UNKNOWN_COMMAND, 0x02, "unknown command, or unknown reader-control state byte")                   \
-  X(STATUS_READER_BAD_PARAMETER, 0x04, "wrong data length for the command, or a parameter the reader refuses") \
-  X(STATUS_RF_OFF, 0x05, "card command while the RF field is off")                                          \
-  X(STATUS_NO_CARD, 0x0E, "no card in the field answered")                                                  \
+  X(STATUS_READER_BAD_PARAMETER, 0x04,                                                                       \
+    "wrong data length for the command, or a parameter the reader refuses")                                  \
+  X(STATUS_RF_OFF, 0x05, "card command while the RF field is off")                                           \
+  X(STATUS_NO_CARD, 0x0E, "no card in the field answered")                                                   \
   X(STATUS_ISO15693_TAG_ERROR, 0x0F, "the ISO15693 tag refused the command; its error code is in ErrorCode") \
-  X(STATUS_ISO14443A_CARD_ERROR, 0x10, "the ISO14443A card or protocol reported an error; its code is in ErrorCode") \
-  X(STATUS_SRI_CARD_ERROR, 0x11, "the SRI card reported an error; its code is in ErrorCode")                \
-  X(STATUS_ISO14443B_CARD_ERROR, 0x1B, "the ISO14443B card reported an error; its code is in ErrorCode")    \
-  X(STATUS_ICODE_UID_REFUSED, 0x20, "the ICODE UID tag refused the command; its code is in answer byte 3")  \
-  X(STATUS_MORE_FRAMES, 0x22, "more frames follow")                                                         \
+  X(STATUS_ISO14443A_CARD_ERROR, 0x10,                                                                       \
+    "the ISO14443A card or protocol reported an error; its code is in ErrorCode")                            \
+  X(STATUS_SRI_CARD_ERROR, 0x11, "the SRI card reported an error; its code is in ErrorCode")                 \
+  X(STATUS_ISO14443B_CARD_ERROR, 0x1B, "the ISO14443B card reported an error; its code is in ErrorCode")     \
+  X(STATUS_ICODE_UID_REFUSED, 0x20, "the ICODE UID tag refused the command; its code is in answer byte 3")   \
+  X(STATUS_MORE_FRAMES, 0x22, "more frames follow")                                                          \
   X(STATUS_RECORD_CONTINUES, 0x23, "more frames follow; the next goes on with the record this one cut")
 
 /** The reader's statuses as constants (STATUS_NO_CARD, ...), generated from VORLEX_READER_STATUSES. */
@@ -151,14 +158,17 @@ enum {
  * card's status that a DESFire function returns is a VORLEX_FAILURE_CARD unless
  * VORLEX_CARD_CODE_KINDS names it; a result no list names has no kind.
  * \param X the macro applied to each entry. */
-#define VORLEX_FAILURE_KINDS(X)                                                                              \
-  X(VORLEX_FAILURE_COMMUNICATION, 1, "no usable answer came: the link failed, timed out or garbled the frame") \
-  X(VORLEX_FAILURE_PORT, 2, "the port index names no open connection, or is taken already")                   \
-  X(VORLEX_FAILURE_ARGUMENT, 3, "an argument the command cannot carry; nothing was sent")                     \
-  X(VORLEX_FAILURE_READER, 4, "the reader refused the command: its mode, the command, a parameter or the field") \
-  X(VORLEX_FAILURE_NO_CARD, 5, "no card in the field answered")                                               \
-  X(VORLEX_FAILURE_CARD, 6, "a card refused the command; its code says why")                                  \
-  X(VORLEX_FAILURE_AUTHENTICATION, 7, "an authentication failed: a wrong key, or a proof that did not match")  \
+#define VORLEX_FAILURE_KINDS(X)                                                             \
+  X(VORLEX_FAILURE_COMMUNICATION, 1,                                                        \
+    "no usable answer came: the link failed, timed out or garbled the frame")               \
+  X(VORLEX_FAILURE_PORT, 2, "the port index names no open connection, or is taken already") \
+  X(VORLEX_FAILURE_ARGUMENT, 3, "an argument the command cannot carry; nothing was sent")   \
+  X(VORLEX_FAILURE_READER, 4,                                                               \
+    "the reader refused the command: its mode, the command, a parameter or the field")      \
+  X(VORLEX_FAILURE_NO_CARD, 5, "no card in the field answered")                             \
+  X(VORLEX_FAILURE_CARD, 6, "a card refused the command; its code says why")                \
+  X(VORLEX_FAILURE_AUTHENTICATION, 7,                                                       \
+    "an authentication failed: a wrong key, or a proof that did not match")                 \
   X(VORLEX_FAILURE_INTEGRITY, 8, "a secure session's answer failed its integrity check; the session ended")
 
 /** The kinds of failure as constants (VORLEX_FAILURE_CARD, ...), generated from VORLEX_FAILURE_KINDS. */
@@ -173,35 +183,35 @@ enum {
 /** The kind of each failed result, one X(result, kind) entry each: a library code or a reader
  * status, and its VORLEX_FAILURE_... kind.
  * \param X the macro applied to each entry. */
-#define VORLEX_RESULT_KINDS(X)                                      \
-  X(RESULT_BAD_STATE, VORLEX_FAILURE_ARGUMENT)                      \
-  X(RESULT_COMM_ERROR, VORLEX_FAILURE_COMMUNICATION)                \
-  X(RESULT_CRC_ERROR, VORLEX_FAILURE_COMMUNICATION)                 \
-  X(RESULT_BAD_RESPONSE, VORLEX_FAILURE_COMMUNICATION)              \
-  X(RESULT_PORT_IN_USE, VORLEX_FAILURE_PORT)                        \
-  X(RESULT_BAD_PARAM, VORLEX_FAILURE_ARGUMENT)                      \
-  X(RESULT_NO_PORT, VORLEX_FAILURE_PORT)                            \
-  X(RESULT_INTEGRITY_ERROR, VORLEX_FAILURE_INTEGRITY)               \
-  X(RESULT_AUTH_ERROR, VORLEX_FAILURE_AUTHENTICATION)               \
-  X(RESULT_MONITOR_RUNNING, VORLEX_FAILURE_PORT)                    \
-  X(RESULT_NO_MONITOR, VORLEX_FAILURE_PORT)                         \
-  X(STATUS_NOT_IN_MODE, VORLEX_FAILURE_READER)                      \
-  X(STATUS_UNKNOWN_COMMAND, VORLEX_FAILURE_READER)                  \
-  X(STATUS_READER_BAD_PARAMETER, VORLEX_FAILURE_READER)             \
-  X(STATUS_RF_OFF, VORLEX_FAILURE_READER)                           \
-  X(STATUS_NO_CARD, VORLEX_FAILURE_NO_CARD)                         \
-  X(STATUS_ISO15693_TAG_ERROR, VORLEX_FAILURE_CARD)                 \
-  X(STATUS_ISO14443A_CARD_ERROR, VORLEX_FAILURE_CARD)               \
-  X(STATUS_SRI_CARD_ERROR, VORLEX_FAILURE_CARD)                     \
-  X(STATUS_ISO14443B_CARD_ERROR, VORLEX_FAILURE_CARD)               \
+#define VORLEX_RESULT_KINDS(X)                          \
+  X(RESULT_BAD_STATE, VORLEX_FAILURE_ARGUMENT)          \
+  X(RESULT_COMM_ERROR, VORLEX_FAILURE_COMMUNICATION)    \
+  X(RESULT_CRC_ERROR, VORLEX_FAILURE_COMMUNICATION)     \
+  X(RESULT_BAD_RESPONSE, VORLEX_FAILURE_COMMUNICATION)  \
+  X(RESULT_PORT_IN_USE, VORLEX_FAILURE_PORT)            \
+  X(RESULT_BAD_PARAM, VORLEX_FAILURE_ARGUMENT)          \
+  X(RESULT_NO_PORT, VORLEX_FAILURE_PORT)                \
+  X(RESULT_INTEGRITY_ERROR, VORLEX_FAILURE_INTEGRITY)   \
+  X(RESULT_AUTH_ERROR, VORLEX_FAILURE_AUTHENTICATION)   \
+  X(RESULT_MONITOR_RUNNING, VORLEX_FAILURE_PORT)        \
+  X(RESULT_NO_MONITOR, VORLEX_FAILURE_PORT)             \
+  X(STATUS_NOT_IN_MODE, VORLEX_FAILURE_READER)          \
+  X(STATUS_UNKNOWN_COMMAND, VORLEX_FAILURE_READER)      \
+  X(STATUS_READER_BAD_PARAMETER, VORLEX_FAILURE_READER) \
+  X(STATUS_RF_OFF, VORLEX_FAILURE_READER)               \
+  X(STATUS_NO_CARD, VORLEX_FAILURE_NO_CARD)             \
+  X(STATUS_ISO15693_TAG_ERROR, VORLEX_FAILURE_CARD)     \
+  X(STATUS_ISO14443A_CARD_ERROR, VORLEX_FAILURE_CARD)   \
+  X(STATUS_SRI_CARD_ERROR, VORLEX_FAILURE_CARD)         \
+  X(STATUS_ISO14443B_CARD_ERROR, VORLEX_FAILURE_CARD)   \
   X(STATUS_ICODE_UID_REFUSED, VORLEX_FAILURE_CARD)
 
 /** The card error codes whose kind is not their status's, one X(family, code, kind) entry each:
  * the family (VORLEX_FAMILY_...), the code in ErrorCode (for DESFire, the card's status) and its
  * VORLEX_FAILURE_... kind.
  * \param X the macro applied to each entry. */
-#define VORLEX_CARD_CODE_KINDS(X)                                    \
-  X(VORLEX_FAMILY_ISO14443A, 0x03, VORLEX_FAILURE_AUTHENTICATION)    \
+#define VORLEX_CARD_CODE_KINDS(X)                                 \
+  X(VORLEX_FAMILY_ISO14443A, 0x03, VORLEX_FAILURE_AUTHENTICATION) \
   X(VORLEX_FAMILY_DESFIRE, 0xAE, VORLEX_FAILURE_AUTHENTICATION)
 
 /** \} */
@@ -328,11 +338,9 @@ VORLEX_API int VORLEX_CALL OpenCom(int port);
  * Network: while a keepalive holds the socket the send waits for it, at most 1.5 s. Takes no lock.
  * \return RESULT_OK; RESULT_NO_PORT (index in neither range, or no serial device open on it);
  * RESULT_COMM_ERROR (short or failed write; network: socket still busy with a keepalive after
- * 1.5 s, not writable in 1 s, or no connection); RESULT_BAD_PARAM (buf null with count above 0, or network: count over
- * 1024; nothing sent).
- * \param[in] buf count bytes: the frame.
- * \param[in] count the number of bytes to send.
- * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
+ * 1.5 s, not writable in 1 s, or no connection); RESULT_BAD_PARAM (buf null with count above 0, or network:
+ * count over 1024; nothing sent). \param[in] buf count bytes: the frame. \param[in] count the number of bytes
+ * to send. \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_API int VORLEX_CALL SendDataToPort(unsigned char* buf, unsigned int count, int port);
 
 /** Collects one answer frame into buf (which must hold 8000 bytes plus 2) and its length into *count.
@@ -410,8 +418,8 @@ VORLEX_API int VORLEX_CALL OpenNet(int port, const char* IPAddr);
  * short to hold the fields up to byte 10).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL GetReaderInformation(unsigned char* ComAdr, unsigned char* InfoWord1,
-                                             unsigned char* InfoByte, unsigned char* InfoWord2,
-                                             unsigned char* ScanTime, int port);
+                                                         unsigned char* InfoByte, unsigned char* InfoWord2,
+                                                         unsigned char* ScanTime, int port);
 
 /** Opens the serial port index (1-255), probes it with GetReaderInformation to address 0xFF (twice at
  * most) and marks it open. Tracing is switched on for the connection when "writelog.txt" can be read
@@ -434,7 +442,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL OpenComPort(int port, unsigned char* ComAdr,
  * \param[out] ComAdr,PortHandle as OpenComPort.
  * \return as OpenComPort, and RESULT_BAD_PARAM for a null or empty Device (nothing changes). */
 VORLEX_C VORLEX_API int VORLEX_CALL OpenComPortPath(int port, const char* Device, unsigned char* ComAdr,
-                                        int* PortHandle);
+                                                    int* PortHandle);
 
 /** Tries OpenComPort on COM1 to COM12 in turn and stops at the first reader that answers.
  * \param[out] ComPort,PortHandle the COM number found; both -1 when none answered.
@@ -473,7 +481,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL CloseComPort(void);
  *                   NUL-terminated. A host name is looked up by each attempt before its 1 s, and each
  *                   lookup takes as long as the system's resolver takes: pass the address where a
  *                   stalled resolver must not hold the open back. */
-VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr, int* PortHandle);
+VORLEX_C VORLEX_API int VORLEX_CALL OpenNetPort(int port, const char* IPAddr, unsigned char* ComAdr,
+                                                int* PortHandle);
 
 /** Closes the TCP connection of one port index: the sending side is shut down, what the reader still
  * sends is read and discarded until it closes (1 s at most), and the socket is closed. An index that
@@ -539,7 +548,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteComAdr(unsigned char* ComAdr, unsigned 
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
  *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
-VORLEX_C VORLEX_API int VORLEX_CALL WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime,
+                                                           int port);
 /** Sets the LED pattern (00/07); the three bytes go to the reader unchanged, in this order.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte 1 of the LED pattern (the reader's meaning), sent unchanged.
@@ -548,7 +558,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteInventoryScanTime(unsigned char* ComAdr
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
  *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
-VORLEX_C VORLEX_API int VORLEX_CALL SetLED(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SetLED(unsigned char* ComAdr, int Param1, int Param2, int Param3,
+                                           int port);
 /** Sets the beeper pattern (00/08); the three bytes go to the reader unchanged, in this order.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] Param1 byte 1 of the beeper pattern (the reader's meaning), sent unchanged.
@@ -557,7 +568,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetLED(unsigned char* ComAdr, int Param1, in
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, or
  *         RESULT_BAD_PARAM (a null pointer; nothing sent). */
-VORLEX_C VORLEX_API int VORLEX_CALL SetBeep(unsigned char* ComAdr, int Param1, int Param2, int Param3, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SetBeep(unsigned char* ComAdr, int Param1, int Param2, int Param3,
+                                            int port);
 
 /* Protocol modes: the reader runs one card protocol at a time. The library keeps no record of it.
  * Every switch, even to the mode already set, restarts the field: the cards lose their session state
@@ -647,7 +659,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ChangeTo180003M3(unsigned char* ComAdr, int 
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Inventory(unsigned char* ComAdr, unsigned char* State, unsigned char* AFI,
-                                  unsigned char* DSFIDAndUID, unsigned char* CardNum, int port);
+                                              unsigned char* DSFIDAndUID, unsigned char* CardNum, int port);
 
 /* The addressed commands. "UID rule" says for which State the UID is sent; without it the command
  * goes to the tag the reader reaches without a UID (see the reader's manual; in the emulator the
@@ -663,8 +675,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Inventory(unsigned char* ComAdr, unsigned ch
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL StayQuiet(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode,
-                                  int port);
+VORLEX_C VORLEX_API int VORLEX_CALL StayQuiet(unsigned char* ComAdr, unsigned char* UID,
+                                              unsigned char* ErrorCode, int port);
 /** Selects the tag (25). UID always sent; request byte 3 is 0x00.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] UID 8 bytes: the tag's UID as Inventory handed it out.
@@ -675,7 +687,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL StayQuiet(unsigned char* ComAdr, unsigned ch
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL Select(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Select(unsigned char* ComAdr, unsigned char* UID,
+                                           unsigned char* ErrorCode, int port);
 /** \return the tag to the ready state (26). UID rule: State 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
@@ -685,8 +698,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Select(unsigned char* ComAdr, unsigned char*
  * \param[out] ErrorCode 1 byte, may be null: the tag's error code (answer byte 3), written only with status
  *                       0x0F (the tag refused); GetStatusText(VORLEX_FAMILY_ISO15693, code) names it.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
-VORLEX_C VORLEX_API int VORLEX_CALL ResetToReady(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                     unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ResetToReady(unsigned char* ComAdr, unsigned char* State,
+                                                 unsigned char* UID, unsigned char* ErrorCode, int port);
 
 /** Reads one block (20). UID rule: State 0 or 4 (1 or 5: none). Blocks of 4 bytes for State 0 and 1,
  * of 8 for State 4 and 5.
@@ -707,9 +720,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ResetToReady(unsigned char* ComAdr, unsigned
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL ReadSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                        int BlockNum, unsigned char* BlockSecStatus, unsigned char* Data,
-                                        unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ReadSingleBlock(unsigned char* ComAdr, unsigned char* State,
+                                                    unsigned char* UID, int BlockNum,
+                                                    unsigned char* BlockSecStatus, unsigned char* Data,
+                                                    unsigned char* ErrorCode, int port);
 
 /** Writes one block (21). UID rule: State with bit 0 clear. Data, in: 4 bytes for State 0, 1, 8 and
  * 9, 8 bytes for any other State, sent after BlockNum. Every State is sent.
@@ -727,9 +741,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadSingleBlock(unsigned char* ComAdr, unsig
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL WriteSingleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                         int BlockNum, unsigned char* Data, unsigned char* ErrorCode,
-                                         int port);
+VORLEX_C VORLEX_API int VORLEX_CALL WriteSingleBlock(unsigned char* ComAdr, unsigned char* State,
+                                                     unsigned char* UID, int BlockNum, unsigned char* Data,
+                                                     unsigned char* ErrorCode, int port);
 
 /** Reads BlockCount blocks from BlockNum on (23). UID rule and block size as ReadSingleBlock.
  * \param[in] BlockCount byte: the number of blocks; 0 writes nothing (the buffers may then be null).
@@ -751,9 +765,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteSingleBlock(unsigned char* ComAdr, unsi
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL ReadMultipleBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                          int BlockNum, int BlockCount, unsigned char* BlockSecStatus,
-                                          unsigned char* Data, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ReadMultipleBlock(unsigned char* ComAdr, unsigned char* State,
+                                                      unsigned char* UID, int BlockNum, int BlockCount,
+                                                      unsigned char* BlockSecStatus, unsigned char* Data,
+                                                      unsigned char* ErrorCode, int port);
 
 /** Locks a block for good (22). UID rule: State 0 or 8. BlockNum in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -770,7 +785,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadMultipleBlock(unsigned char* ComAdr, uns
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockBlock(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                  int BlockNum, unsigned char* ErrorCode, int port);
+                                              int BlockNum, unsigned char* ErrorCode, int port);
 /** Writes the tag's AFI (27). UID rule: State 0 or 8. AFI in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
@@ -785,8 +800,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL LockBlock(unsigned char* ComAdr, unsigned ch
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int AFI,
-                                 unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL WriteAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
+                                             int AFI, unsigned char* ErrorCode, int port);
 /** Locks the tag's AFI for good (28). UID rule: State 0 or 8.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
@@ -801,7 +816,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteAFI(unsigned char* ComAdr, unsigned cha
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockAFI(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                unsigned char* ErrorCode, int port);
+                                            unsigned char* ErrorCode, int port);
 /** Writes the tag's DSFID (29). UID rule: State 0 or 8. DSFID in, byte.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
@@ -816,8 +831,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL LockAFI(unsigned char* ComAdr, unsigned char
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL WriteDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID, int DSFID,
-                                   unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL WriteDSFID(unsigned char* ComAdr, unsigned char* State,
+                                               unsigned char* UID, int DSFID, unsigned char* ErrorCode,
+                                               int port);
 /** Locks the tag's DSFID for good (2A). UID rule: State 0 or 8.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] State 1 byte: request byte 3, sent unchanged; decides whether the UID is sent (the function's
@@ -832,7 +848,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL WriteDSFID(unsigned char* ComAdr, unsigned c
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
 VORLEX_C VORLEX_API int VORLEX_CALL LockDSFID(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                  unsigned char* ErrorCode, int port);
+                                              unsigned char* ErrorCode, int port);
 
 /** Reads the tag's system information (2B). UID rule: State 0. On status 0:
  * \param[out] InformationFlag 1 byte: which optional fields follow (bits 0-3; bits 4-7 ignored).
@@ -857,11 +873,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL LockDSFID(unsigned char* ComAdr, unsigned ch
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL GetSystemInformation(unsigned char* ComAdr, unsigned char* State, unsigned char* UID,
-                                             unsigned char* InformationFlag, unsigned char* UIDOut,
-                                             unsigned char* DSFID, unsigned char* AFI,
-                                             unsigned char* MemorySize, unsigned char* ICReference,
-                                             unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL GetSystemInformation(unsigned char* ComAdr, unsigned char* State,
+                                                         unsigned char* UID, unsigned char* InformationFlag,
+                                                         unsigned char* UIDOut, unsigned char* DSFID,
+                                                         unsigned char* AFI, unsigned char* MemorySize,
+                                                         unsigned char* ICReference, unsigned char* ErrorCode,
+                                                         int port);
 
 /** Hands raw bytes to the reader's ISO15693 channel (command 04, byte 3 0x00) and returns the tag's
  * answer. Option1, Option2 (bytes) go to the reader unchanged as request bytes 4 and 5.
@@ -880,9 +897,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetSystemInformation(unsigned char* ComAdr, 
  *         RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or RESULT_BAD_PARAM (ComAdr or a needed
  *         buffer null; nothing sent), and the codes named above. On every result but 0 nothing is written
  *         except ErrorCode with 0x0F. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
-                                               int RespLen, unsigned char* Data, unsigned char* Response,
-                                               int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr, int Option1, int Option2,
+                                                           int DataLen, int RespLen, unsigned char* Data,
+                                                           unsigned char* Response, int port);
 
 /** \} */
 
@@ -910,7 +927,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO15693TransparentCmd(unsigned char* ComAdr
  *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
  *         written. */
 VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Inventory(unsigned char* ComAdr, unsigned char* Data,
-                                            unsigned char* CardNum, int port);
+                                                        unsigned char* CardNum, int port);
 
 /** Writes to the ICODE UID tags (02/20): Param1 (byte, the reader's), DataLen (byte, 0-248), then
  * the DataLen bytes of Data (may be null when DataLen is 0). Writes nothing back.
@@ -924,8 +941,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Inventory(unsigned char* ComAdr, u
  * \return the reader's status (0 = success), RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR or
  *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
  *         written. */
-VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen, unsigned char* Data,
-                                        int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Write(unsigned char* ComAdr, int Param1, int DataLen,
+                                                    unsigned char* Data, int port);
 
 /** Destroys an ICODE UID tag (03/20). UID in, 19 bytes: the tag's record as ICODE_UID_Inventory
  * delivered it; DestroyCode in, 3 bytes. Writes nothing back.
@@ -937,7 +954,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Write(unsigned char* ComAdr, int P
  *         RESULT_BAD_PARAM (nothing sent), and the codes named above. On every result but 0 nothing is
  *         written. */
 VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Destroy(unsigned char* ComAdr, unsigned char* UID,
-                                          unsigned char* DestroyCode, int port);
+                                                      unsigned char* DestroyCode, int port);
 
 /** ISO18000-3 mode 3 inventory (Cmd/30): the reader answers with several frames, every one but the
  * last with status 0x22 or 0x23; the library joins the tag data of the frames in order.
@@ -958,8 +975,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ICODE_UID_Destroy(unsigned char* ComAdr, uns
  * The frames' CRCs are not tested.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
-VORLEX_C VORLEX_API int VORLEX_CALL Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data, int* DataLen,
-                                       int* CardNum, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Inventory18000(unsigned char* ComAdr, int Cmd, unsigned char* Data,
+                                                   int* DataLen, int* CardNum, int port);
 
 /** \} */
 
@@ -1006,7 +1023,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Inventory18000(unsigned char* ComAdr, int Cm
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARequest(unsigned char* ComAdr, int Mode, unsigned char* ATQA,
-                                         unsigned char* ErrorCode, int port);
+                                                     unsigned char* ErrorCode, int port);
 
 /** Anticollision of cascade level 1 (0x42, Mode), 2 (0x4D, Mode) or 3 (0x4F, Mode). UID out, 4 bytes:
  * the UID bytes of that level as they arrive (answer bytes 3-6). ISO14443AAnticoll is
@@ -1023,16 +1040,19 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARequest(unsigned char* ComAdr, int 
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll(unsigned char* ComAdr, int Mode, unsigned char* UID,
-                                          unsigned char* ErrorCode, int port);
+                                                      unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AAnticoll */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel1(unsigned char* ComAdr, int Mode, unsigned char* UID,
-                                                unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel1(unsigned char* ComAdr, int Mode,
+                                                            unsigned char* UID, unsigned char* ErrorCode,
+                                                            int port);
 /** \copydoc ISO14443AAnticoll */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel2(unsigned char* ComAdr, int Mode, unsigned char* UID,
-                                                unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel2(unsigned char* ComAdr, int Mode,
+                                                            unsigned char* UID, unsigned char* ErrorCode,
+                                                            int port);
 /** \copydoc ISO14443AAnticoll */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel3(unsigned char* ComAdr, int Mode, unsigned char* UID,
-                                                unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel3(unsigned char* ComAdr, int Mode,
+                                                            unsigned char* UID, unsigned char* ErrorCode,
+                                                            int port);
 
 /** Select of cascade level 1 (0x43), 2 (0x4E) or 3 (0x50), the 4 UID bytes (in) as the anticollision
  * of the same level returned them. SAK out, 1 byte (answer byte 3); when it says the UID is not
@@ -1049,17 +1069,20 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticollLevel3(unsigned char* ComAd
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelect(unsigned char* ComAdr, unsigned char* UID, unsigned char* SAK,
-                                        unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelect(unsigned char* ComAdr, unsigned char* UID,
+                                                    unsigned char* SAK, unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443ASelect */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel1(unsigned char* ComAdr, unsigned char* UID, unsigned char* SAK,
-                                              unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel1(unsigned char* ComAdr, unsigned char* UID,
+                                                          unsigned char* SAK, unsigned char* ErrorCode,
+                                                          int port);
 /** \copydoc ISO14443ASelect */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel2(unsigned char* ComAdr, unsigned char* UID, unsigned char* SAK,
-                                              unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel2(unsigned char* ComAdr, unsigned char* UID,
+                                                          unsigned char* SAK, unsigned char* ErrorCode,
+                                                          int port);
 /** \copydoc ISO14443ASelect */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel3(unsigned char* ComAdr, unsigned char* UID, unsigned char* SAK,
-                                              unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel3(unsigned char* ComAdr, unsigned char* UID,
+                                                          unsigned char* SAK, unsigned char* ErrorCode,
+                                                          int port);
 
 /** Level-1 anticollision with a second parameter byte (0x71, Mode, Mode2). UID out, 4 bytes.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1073,8 +1096,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ASelectLevel3(unsigned char* ComAdr,
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll2(unsigned char* ComAdr, int Mode, int Mode2, unsigned char* UID,
-                                           unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll2(unsigned char* ComAdr, int Mode, int Mode2,
+                                                       unsigned char* UID, unsigned char* ErrorCode,
+                                                       int port);
 
 /** One-call anticollision of an Ultralight card (0x7A, 0x00, Mode): request byte 5 carries the low
  * 8 bits of Mode. UID out, 7 bytes: answer bytes 3-9.
@@ -1089,7 +1113,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAnticoll2(unsigned char* ComAdr, in
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULAnticoll(unsigned char* ComAdr, int Mode, unsigned char* UID,
-                                            unsigned char* ErrorCode, int port);
+                                                        unsigned char* ErrorCode, int port);
 
 /** Halt (0x45): puts the selected card to rest. Writes nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1122,9 +1146,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AHalt(unsigned char* ComAdr, unsigne
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
-                                                unsigned char* RespLen, unsigned char* Data,
-                                                unsigned char* Response, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransparentCmd(unsigned char* ComAdr, int Option1, int Option2,
+                                                            int DataLen, unsigned char* RespLen,
+                                                            unsigned char* Data, unsigned char* Response,
+                                                            unsigned char* ErrorCode, int port);
 
 /** Mifare authentication with a key the reader holds in its store (ISO14443ALoadKey):
  * ISO14443AAuthentication (0x44, Param1, Param2) and ISO14443AAuthentication2 (0x72, Param1, Param2,
@@ -1142,11 +1167,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransparentCmd(unsigned char* ComAd
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication(unsigned char* ComAdr, int Param1, int Param2,
-                                                unsigned char* ErrorCode, int port);
+                                                            unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AAuthentication
  * \param[in] Param3 byte: the block whose sector is authenticated. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication2(unsigned char* ComAdr, int Param1, int Param2, int Param3,
-                                                 unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication2(unsigned char* ComAdr, int Param1, int Param2,
+                                                             int Param3, unsigned char* ErrorCode, int port);
 
 /** Mifare authentication with a key given in the call (0x73, Param1, Param2, the 6 Key bytes in
  * request bytes 6-11, Key[0] first). Key in, 6 bytes. Writes nothing on RESULT_OK. The trace log
@@ -1162,8 +1187,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthentication2(unsigned char* ComA
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
-                                         unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int Param1, int Param2,
+                                                     unsigned char* Key, unsigned char* ErrorCode, int port);
 
 /** Reads block BlockNum (0x46, BlockNum). Data out, 16 bytes: answer bytes 3-18; left as it was on
  * every other result.
@@ -1178,7 +1203,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AAuthKey(unsigned char* ComAdr, int 
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARead(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
-                                      unsigned char* ErrorCode, int port);
+                                                  unsigned char* ErrorCode, int port);
 
 /** Writes the 16 bytes of Data (in) to block BlockNum (0x47, BlockNum, Data: a 23-byte frame). To a
  * sector trailer (block 3 of each sector below block 128, block 15 of each sector from there) the
@@ -1194,7 +1219,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARead(unsigned char* ComAdr, int Blo
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWrite(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* ErrorCode, int port);
 
 /** Writes the 4 bytes of Data (in) to Ultralight page PageNum (0x7B, PageNum, Data).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1208,7 +1233,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWrite(unsigned char* ComAdr, int Bl
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULWrite(unsigned char* ComAdr, int PageNum, unsigned char* Data,
-                                         unsigned char* ErrorCode, int port);
+                                                     unsigned char* ErrorCode, int port);
 
 /** Has the reader check a written block (0x53, the 4 UID bytes as the level-1 anticollision returned
  * them, Param1, Param2, the 16 Data bytes: a 28-byte frame). UID in, 4 bytes; Data in, 16 bytes.
@@ -1225,8 +1250,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AULWrite(unsigned char* ComAdr, int 
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ACheckWrite(unsigned char* ComAdr, unsigned char* UID, int Param1, int Param2,
-                                            unsigned char* Data, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ACheckWrite(unsigned char* ComAdr, unsigned char* UID, int Param1,
+                                                        int Param2, unsigned char* Data,
+                                                        unsigned char* ErrorCode, int port);
 
 /** Value blocks. Value points to a 32-bit int that travels least significant byte first whatever the
  * host's byte order (1 is 01 00 00 00, -2 is FE FF FF FF); the library does not interpret it.
@@ -1243,13 +1269,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ACheckWrite(unsigned char* ComAdr, u
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AInitValue(unsigned char* ComAdr, int BlockNum, int* Value,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AInitValue */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AIncrement(unsigned char* ComAdr, int BlockNum, int* Value,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443AInitValue */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ADecrement(unsigned char* ComAdr, int BlockNum, int* Value,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 
 /** Reads the value of block BlockNum (0x79, BlockNum). Value out: answer bytes 3-6, least
  * significant first (10 27 00 00 is 10000); left as it was on every other result.
@@ -1264,7 +1290,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ADecrement(unsigned char* ComAdr, in
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
 VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadValue(unsigned char* ComAdr, int BlockNum, int* Value,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 
 /** Restore (0x4A, BlockNum) and transfer (0x4B, BlockNum). Write nothing on RESULT_OK.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1277,11 +1303,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadValue(unsigned char* ComAdr, in
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARestore(unsigned char* ComAdr, int BlockNum, unsigned char* ErrorCode,
-                                         int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ARestore(unsigned char* ComAdr, int BlockNum,
+                                                     unsigned char* ErrorCode, int port);
 /** \copydoc ISO14443ARestore */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransfer(unsigned char* ComAdr, int BlockNum, unsigned char* ErrorCode,
-                                          int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransfer(unsigned char* ComAdr, int BlockNum,
+                                                      unsigned char* ErrorCode, int port);
 
 /** The combined value command (0x70, Param1, Param2, the 4 bytes of *Value, Param3 in request byte
  * 10: a 13-byte frame). Value in. Writes nothing on RESULT_OK.
@@ -1297,8 +1323,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ATransfer(unsigned char* ComAdr, int
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AValue(unsigned char* ComAdr, int Param1, int Param2, int* Value, int Param3,
-                                       unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AValue(unsigned char* ComAdr, int Param1, int Param2, int* Value,
+                                                   int Param3, unsigned char* ErrorCode, int port);
 
 /** Hands a 6-byte Mifare key (in) to the reader's key store (0x4C, Param1, Param2, the 6 Key bytes in
  * request bytes 6-11, Key[0] first); Param1 and Param2 say which kind of key and which slot. The
@@ -1315,8 +1341,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AValue(unsigned char* ComAdr, int Pa
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ALoadKey(unsigned char* ComAdr, int Param1, int Param2, unsigned char* Key,
-                                         unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ALoadKey(unsigned char* ComAdr, int Param1, int Param2,
+                                                     unsigned char* Key, unsigned char* ErrorCode, int port);
 
 /** Reads Count bytes of the reader's E2 memory from position Addr (0x61, Addr, Count).
  * \param Count 0-251; any other value gives RESULT_BAD_PARAM.
@@ -1331,8 +1357,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443ALoadKey(unsigned char* ComAdr, int 
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadE2(unsigned char* ComAdr, int Addr, int Count, unsigned char* Data,
-                                        unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadE2(unsigned char* ComAdr, int Addr, int Count,
+                                                    unsigned char* Data, unsigned char* ErrorCode, int port);
 
 /** Writes Count bytes of Data (in) to the reader's E2 memory from position Addr (0x62, Addr, Count,
  * Data: a Count + 8 byte frame).
@@ -1347,8 +1373,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AReadE2(unsigned char* ComAdr, int A
  * \return RESULT_OK; 0x10 (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x10. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int Addr, int Count, unsigned char* Data,
-                                         unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int Addr, int Count,
+                                                     unsigned char* Data, unsigned char* ErrorCode, int port);
 
 /** \} */
 
@@ -1388,9 +1414,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443AWriteE2(unsigned char* ComAdr, int 
  * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BRequest(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
-                                         unsigned char* AppData, unsigned char* ProtInfo,
-                                         unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BRequest(unsigned char* ComAdr, int Param1, int Param2,
+                                                     unsigned char* PUPI, unsigned char* AppData,
+                                                     unsigned char* ProtInfo, unsigned char* ErrorCode,
+                                                     int port);
 
 /** The anticollision: as ISO14443BRequest, with command 0x83 (Param2 0) or 0x84 (Param1, Param2).
  * Answers with the ATQB of one card when several are in the field.
@@ -1408,9 +1435,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BRequest(unsigned char* ComAdr, int 
  * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BAnticoll(unsigned char* ComAdr, int Param1, int Param2, unsigned char* PUPI,
-                                          unsigned char* AppData, unsigned char* ProtInfo,
-                                          unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BAnticoll(unsigned char* ComAdr, int Param1, int Param2,
+                                                      unsigned char* PUPI, unsigned char* AppData,
+                                                      unsigned char* ProtInfo, unsigned char* ErrorCode,
+                                                      int port);
 
 /** Selects the card PUPI names (ATTRIB, command 0x85): sends the 4 PUPI bytes in the caller's order,
  * then Param1 to Param5.
@@ -1430,9 +1458,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BAnticoll(unsigned char* ComAdr, int
  * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1, int Param2,
-                                        int Param3, int Param4, int Param5, unsigned char* CID,
-                                        unsigned char* MBLI, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BSelect(unsigned char* ComAdr, unsigned char* PUPI, int Param1,
+                                                    int Param2, int Param3, int Param4, int Param5,
+                                                    unsigned char* CID, unsigned char* MBLI,
+                                                    unsigned char* ErrorCode, int port);
 
 /** Halts the card PUPI names (command 0x86). PUPI in, 4 bytes. Writes nothing but *ErrorCode.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1444,8 +1473,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BSelect(unsigned char* ComAdr, unsig
  * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BHalt(unsigned char* ComAdr, unsigned char* PUPI, unsigned char* ErrorCode,
-                                      int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BHalt(unsigned char* ComAdr, unsigned char* PUPI,
+                                                  unsigned char* ErrorCode, int port);
 
 /** Passes DataLen bytes of Data to the active card as they are (command 0x89: Option1, Option2,
  * DataLen, RespLen, then the data) and hands back what it answers, unframed.
@@ -1465,9 +1494,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BHalt(unsigned char* ComAdr, unsigne
  * \return RESULT_OK; 0x1B (the card's code in ErrorCode); another reader status; RESULT_COMM_ERROR,
  *         RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM (nothing sent). On
  *         every result but RESULT_OK nothing is written but ErrorCode with 0x1B. */
-VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAdr, int Option1, int Option2, int DataLen,
-                                                int RespLen, unsigned char* Data, unsigned char* Response,
-                                                unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAdr, int Option1, int Option2,
+                                                            int DataLen, int RespLen, unsigned char* Data,
+                                                            unsigned char* Response, unsigned char* ErrorCode,
+                                                            int port);
 
 /** \} */
 
@@ -1500,7 +1530,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL ISO14443BTransparentCmd(unsigned char* ComAd
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Initiate(unsigned char* ComAdr, unsigned char* ChipID,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 
 /** Selects the card with chip ID *ChipID (command 0x02).
  * \param[in,out] ChipID 1 byte: read before the exchange; on RESULT_OK the chip ID of the answer. On any
@@ -1513,7 +1543,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Initiate(unsigned char* ComAdr, un
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Select(unsigned char* ComAdr, unsigned char* ChipID,
-                                         unsigned char* ErrorCode, int port);
+                                                     unsigned char* ErrorCode, int port);
 
 /** Completion (command 0x03): the selected card leaves the exchange until the field is reset.
  * A card error (0x11) is returned as the status; its code is not handed out.
@@ -1534,8 +1564,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_Completion(unsigned char* ComAdr, 
  * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
-VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
-                                            unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ReadBlock(unsigned char* ComAdr, int BlockNum,
+                                                        unsigned char* Data, unsigned char* ErrorCode,
+                                                        int port);
 
 /** Writes the 4 bytes of Data (in, card order) to block BlockNum (low 8 bits) of the selected card
  * (command 0x05). Writes nothing; a card error (0x11) is returned as the status, its code is not
@@ -1547,8 +1578,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ReadBlock(unsigned char* ComAdr, i
  * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
-VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum, unsigned char* Data,
-                                             int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_WriteBlock(unsigned char* ComAdr, int BlockNum,
+                                                         unsigned char* Data, int port);
 
 /** Reads the selected card's UID (command 0x08).
  * \param[out] UID 8 bytes in answer order, written only on RESULT_OK.
@@ -1559,8 +1590,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_WriteBlock(unsigned char* ComAdr, 
  * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
-VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_GetUID(unsigned char* ComAdr, unsigned char* UID, unsigned char* ErrorCode,
-                                         int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_GetUID(unsigned char* ComAdr, unsigned char* UID,
+                                                     unsigned char* ErrorCode, int port);
 
 /** Reset to inventory (command 0x09): the selected card goes back to the anticollision.
  * A card error (0x11) is returned as the status; its code is not handed out.
@@ -1581,7 +1612,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_ResetToInventory(unsigned char* Co
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
 VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_PCall16(unsigned char* ComAdr, unsigned char* ChipID,
-                                          unsigned char* ErrorCode, int port);
+                                                      unsigned char* ErrorCode, int port);
 
 /** The slot marker for slot Slot (low 8 bits) after a 16-slot call (command 0x0B).
  * \param[out] ChipID 1 byte: the chip ID that answered in that slot, written only on RESULT_OK.
@@ -1593,8 +1624,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_PCall16(unsigned char* ComAdr, uns
  * \return RESULT_OK; 0x11 (the card's code in ErrorCode where the function has one); another reader status;
  *         RESULT_COMM_ERROR, RESULT_NO_PORT or RESULT_CRC_ERROR; RESULT_BAD_RESPONSE; RESULT_BAD_PARAM
  *         (nothing sent). On every result but RESULT_OK nothing is written but ErrorCode with 0x11. */
-VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, int Slot, unsigned char* ChipID,
-                                             unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, int Slot,
+                                                         unsigned char* ChipID, unsigned char* ErrorCode,
+                                                         int port);
 
 /** \} */
 
@@ -1627,7 +1659,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL SRI512_4K_SlotMarker(unsigned char* ComAdr, 
  * multiple of 8; RESULT_BAD_PARAM (nothing written) when there is a block to process and Key, Input
  * or Output is null. */
 VORLEX_C VORLEX_API int VORLEX_CALL Des(unsigned char* Key, int KeyLen, unsigned char* Input, int Length,
-                            unsigned char* Output, int Chaining, int Direction);
+                                        unsigned char* Output, int Chaining, int Direction);
 
 /** \} */
 
@@ -1665,8 +1697,9 @@ enum DesfireKeyType {
  *            MasterKey or Input.
  * \return RESULT_OK with Key written; RESULT_BAD_PARAM (nothing written) for an unknown KeyType, a
  * null pointer or an InputLen outside its range. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey, unsigned char* Input,
-                                             int InputLen, unsigned char* Key);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey,
+                                                         unsigned char* Input, int InputLen,
+                                                         unsigned char* Key);
 
 /** \} */
 
@@ -1705,23 +1738,23 @@ enum NdefTnf {
 
 /** Why bytes are no NDEF message, TLV area or file: ErrorCode after RESULT_BAD_RESPONSE. */
 enum NdefErrorCode {
-  NDEF_ERROR_EMPTY_MESSAGE = 0x01,      /**< the message has no byte */
-  NDEF_ERROR_NO_MB = 0x02,              /**< the first record lacks MB (message begin) */
-  NDEF_ERROR_MB_AGAIN = 0x03,           /**< MB set on a record after the first */
-  NDEF_ERROR_NO_ME = 0x04,              /**< the message ends without a record with ME (message end) */
-  NDEF_ERROR_AFTER_ME = 0x05,           /**< bytes after the record with ME */
-  NDEF_ERROR_CHUNKED = 0x06,            /**< a chunked record (CF): chunks are not joined */
-  NDEF_ERROR_TNF = 0x07,                /**< type name format 6 (unchanged) outside a chunk, or 7 */
-  NDEF_ERROR_HEADER_CUT = 0x08,         /**< the message ends inside a record's header */
-  NDEF_ERROR_RECORD_CUT = 0x09,         /**< a record's type, ID or payload runs past the message */
-  NDEF_ERROR_EMPTY_RECORD = 0x0A,       /**< an empty record (TNF 0) with a type, ID or payload */
-  NDEF_ERROR_NO_NDEF_TLV = 0x10,        /**< no NDEF TLV before the terminator or the area's end */
-  NDEF_ERROR_NDEF_TLV_CUT = 0x11,       /**< the NDEF TLV runs past the end of the area */
-  NDEF_ERROR_TLV_CUT = 0x12,            /**< a TLV before the NDEF TLV runs past the end of the area */
-  NDEF_ERROR_NLEN_CUT = 0x13,           /**< a Type 4 file shorter than its NLEN says */
-  NDEF_ERROR_EMPTY_PAYLOAD = 0x20,      /**< a URI or Text payload without its first byte */
-  NDEF_ERROR_URI_PREFIX = 0x21,         /**< a URI prefix code the URI record reserves (0x24-0xFF) */
-  NDEF_ERROR_LANGUAGE_CUT = 0x22        /**< a Text payload shorter than its language code's length */
+  NDEF_ERROR_EMPTY_MESSAGE = 0x01, /**< the message has no byte */
+  NDEF_ERROR_NO_MB = 0x02,         /**< the first record lacks MB (message begin) */
+  NDEF_ERROR_MB_AGAIN = 0x03,      /**< MB set on a record after the first */
+  NDEF_ERROR_NO_ME = 0x04,         /**< the message ends without a record with ME (message end) */
+  NDEF_ERROR_AFTER_ME = 0x05,      /**< bytes after the record with ME */
+  NDEF_ERROR_CHUNKED = 0x06,       /**< a chunked record (CF): chunks are not joined */
+  NDEF_ERROR_TNF = 0x07,           /**< type name format 6 (unchanged) outside a chunk, or 7 */
+  NDEF_ERROR_HEADER_CUT = 0x08,    /**< the message ends inside a record's header */
+  NDEF_ERROR_RECORD_CUT = 0x09,    /**< a record's type, ID or payload runs past the message */
+  NDEF_ERROR_EMPTY_RECORD = 0x0A,  /**< an empty record (TNF 0) with a type, ID or payload */
+  NDEF_ERROR_NO_NDEF_TLV = 0x10,   /**< no NDEF TLV before the terminator or the area's end */
+  NDEF_ERROR_NDEF_TLV_CUT = 0x11,  /**< the NDEF TLV runs past the end of the area */
+  NDEF_ERROR_TLV_CUT = 0x12,       /**< a TLV before the NDEF TLV runs past the end of the area */
+  NDEF_ERROR_NLEN_CUT = 0x13,      /**< a Type 4 file shorter than its NLEN says */
+  NDEF_ERROR_EMPTY_PAYLOAD = 0x20, /**< a URI or Text payload without its first byte */
+  NDEF_ERROR_URI_PREFIX = 0x21,    /**< a URI prefix code the URI record reserves (0x24-0xFF) */
+  NDEF_ERROR_LANGUAGE_CUT = 0x22   /**< a Text payload shorter than its language code's length */
 };
 
 /** The payload of a URI record (well-known type "U"): the code of the longest standard prefix the
@@ -1733,8 +1766,9 @@ enum NdefErrorCode {
  * \param[out] PayloadLen on RESULT_OK the count of bytes in Payload (at most UriLen + 1); on a
  *            Payload too small the count needed.
  * \return RESULT_OK; RESULT_BAD_PARAM for a null pointer where bytes are needed or a Payload too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, unsigned int UriLen, unsigned char* Payload,
-                                                   unsigned int PayloadSize, unsigned int* PayloadLen);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, unsigned int UriLen,
+                                                   unsigned char* Payload, unsigned int PayloadSize,
+                                                   unsigned int* PayloadLen);
 
 /** The URI a URI record's payload holds, its prefix code written out.
  * \param[in] Payload PayloadLen bytes: the payload of a record of well-known type "U".
@@ -1747,8 +1781,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, uns
  *            NDEF_ERROR_URI_PREFIX.
  * \return RESULT_OK; RESULT_BAD_RESPONSE for a payload that is no URI; RESULT_BAD_PARAM for a null
  * pointer or a Uri too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Payload, unsigned int PayloadLen, unsigned char* Uri,
-                                                   unsigned int UriSize, unsigned int* UriLen, unsigned char* ErrorCode);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Payload, unsigned int PayloadLen,
+                                                   unsigned char* Uri, unsigned int UriSize,
+                                                   unsigned int* UriLen, unsigned char* ErrorCode);
 
 /** The payload of a Text record (well-known type "T"): the status byte (bit 7 set for UTF-16, bits
  * 5-0 the language code's length), the language code, the text.
@@ -1764,8 +1799,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Payload,
  *            2 x TextLen); on a Payload too small the count needed.
  * \return RESULT_OK; RESULT_BAD_PARAM for a language code outside 1-63 printable US-ASCII bytes, a
  * Text that is not UTF-8 when Utf16 is set, a null pointer or a Payload too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang, unsigned int LangLen, const unsigned char* Text,
-                                                    unsigned int TextLen, int Utf16, unsigned char* Payload,
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang, unsigned int LangLen,
+                                                    const unsigned char* Text, unsigned int TextLen,
+                                                    int Utf16, unsigned char* Payload,
                                                     unsigned int PayloadSize, unsigned int* PayloadLen);
 
 /** The language code and the text of a Text record's payload, the text as UTF-8: a UTF-16 text is
@@ -1783,8 +1819,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang, u
  *            NDEF_ERROR_LANGUAGE_CUT.
  * \return RESULT_OK; RESULT_BAD_RESPONSE for a payload that is no Text; RESULT_BAD_PARAM for a null
  * pointer or a Text too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeText(const unsigned char* Payload, unsigned int PayloadLen, unsigned char* Lang,
-                                                    unsigned int* LangLen, unsigned char* Text, unsigned int TextSize,
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeText(const unsigned char* Payload, unsigned int PayloadLen,
+                                                    unsigned char* Lang, unsigned int* LangLen,
+                                                    unsigned char* Text, unsigned int TextSize,
                                                     unsigned int* TextLen, unsigned char* ErrorCode);
 
 /** Appends a record to a message: the first record gets MB, the record appended gets ME and the
@@ -1807,8 +1844,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_DecodeText(const unsigned char* Payload
  * Tnf outside 0-5, an empty record with content, a type or ID over 255 bytes, a MessageLen over
  * MessageSize, a first MessageLen bytes that are no whole message, a null pointer or a Message too
  * small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, unsigned int MessageSize, unsigned int MessageLen,
-                                                      int Tnf, const unsigned char* Type, unsigned int TypeLen,
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, unsigned int MessageSize,
+                                                      unsigned int MessageLen, int Tnf,
+                                                      const unsigned char* Type, unsigned int TypeLen,
                                                       const unsigned char* Id, unsigned int IdLen,
                                                       const unsigned char* Payload, unsigned int PayloadLen,
                                                       unsigned int* NewLen);
@@ -1832,9 +1870,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, un
  * \return RESULT_OK; RESULT_BAD_RESPONSE for a record or message that is malformed, an empty message
  * among them (only ErrorCode written); RESULT_BAD_PARAM for a null pointer or an Offset at or past
  * the end of a message that is not empty. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message, unsigned int MessageLen, unsigned int* Offset,
-                                                    int* Tnf, unsigned int* TypeAt, unsigned int* TypeLen,
-                                                    unsigned int* IdAt, unsigned int* IdLen, unsigned int* PayloadAt,
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message, unsigned int MessageLen,
+                                                    unsigned int* Offset, int* Tnf, unsigned int* TypeAt,
+                                                    unsigned int* TypeLen, unsigned int* IdAt,
+                                                    unsigned int* IdLen, unsigned int* PayloadAt,
                                                     unsigned int* PayloadLen, unsigned char* ErrorCode);
 
 /** The TLV area for a message on a Type 2 or Type 5 tag: the NDEF TLV (tag 0x03; the length in one
@@ -1847,8 +1886,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message
  * \param[out] AreaLen on RESULT_OK the count of bytes in Area (MessageLen + 3, or + 5 from 255);
  *            on an Area too small the count needed.
  * \return RESULT_OK; RESULT_BAD_PARAM for a MessageLen over 65534, a null pointer or an Area too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapTlv(const unsigned char* Message, unsigned int MessageLen, unsigned char* Area,
-                                                 unsigned int AreaSize, unsigned int* AreaLen);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapTlv(const unsigned char* Message, unsigned int MessageLen,
+                                                 unsigned char* Area, unsigned int AreaSize,
+                                                 unsigned int* AreaLen);
 
 /** Where the message of the first NDEF TLV in a Type 2 or Type 5 tag's data area lies. NULL TLVs
  * (0x00, one byte) are passed over, and so are lock control, memory control, proprietary and other
@@ -1862,8 +1902,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapTlv(const unsigned char* Message, u
  *            NDEF_ERROR_NDEF_TLV_CUT or NDEF_ERROR_TLV_CUT.
  * \return RESULT_OK; RESULT_BAD_RESPONSE when no whole NDEF TLV is found; RESULT_BAD_PARAM for a
  * null pointer. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_FindTlv(const unsigned char* Area, unsigned int AreaLen, unsigned int* MessageAt,
-                                                 unsigned int* MessageLen, unsigned char* ErrorCode);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_FindTlv(const unsigned char* Area, unsigned int AreaLen,
+                                                 unsigned int* MessageAt, unsigned int* MessageLen,
+                                                 unsigned char* ErrorCode);
 
 /** The contents of a Type 4 tag's NDEF file for a message: NLEN, the message's length in two
  * bytes (most significant first), then the message.
@@ -1874,8 +1915,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_FindTlv(const unsigned char* Area, unsi
  * \param[out] FileLen on RESULT_OK the count of bytes in File (MessageLen + 2); on a File too small
  *            the count needed.
  * \return RESULT_OK; RESULT_BAD_PARAM for a MessageLen over 65533, a null pointer or a File too small. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Message, unsigned int MessageLen, unsigned char* File,
-                                                       unsigned int FileSize, unsigned int* FileLen);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Message, unsigned int MessageLen,
+                                                       unsigned char* File, unsigned int FileSize,
+                                                       unsigned int* FileLen);
 
 /** Where the message lies in a Type 4 tag's NDEF file, by its NLEN.
  * \param[in] File FileLen bytes: the file from its first byte (all of it, or at least NLEN + 2 bytes).
@@ -1885,8 +1927,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Mess
  * \param[out] ErrorCode 1 byte, may be null: on RESULT_BAD_RESPONSE NDEF_ERROR_NLEN_CUT.
  * \return RESULT_OK; RESULT_BAD_RESPONSE for a file under 2 bytes or shorter than NLEN + 2;
  * RESULT_BAD_PARAM for a null pointer. */
-VORLEX_C VORLEX_API int VORLEX_CALL Ndef_ReadType4File(const unsigned char* File, unsigned int FileLen, unsigned int* MessageAt,
-                                                       unsigned int* MessageLen, unsigned char* ErrorCode);
+VORLEX_C VORLEX_API int VORLEX_CALL Ndef_ReadType4File(const unsigned char* File, unsigned int FileLen,
+                                                       unsigned int* MessageAt, unsigned int* MessageLen,
+                                                       unsigned char* ErrorCode);
 
 /** \} */
 
@@ -1904,8 +1947,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_ReadType4File(const unsigned char* File
  * State of the connection (each port index has its own, made when it opens):
  *  - the card identifier the I-blocks carry, 0 when the connection opens, set only by SetRATS28;
  *  - the I-block control byte (0x0A block 0 / 0x0B block 1, 0x0B when the connection opens, so the
- *    first I-block is 0x0A), shared with the DESFire functions: each APDU sender except GetChallenge28 toggles it,
- *    GetChallenge28 sends block 0 and goes on from there, SetPPS28 restarts at block 0. The change
+ *    first I-block is 0x0A), shared with the DESFire functions: each APDU sender except GetChallenge28
+ * toggles it, GetChallenge28 sends block 0 and goes on from there, SetPPS28 restarts at block 0. The change
  *    is made before the exchange and stays whatever its outcome.
  *
  * All senders take: ComAdr (reader address, read only), Data (in, DataLen bytes), DataLen (low 8
@@ -1938,8 +1981,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ndef_ReadType4File(const unsigned char* File
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetRATS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                  int port);
+                                              unsigned char* Response, unsigned char* RespLen,
+                                              unsigned char* ErrorCode, int port);
 /** Sends the PPS request in Data as it is, after restarting the block numbering (the next I-block is
  * block 0). Expected answer length 16.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1956,8 +1999,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetRATS28(unsigned char* ComAdr, unsigned ch
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SetPPS28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                 unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                 int port);
+                                             unsigned char* Response, unsigned char* RespLen,
+                                             unsigned char* ErrorCode, int port);
 /** Sends the APDU (GET CHALLENGE) as I-block 0x0A, CID, Data - always block 0 - and the numbering
  * goes on from block 0. Expected answer length 8.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1974,8 +2017,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL SetPPS28(unsigned char* ComAdr, unsigned cha
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL GetChallenge28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* Response, unsigned char* RespLen,
+                                                   unsigned char* ErrorCode, int port);
 /** Send the APDU as the next I-block [control byte, CID, Data]; expected answer length 4. The four
  * names behave alike; the name says which APDU the caller means to send.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -1992,20 +2035,22 @@ VORLEX_C VORLEX_API int VORLEX_CALL GetChallenge28(unsigned char* ComAdr, unsign
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL Select28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                 unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                 int port);
+                                             unsigned char* Response, unsigned char* RespLen,
+                                             unsigned char* ErrorCode, int port);
 /** \copydoc Select28 */
-VORLEX_C VORLEX_API int VORLEX_CALL ExternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                               unsigned char* Response, unsigned char* RespLen,
-                                               unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL ExternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data,
+                                                           int DataLen, unsigned char* Response,
+                                                           unsigned char* RespLen, unsigned char* ErrorCode,
+                                                           int port);
 /** \copydoc Select28 */
-VORLEX_C VORLEX_API int VORLEX_CALL InternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                               unsigned char* Response, unsigned char* RespLen,
-                                               unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL InternalAuthenticate28(unsigned char* ComAdr, unsigned char* Data,
+                                                           int DataLen, unsigned char* Response,
+                                                           unsigned char* RespLen, unsigned char* ErrorCode,
+                                                           int port);
 /** \copydoc Select28 */
 VORLEX_C VORLEX_API int VORLEX_CALL ReadRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                     unsigned char* Response, unsigned char* RespLen,
-                                     unsigned char* ErrorCode, int port);
+                                                 unsigned char* Response, unsigned char* RespLen,
+                                                 unsigned char* ErrorCode, int port);
 /** Send the APDU as the next I-block [control byte, CID, Data]; expected answer length 3. The eight
  * names behave alike; the name says which APDU the caller means to send. Writekey28 and Verifypin28
  * carry a key or a PIN: the trace log shows what follows the APDU's 5 header bytes as "**".
@@ -2023,36 +2068,36 @@ VORLEX_C VORLEX_API int VORLEX_CALL ReadRecord28(unsigned char* ComAdr, unsigned
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL Writekey28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                   unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                   int port);
+                                               unsigned char* Response, unsigned char* RespLen,
+                                               unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL Erase28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                int port);
+                                            unsigned char* Response, unsigned char* RespLen,
+                                            unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL CreateFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                     unsigned char* Response, unsigned char* RespLen,
-                                     unsigned char* ErrorCode, int port);
+                                                 unsigned char* Response, unsigned char* RespLen,
+                                                 unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL ReadBinaryFile28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                         unsigned char* Response, unsigned char* RespLen,
-                                         unsigned char* ErrorCode, int port);
+                                                     unsigned char* Response, unsigned char* RespLen,
+                                                     unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL UpdateBinary28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* Response, unsigned char* RespLen,
+                                                   unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL UpdateRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* Response, unsigned char* RespLen,
+                                                   unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL AppendRecord28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                       unsigned char* Response, unsigned char* RespLen,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* Response, unsigned char* RespLen,
+                                                   unsigned char* ErrorCode, int port);
 /** \copydoc Writekey28 */
 VORLEX_C VORLEX_API int VORLEX_CALL Verifypin28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                    unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                    int port);
+                                                unsigned char* Response, unsigned char* RespLen,
+                                                unsigned char* ErrorCode, int port);
 /** Sends the caller's answer to a waiting-time request (normally the card's S(WTX) block sent back:
  * 0xFA, CID, multiplier) as it is, with the caller's RespLen as the expected answer length. The
  * block number is left alone.
@@ -2070,8 +2115,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Verifypin28(unsigned char* ComAdr, unsigned 
  *         0x10 with ErrorCode, another reader status, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR
  *         (nothing written on these three), or RESULT_BAD_PARAM (nothing sent, no state changed). */
 VORLEX_C VORLEX_API int VORLEX_CALL SendWTX28(unsigned char* ComAdr, unsigned char* Data, int DataLen,
-                                  unsigned char* Response, unsigned char* RespLen, unsigned char* ErrorCode,
-                                  int port);
+                                              unsigned char* Response, unsigned char* RespLen,
+                                              unsigned char* ErrorCode, int port);
 /** 1 when the answer block is the card asking for more time: Response[0] is 0xFA or 0xF2 (an
  * S(WTX) block with or without CID) and RespLen (low 8 bits) is 3; otherwise 0 (also for a null
  * Response). Sends nothing. After each answer, while this says 1, answer with SendWTX28 and look
@@ -2141,7 +2186,7 @@ VORLEX_C VORLEX_API unsigned char VORLEX_CALL CheckWTX28(unsigned char* Response
  *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response,
-                                     unsigned char* ErrorCode, int port);
+                                                 unsigned char* ErrorCode, int port);
 
 /** Desfire_Rats with the frame size the card may send chosen: the RATS 0xE0, Fsdi << 4 | CID.
  * Larger frames bring a long read in fewer exchanges: a 4096-byte Desfire_ReadDataEx takes 70
@@ -2156,7 +2201,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Rats(unsigned char* ComAdr, int CID,
  * \param CID,Response,ComAdr,ErrorCode,port as Desfire_Rats.
  * \return as Desfire_Rats. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_RatsEx(unsigned char* ComAdr, int CID, int Fsdi,
-                                       unsigned char* Response, unsigned char* ErrorCode, int port);
+                                                   unsigned char* Response, unsigned char* ErrorCode,
+                                                   int port);
 
 /** Restarts the block numbering (the next native block is block 0), then sends the PPS
  * 0xD0 | CID, 0x11, PPS1 (the bit-rate byte), expected answer 1.
@@ -2170,8 +2216,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_RatsEx(unsigned char* ComAdr, int CI
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
  *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1, unsigned char* Response,
-                                    unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, int PPS1,
+                                                unsigned char* Response, unsigned char* ErrorCode, int port);
 
 /** Runs the card's challenge-response authentication with key KeyNo of the selected application (or
  * of the card when none is selected) and, on success, keeps the session key for the enciphered
@@ -2196,8 +2242,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Pps(unsigned char* ComAdr, int CID, 
  *                       else 0; 0 with RESULT_BAD_RESPONSE; not written when the card's status is returned
  *                       (Desfire_Authenticate excepted).
  * \param[in] port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
-                                             unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Authenticate(unsigned char* ComAdr, int CID, int KeyNo,
+                                                         unsigned char* Key, unsigned char* ErrorCode,
+                                                         int port);
 
 /* Card, applications and keys. */
 
@@ -2217,7 +2264,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Authenticate(unsigned char* ComAdr, 
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeySettings(unsigned char* ComAdr, int CID, int KeySettings,
-                                                  unsigned char* ErrorCode, int port);
+                                                              unsigned char* ErrorCode, int port);
 /** Reads the key settings (0x45). KeySettings, KeyCount out, 1 byte each, written on status 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2231,8 +2278,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeySettings(unsigned char* Com
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr, int CID, unsigned char* KeySettings,
-                                               unsigned char* KeyCount, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr, int CID,
+                                                           unsigned char* KeySettings,
+                                                           unsigned char* KeyCount, unsigned char* ErrorCode,
+                                                           int port);
 /** Changes key KeyNo of the selected application (or the card's master key) to NewKey (0xC4), sent
  * enciphered under the session key: for KeyNo 0 and 0x0E the new key itself with its CRC_A, for any
  * other KeyNo the new key XORed with OldKey, the CRC_A of that and the CRC_A of the new key (the form
@@ -2251,8 +2300,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeySettings(unsigned char* ComAdr
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* OldKey,
-                                          unsigned char* NewKey, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo,
+                                                      unsigned char* OldKey, unsigned char* NewKey,
+                                                      unsigned char* ErrorCode, int port);
 /** Reads the version of key KeyNo (0x64). KeyVersion out, 1 byte, written on status 0.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2267,7 +2317,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKey(unsigned char* ComAdr, int
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeyVersion(unsigned char* ComAdr, int CID, int KeyNo,
-                                              unsigned char* KeyVersion, unsigned char* ErrorCode, int port);
+                                                          unsigned char* KeyVersion, unsigned char* ErrorCode,
+                                                          int port);
 /** Creates application AID (3 bytes, in) with KeySettings and KeyCount (0xCA).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2282,9 +2333,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetKeyVersion(unsigned char* ComAdr,
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
-                                                  int KeySettings, int KeyCount, unsigned char* ErrorCode,
-                                                  int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplication(unsigned char* ComAdr, int CID,
+                                                              unsigned char* AID, int KeySettings,
+                                                              int KeyCount, unsigned char* ErrorCode,
+                                                              int port);
 /** Deletes application AID (3 bytes, in) (0xDA).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2297,8 +2349,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplication(unsigned char* Com
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
-                                                  unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteApplication(unsigned char* ComAdr, int CID,
+                                                              unsigned char* AID, unsigned char* ErrorCode,
+                                                              int port);
 /** Selects application AID (3 bytes, in; 00 00 00 is the card itself) (0x5A).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2311,8 +2364,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteApplication(unsigned char* Com
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* AID,
-                                                  unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SelectApplication(unsigned char* ComAdr, int CID,
+                                                              unsigned char* AID, unsigned char* ErrorCode,
+                                                              int port);
 /** Lists the applications (0x6A), following one additional frame at most.
  * \param[out] AIDList up to 100 bytes: the AIDs, 3 bytes each in the card's order (each can be passed to
  *            the functions above as it is).
@@ -2331,9 +2385,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_SelectApplication(unsigned char* Com
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID, unsigned char* AIDList,
-                                                  unsigned char* AIDCount, unsigned char* ErrorCode,
-                                                  int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* ComAdr, int CID,
+                                                              unsigned char* AIDList, unsigned char* AIDCount,
+                                                              unsigned char* ErrorCode, int port);
 /** Deletes every application and file of the card (0xFC); the card's waiting-time requests are
  * answered (0xFA, CID, 0x01) as long as it asks, up to 200 times and none once 15 s have passed since
  * the first (then RESULT_COMM_ERROR): at most 201 exchanges, each within the per-frame limit, and
@@ -2349,8 +2403,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetApplicationIDs(unsigned char* Com
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_FormatPICC(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
-                                           int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_FormatPICC(unsigned char* ComAdr, int CID,
+                                                       unsigned char* ErrorCode, int port);
 /** Reads the card's version data (0x60), up to three frames (expected lengths 10, 10 and 1).
  * \param[out] VersionData the data of every frame that came, appended in order, whatever its status - 28
  * bytes from a card that sends 7, 7 and 14; it must hold three frames (291 bytes) when the card is
@@ -2365,8 +2419,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_FormatPICC(unsigned char* ComAdr, in
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetVersion(unsigned char* ComAdr, int CID, unsigned char* VersionData,
-                                           unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetVersion(unsigned char* ComAdr, int CID,
+                                                       unsigned char* VersionData, unsigned char* ErrorCode,
+                                                       int port);
 
 /* Files of the selected application. */
 
@@ -2385,7 +2440,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetVersion(unsigned char* ComAdr, in
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileIDs(unsigned char* ComAdr, int CID, unsigned char* FileIDs,
-                                           unsigned char* FileIDCount, unsigned char* ErrorCode, int port);
+                                                       unsigned char* FileIDCount, unsigned char* ErrorCode,
+                                                       int port);
 /** Reads the settings of file FileNo (0xF5). FileSettings out (up to 97 bytes), SettingsLen out: on
  * status 0 the answer's data bytes as the card sent them, and their count.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -2403,8 +2459,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileIDs(unsigned char* ComAdr, in
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo,
-                                                unsigned char* FileSettings, unsigned char* SettingsLen,
-                                                unsigned char* ErrorCode, int port);
+                                                            unsigned char* FileSettings,
+                                                            unsigned char* SettingsLen,
+                                                            unsigned char* ErrorCode, int port);
 /** Changes the communication settings and access rights of file FileNo (0x5F), sent enciphered under
  * the session key with their CRC_A: authenticate with the file's change key first.
  * \param[in] AccessRights 2 bytes in the card's order (the low byte first - the reverse of the create
@@ -2423,8 +2480,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetFileSettings(unsigned char* ComAd
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeFileSettings(unsigned char* ComAdr, int CID, int FileNo,
-                                                   int CommSettings, unsigned char* AccessRights,
-                                                   unsigned char* ErrorCode, int port);
+                                                               int CommSettings, unsigned char* AccessRights,
+                                                               unsigned char* ErrorCode, int port);
 /** Create a standard (0xCD) or backup (0xCB) data file FileNo.
  * \param[in] AccessRights 2 bytes, most significant first (read and write key, then read-write and change).
  * \param[in] FileSize 3 bytes, most significant first.
@@ -2442,14 +2499,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeFileSettings(unsigned char* Co
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateStdDataFile(unsigned char* ComAdr, int CID, int FileNo,
-                                                  int CommSettings, unsigned char* AccessRights,
-                                                  unsigned char* FileSize, unsigned char* ErrorCode,
-                                                  int port);
+                                                              int CommSettings, unsigned char* AccessRights,
+                                                              unsigned char* FileSize,
+                                                              unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_CreateStdDataFile */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateBackupDataFile(unsigned char* ComAdr, int CID, int FileNo,
-                                                     int CommSettings, unsigned char* AccessRights,
-                                                     unsigned char* FileSize, unsigned char* ErrorCode,
-                                                     int port);
+                                                                 int CommSettings,
+                                                                 unsigned char* AccessRights,
+                                                                 unsigned char* FileSize,
+                                                                 unsigned char* ErrorCode, int port);
 /** Creates a value file FileNo (0xCC).
  * \param[in] AccessRights 2 bytes, most significant first.
  * \param[in] LowerLimit,UpperLimit,Value 4 bytes each, most significant first.
@@ -2467,10 +2525,12 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateBackupDataFile(unsigned char* 
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAdr, int CID, int FileNo, int CommSettings,
-                                                unsigned char* AccessRights, unsigned char* LowerLimit,
-                                                unsigned char* UpperLimit, unsigned char* Value,
-                                                int LimitedCreditEnabled, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAdr, int CID, int FileNo,
+                                                            int CommSettings, unsigned char* AccessRights,
+                                                            unsigned char* LowerLimit,
+                                                            unsigned char* UpperLimit, unsigned char* Value,
+                                                            int LimitedCreditEnabled,
+                                                            unsigned char* ErrorCode, int port);
 /** Create a linear (0xC1) or cyclic (0xC0) record file FileNo.
  * \param[in] AccessRights 2 bytes, most significant first.
  * \param[in] RecordSize,MaxRecords 3 bytes each, most significant first.
@@ -2487,17 +2547,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateValueFile(unsigned char* ComAd
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateLinearRecordDataFile(unsigned char* ComAdr, int CID, int FileNo,
-                                                           int CommSettings, unsigned char* AccessRights,
-                                                           unsigned char* RecordSize,
-                                                           unsigned char* MaxRecords,
-                                                           unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateLinearRecordDataFile(
+    unsigned char* ComAdr, int CID, int FileNo, int CommSettings, unsigned char* AccessRights,
+    unsigned char* RecordSize, unsigned char* MaxRecords, unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_CreateLinearRecordDataFile */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateCyclicRecordDataFile(unsigned char* ComAdr, int CID, int FileNo,
-                                                           int CommSettings, unsigned char* AccessRights,
-                                                           unsigned char* RecordSize,
-                                                           unsigned char* MaxRecords,
-                                                           unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateCyclicRecordDataFile(
+    unsigned char* ComAdr, int CID, int FileNo, int CommSettings, unsigned char* AccessRights,
+    unsigned char* RecordSize, unsigned char* MaxRecords, unsigned char* ErrorCode, int port);
 /** Deletes file FileNo (0xDF).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2512,7 +2568,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateCyclicRecordDataFile(unsigned 
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteFile(unsigned char* ComAdr, int CID, int FileNo,
-                                           unsigned char* ErrorCode, int port);
+                                                       unsigned char* ErrorCode, int port);
 
 /* Data, values, records and transactions. */
 
@@ -2538,13 +2594,14 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DeleteFile(unsigned char* ComAdr, in
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                         unsigned char* Length, unsigned char* Data, unsigned char* ErrorCode,
-                                         int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadData(unsigned char* ComAdr, int CID, int FileNo,
+                                                     unsigned char* Offset, unsigned char* Length,
+                                                     unsigned char* Data, unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_ReadData */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                           unsigned char* Length, unsigned char* Data,
-                                           unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecord(unsigned char* ComAdr, int CID, int FileNo,
+                                                       unsigned char* Offset, unsigned char* Length,
+                                                       unsigned char* Data, unsigned char* ErrorCode,
+                                                       int port);
 /** Write to a data file (0x3D) or a record (0x3B), all in one block.
  * \param[in] Offset 3 bytes, most significant first.
  * \param[in] Length 3 bytes, most significant first: n, the count of bytes in Data, at most 90 (else
@@ -2564,13 +2621,15 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecord(unsigned char* ComAdr, in
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                          unsigned char* Length, unsigned char* Data,
-                                          unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteData(unsigned char* ComAdr, int CID, int FileNo,
+                                                      unsigned char* Offset, unsigned char* Length,
+                                                      unsigned char* Data, unsigned char* ErrorCode,
+                                                      int port);
 /** \copydoc Desfire_WriteData */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecord(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Offset,
-                                            unsigned char* Length, unsigned char* Data,
-                                            unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecord(unsigned char* ComAdr, int CID, int FileNo,
+                                                        unsigned char* Offset, unsigned char* Length,
+                                                        unsigned char* Data, unsigned char* ErrorCode,
+                                                        int port);
 /** Reads the value of file FileNo (0x6C). Value out (up to 97 bytes; 4 for a value file, least
  * significant byte first), ValueLen out: on status 0 the answer's data bytes and their count.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -2587,8 +2646,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecord(unsigned char* ComAdr, i
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo, unsigned char* Value,
-                                         unsigned char* ValueLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int CID, int FileNo,
+                                                     unsigned char* Value, unsigned char* ValueLen,
+                                                     unsigned char* ErrorCode, int port);
 /** Credit (0x0C), debit (0xDC) or limited credit (0x1C) value file FileNo by *Value (in), sent as 4
  * bytes, least significant first; not checked. Pending until Desfire_CommitTransaction.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -2605,13 +2665,13 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValue(unsigned char* ComAdr, int 
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Credit(unsigned char* ComAdr, int CID, int FileNo, int* Value,
-                                       unsigned char* ErrorCode, int port);
+                                                   unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_Credit */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_Debit(unsigned char* ComAdr, int CID, int FileNo, int* Value,
-                                      unsigned char* ErrorCode, int port);
+                                                  unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_Credit */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LitmitedCredit(unsigned char* ComAdr, int CID, int FileNo, int* Value,
-                                               unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LitmitedCredit(unsigned char* ComAdr, int CID, int FileNo,
+                                                           int* Value, unsigned char* ErrorCode, int port);
 /** Clears record file FileNo (0xEB); pending until Desfire_CommitTransaction.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2625,7 +2685,7 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LitmitedCredit(unsigned char* ComAdr
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ClearRecordFile(unsigned char* ComAdr, int CID, int FileNo,
-                                                unsigned char* ErrorCode, int port);
+                                                            unsigned char* ErrorCode, int port);
 /** Makes the pending changes of the selected application last (0xC7), or drops them (0xA7).
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
  * \param[in] CID the card identifier, 0-15 (low 4 bits used), sent in every block.
@@ -2637,11 +2697,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ClearRecordFile(unsigned char* ComAd
  *         exchange (0x10 with ErrorCode, RESULT_COMM_ERROR, RESULT_NO_PORT, RESULT_CRC_ERROR, another
  *         reader status), RESULT_BAD_RESPONSE or RESULT_BAD_PARAM (nothing sent). Out-parameters are
  *         written only where the description says. */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CommitTransaction(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
-                                                  int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CommitTransaction(unsigned char* ComAdr, int CID,
+                                                              unsigned char* ErrorCode, int port);
 /** \copydoc Desfire_CommitTransaction */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
-                                                 int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComAdr, int CID,
+                                                             unsigned char* ErrorCode, int port);
 
 /** \} */
 
@@ -2745,8 +2805,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AbortTransaction(unsigned char* ComA
  * Time: as Desfire_Authenticate, at most 202 exchanges and never more than 19.5 s in all (the
  * card's waiting-time requests answered 200 times at most, none once 15 s have passed).
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
-                                                            unsigned char* Key, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAdr, int CID, int KeyNo,
+                                                            int KeyType, unsigned char* Key,
+                                                            unsigned char* ErrorCode, int port);
 
 /**
  * Authenticates with AES key KeyNo (0xAA), 16-byte random numbers, and opens an EV1 session with
@@ -2759,8 +2820,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateISO(unsigned char* ComAd
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_AuthenticateISO.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* Key,
-                                                            unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAdr, int CID, int KeyNo,
+                                                            unsigned char* Key, unsigned char* ErrorCode,
+                                                            int port);
 
 /**
  * Reads from data file FileNo (0xBD) in communication mode CommMode, following every frame.
@@ -2783,10 +2845,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateAES(unsigned char* ComAd
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE;
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                       unsigned int Offset, unsigned int Length, unsigned char* Data,
-                                                       unsigned int DataSize, unsigned int* DataLen,
-                                                       unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                       int CommMode, unsigned int Offset, unsigned int Length,
+                                                       unsigned char* Data, unsigned int DataSize,
+                                                       unsigned int* DataLen, unsigned char* ErrorCode,
+                                                       int port);
 
 /**
  * Reads records of record file FileNo (0xBB) as Desfire_ReadDataEx does; Offset and Length count
@@ -2807,10 +2870,11 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadDataEx(unsigned char* ComAdr, in
  * Time: as Desfire_ReadDataEx, at most 1 + (DataSize + 32) / P answer frames.
  * \return as Desfire_ReadDataEx.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                          unsigned int Offset, unsigned int Length,
-                                                          unsigned char* Data, unsigned int DataSize,
-                                                          unsigned int* DataLen, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                          int CommMode, unsigned int Offset,
+                                                          unsigned int Length, unsigned char* Data,
+                                                          unsigned int DataSize, unsigned int* DataLen,
+                                                          unsigned char* ErrorCode, int port);
 
 /**
  * Writes Length bytes to data file FileNo (0x3D) in communication mode CommMode, in as many frames
@@ -2828,9 +2892,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ReadRecordsEx(unsigned char* ComAdr,
  * \return RESULT_OK; the card's status (backup files last after Desfire_CommitTransaction);
  *         RESULT_INTEGRITY_ERROR (the answer's CMAC); RESULT_BAD_PARAM; the failures of an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                        unsigned int Offset, unsigned int Length,
-                                                        const unsigned char* Data, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                        int CommMode, unsigned int Offset,
+                                                        unsigned int Length, const unsigned char* Data,
+                                                        unsigned char* ErrorCode, int port);
 
 /** Writes to the record being added to record file FileNo (0x3B) as Desfire_WriteDataEx does.
  * \param[in] ComAdr 1 byte: the reader's bus address (0xFF reaches any reader); read, never written.
@@ -2845,10 +2910,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteDataEx(unsigned char* ComAdr, i
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_WriteDataEx.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                          unsigned int Offset, unsigned int Length,
-                                                          const unsigned char* Data, unsigned char* ErrorCode,
-                                                          int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                          int CommMode, unsigned int Offset,
+                                                          unsigned int Length, const unsigned char* Data,
+                                                          unsigned char* ErrorCode, int port);
 
 /**
  * Reads the value of value file FileNo (0x6C) in communication mode CommMode.
@@ -2862,8 +2927,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_WriteRecordEx(unsigned char* ComAdr,
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_ReadDataEx; RESULT_BAD_RESPONSE when the answer holds other than 4 bytes.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                       int* Value, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                       int CommMode, int* Value, unsigned char* ErrorCode,
+                                                       int port);
 
 /**
  * Credits value file FileNo by Value (0x0C) in communication mode CommMode; pending until
@@ -2878,8 +2944,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetValueEx(unsigned char* ComAdr, in
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_WriteDataEx.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
-                                                     unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                     int Value, unsigned char* ErrorCode, int port);
 
 /**
  * Debits value file FileNo by Value (0xDC) in communication mode CommMode; pending until
@@ -2894,8 +2960,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreditEx(unsigned char* ComAdr, int 
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_WriteDataEx.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode, int Value,
-                                                    unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
+                                                    int Value, unsigned char* ErrorCode, int port);
 
 /**
  * Credits value file FileNo by Value within the limit its last debits left (0x1C) in communication
@@ -2910,8 +2976,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_DebitEx(unsigned char* ComAdr, int C
  * \param port the port index of the connection: 1-255 serial COMn, 1024-65535 TCP.
  * \return as Desfire_WriteDataEx.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                            int Value, unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAdr, int CID, int FileNo,
+                                                            int CommMode, int Value, unsigned char* ErrorCode,
+                                                            int port);
 
 /**
  * Changes key KeyNo of the selected application, or the card master key at the card level (the
@@ -2936,9 +3003,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_LimitedCreditEx(unsigned char* ComAd
  *         session, with a type a legacy session cannot change, or OldKey NULL for another key);
  *         the failures of an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo, int KeyType,
-                                                        unsigned char* NewKey, int KeyVersion, unsigned char* OldKey,
-                                                        unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_ChangeKeyEx(unsigned char* ComAdr, int CID, int KeyNo,
+                                                        int KeyType, unsigned char* NewKey, int KeyVersion,
+                                                        unsigned char* OldKey, unsigned char* ErrorCode,
+                                                        int port);
 
 /**
  * Reads the card's real UID (0x51), which the card sends enciphered; needs an EV1 or EV2 session.
@@ -3040,9 +3108,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_GetDFNames(unsigned char* ComAdr, in
  * \return RESULT_OK; the card's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
  *         an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID, unsigned char* AID,
-                                                                int KeySettings, int KeyCount, int KeyType,
-                                                                int IsoFileId, unsigned char* DFName, int DFNameLen,
+VORLEX_C VORLEX_API int VORLEX_CALL Desfire_CreateApplicationEx(unsigned char* ComAdr, int CID,
+                                                                unsigned char* AID, int KeySettings,
+                                                                int KeyCount, int KeyType, int IsoFileId,
+                                                                unsigned char* DFName, int DFNameLen,
                                                                 unsigned char* ErrorCode, int port);
 
 /** @} */
@@ -3122,8 +3191,8 @@ enum VorlexWatchFamily {
 
 /** What an event says. */
 enum VorlexEventKind {
-  VORLEX_EVENT_ARRIVED = 1,     /**< a card answered that was not in the field */
-  VORLEX_EVENT_LEFT = 2,        /**< a card did not answer MissesToLeave rounds in a row, or the reader was lost */
+  VORLEX_EVENT_ARRIVED = 1, /**< a card answered that was not in the field */
+  VORLEX_EVENT_LEFT = 2, /**< a card did not answer MissesToLeave rounds in a row, or the reader was lost */
   VORLEX_EVENT_READER_LOST = 3, /**< polling failed as a dead link fails; Result says how */
   VORLEX_EVENT_READER_BACK = 4, /**< the connection was opened again and the reader answered */
   VORLEX_EVENT_OVERFLOW = 5     /**< the queue was full: Dropped events were lost here */
@@ -3135,24 +3204,26 @@ enum VorlexEventKind {
  * | Family | Uid | Info |
  * |---|---|---|
  * | ISO15693 | the 8 UID bytes as Inventory gives them (least significant first, E0 last) | DSFID (1 byte) |
- * | ISO14443A | the UID, 4, 7 or 10 bytes, cascade tags left out, first byte first | ATQA as ISO14443ARequest gives it (2 bytes), the SAK of the last cascade level (1): 3 bytes |
- * | ISO14443B | the PUPI (4 bytes) | application data (4 bytes, byte 0 the AFI), protocol info (3): 7 bytes |
- * | SRI | the 8 UID bytes as SRI512_4K_GetUID gives them | the chip ID it drew in the round it was seen (1 byte; drawn anew every round, it names the card in no later one) |
- * | ICODE UID | the first 8 bytes of the tag's 19-byte record | the other 11 record bytes |
- * | ISO18000-3 | the EPC, its first 12 bytes when it is longer | the EPC's length in bytes (1), then its bytes from the 13th on, 31 at most |
+ * | ISO14443A | the UID, 4, 7 or 10 bytes, cascade tags left out, first byte first | ATQA as ISO14443ARequest
+ * gives it (2 bytes), the SAK of the last cascade level (1): 3 bytes | | ISO14443B | the PUPI (4 bytes) |
+ * application data (4 bytes, byte 0 the AFI), protocol info (3): 7 bytes | | SRI | the 8 UID bytes as
+ * SRI512_4K_GetUID gives them | the chip ID it drew in the round it was seen (1 byte; drawn anew every round,
+ * it names the card in no later one) | | ICODE UID | the first 8 bytes of the tag's 19-byte record | the
+ * other 11 record bytes | | ISO18000-3 | the EPC, its first 12 bytes when it is longer | the EPC's length in
+ * bytes (1), then its bytes from the 13th on, 31 at most |
  */
 typedef struct VorlexCardEvent {
   int Kind;              /**< VorlexEventKind */
   int Port;              /**< the connection's port index */
   unsigned int Sequence; /**< 1, 2, 3, ... per monitor, never a gap: a lost event is an OVERFLOW */
-  unsigned int Time;     /**< the library's millisecond clock (monotonic, wrapping at 2^32) when it was seen */
-  int Family;            /**< one VORLEX_WATCH_ bit; 0 for reader events and OVERFLOW */
-  unsigned char Uid[12]; /**< the card's UID (ARRIVED, LEFT), see the table above */
-  int UidLen;            /**< the bytes of Uid used; 0 for reader events and OVERFLOW */
+  unsigned int Time; /**< the library's millisecond clock (monotonic, wrapping at 2^32) when it was seen */
+  int Family;        /**< one VORLEX_WATCH_ bit; 0 for reader events and OVERFLOW */
+  unsigned char Uid[12];  /**< the card's UID (ARRIVED, LEFT), see the table above */
+  int UidLen;             /**< the bytes of Uid used; 0 for reader events and OVERFLOW */
   unsigned char Info[32]; /**< what identifies the card beyond its UID, see the table above */
-  int InfoLen;           /**< the bytes of Info used */
-  int Result;            /**< READER_LOST: the result that ended the polling; else RESULT_OK */
-  unsigned int Dropped;  /**< OVERFLOW: how many events were lost; else 0 */
+  int InfoLen;            /**< the bytes of Info used */
+  int Result;             /**< READER_LOST: the result that ended the polling; else RESULT_OK */
+  unsigned int Dropped;   /**< OVERFLOW: how many events were lost; else 0 */
 } VorlexCardEvent;
 
 /** A monitor's callback. Event is valid during the call only; Context is StartCardMonitor's. */
@@ -3174,8 +3245,9 @@ typedef void(VORLEX_CALL* VorlexEventCallback)(const VorlexCardEvent* Event, voi
  * (Families 0 or with unknown bits, IntervalMs below 0, MissesToLeave below 1); RESULT_COMM_ERROR (no
  * thread could be started, or the library is unloading). On every result but RESULT_OK nothing was
  * started and nothing changed. */
-VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave,
-                                                     VorlexEventCallback Callback, void* Context);
+VORLEX_C VORLEX_API int VORLEX_CALL StartCardMonitor(int port, int Families, int IntervalMs,
+                                                     int MissesToLeave, VorlexEventCallback Callback,
+                                                     void* Context);
 
 /** Stops the card monitor of a connection; the connection stays open. Returns after the monitor's
  * thread has ended and no callback runs any more (a round in flight ends first: at most one
@@ -3303,8 +3375,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateEV2First(unsigned char* 
  * \return as Desfire_AuthenticateEV2First; RESULT_BAD_PARAM outside an EV2 session.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateEV2NonFirst(unsigned char* ComAdr, int CID, int KeyNo,
-                                                                    unsigned char* Key, unsigned char* ErrorCode,
-                                                                    int port);
+                                                                    unsigned char* Key,
+                                                                    unsigned char* ErrorCode, int port);
 
 /**
  * Selects the NTAG 424 DNA's NDEF application by its DF name D2760000850101 (ISO SELECT, 00 A4
@@ -3316,8 +3388,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Desfire_AuthenticateEV2NonFirst(unsigned cha
  * \return RESULT_OK; the first byte of another status word (its second in ErrorCode);
  *         RESULT_BAD_RESPONSE for an answer that is no status word; the failures of an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_SelectApplication(unsigned char* ComAdr, int CID, unsigned char* ErrorCode,
-                                                              int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_SelectApplication(unsigned char* ComAdr, int CID,
+                                                              unsigned char* ErrorCode, int port);
 
 /**
  * AuthenticateEV2First (0x71) with the tag's key KeyNo, as Desfire_AuthenticateEV2First, wrapped.
@@ -3344,8 +3416,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_AuthenticateEV2First(unsigned char* 
  * \return as Desfire_AuthenticateEV2NonFirst.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_AuthenticateEV2NonFirst(unsigned char* ComAdr, int CID, int KeyNo,
-                                                                    unsigned char* Key, unsigned char* ErrorCode,
-                                                                    int port);
+                                                                    unsigned char* Key,
+                                                                    unsigned char* ErrorCode, int port);
 
 /**
  * Reads the settings of file FileNo (0xF5): MACed inside a session, plain outside.
@@ -3363,7 +3435,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_AuthenticateEV2NonFirst(unsigned cha
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetFileSettings(unsigned char* ComAdr, int CID, int FileNo,
                                                             unsigned char* Settings, int SettingsSize,
-                                                            int* SettingsLen, unsigned char* ErrorCode, int port);
+                                                            int* SettingsLen, unsigned char* ErrorCode,
+                                                            int port);
 
 /**
  * Changes the settings of file FileNo (0x5F), enciphered; needs a session. The settings turn SDM on
@@ -3401,9 +3474,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ChangeFileSettings(unsigned char* Co
  *         RESULT_BAD_PARAM; the failures of an exchange. Nothing is written but on RESULT_OK.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadData(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                     unsigned int Offset, unsigned int Length, unsigned char* Data,
-                                                     unsigned int DataSize, unsigned int* DataLen,
-                                                     unsigned char* ErrorCode, int port);
+                                                     unsigned int Offset, unsigned int Length,
+                                                     unsigned char* Data, unsigned int DataSize,
+                                                     unsigned int* DataLen, unsigned char* ErrorCode,
+                                                     int port);
 
 /**
  * Writes Length bytes to file FileNo (0x8D) at Offset in communication mode CommMode, in as many
@@ -3421,9 +3495,10 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadData(unsigned char* ComAdr, int 
  * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM; the failures of
  *         an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_WriteData(unsigned char* ComAdr, int CID, int FileNo, int CommMode,
-                                                      unsigned int Offset, unsigned char* Data, unsigned int Length,
-                                                      unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_WriteData(unsigned char* ComAdr, int CID, int FileNo,
+                                                      int CommMode, unsigned int Offset, unsigned char* Data,
+                                                      unsigned int Length, unsigned char* ErrorCode,
+                                                      int port);
 
 /**
  * Changes the tag's key KeyNo (0xC4) to NewKey with version KeyVersion, enciphered; needs a session
@@ -3440,8 +3515,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_WriteData(unsigned char* ComAdr, int
  * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_PARAM (also outside a
  *         session, or OldKey null for another key); the failures of an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo, unsigned char* NewKey,
-                                                      int KeyVersion, unsigned char* OldKey, unsigned char* ErrorCode,
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ChangeKey(unsigned char* ComAdr, int CID, int KeyNo,
+                                                      unsigned char* NewKey, int KeyVersion,
+                                                      unsigned char* OldKey, unsigned char* ErrorCode,
                                                       int port);
 
 /**
@@ -3468,8 +3544,8 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetCardUID(unsigned char* ComAdr, in
  * \return as Ntag424_GetCardUID.
  */
 VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetFileCounters(unsigned char* ComAdr, int CID, int FileNo,
-                                                            unsigned int* ReadCounter, unsigned char* ErrorCode,
-                                                            int port);
+                                                            unsigned int* ReadCounter,
+                                                            unsigned char* ErrorCode, int port);
 
 /**
  * Reads the tag's originality signature (0x3C, address 00): enciphered inside a session, plain
@@ -3482,8 +3558,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_GetFileCounters(unsigned char* ComAd
  * \return RESULT_OK; the tag's status; RESULT_INTEGRITY_ERROR; RESULT_BAD_RESPONSE (another
  *         length outside a session); RESULT_BAD_PARAM; the failures of an exchange.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadSignature(unsigned char* ComAdr, int CID, unsigned char* Signature,
-                                                          unsigned char* ErrorCode, int port);
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_ReadSignature(unsigned char* ComAdr, int CID,
+                                                          unsigned char* Signature, unsigned char* ErrorCode,
+                                                          int port);
 
 /** @} */
 
@@ -3537,8 +3614,9 @@ VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_DecryptPiccData(const unsigned char*
  * \return RESULT_OK when the MAC holds; RESULT_INTEGRITY_ERROR when it does not; RESULT_BAD_PARAM
  *         for a null pointer or a length or counter out of range.
  */
-VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_CheckSdmMac(const unsigned char* FileReadKey, const unsigned char* Uid,
-                                                        int UidLen, unsigned int ReadCounter,
+VORLEX_C VORLEX_API int VORLEX_CALL Ntag424_CheckSdmMac(const unsigned char* FileReadKey,
+                                                        const unsigned char* Uid, int UidLen,
+                                                        unsigned int ReadCounter,
                                                         const unsigned char* MacInput, int MacInputLen,
                                                         const unsigned char* Mac);
 

@@ -2,7 +2,7 @@
 # As root it installs what is missing with apt-get; otherwise it prints the line to run and stops.
 # The sanitizer build links clang's own runtimes, which Debian ships apart from the compiler.
 VORLEX_PACKAGES="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev libssl-dev nlohmann-json3-dev python3 \
-  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm libclang-rt-dev \
+  libgcrypt20-dev pkg-config doxygen mypy python3-setuptools python3-wheel python3-venv tshark llvm libclang-rt-dev clang-format \
   valgrind"
 # vorlexd (service/): MQTT 5, TOML, the local store, HTTP; the broker and its clients for the
 # service's suites and the demo, an MQTT client and a JSON Schema validator for its tests, and

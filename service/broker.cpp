@@ -19,19 +19,20 @@ void Check(int rc, const std::string& what) {
 
 }  // namespace
 
-Broker::Broker(const BrokerConfig& config, std::string will_topic, std::string will_payload, std::string password,
-               Handlers handlers)
+Broker::Broker(const BrokerConfig& config, std::string will_topic, std::string will_payload,
+               std::string password, Handlers handlers)
     : config_(config), handlers_(std::move(handlers)) {
   std::call_once(library_init, [] { mosquitto_lib_init(); });
   mosq_ = mosquitto_new(config_.client_id.c_str(), true, this);
   if (!mosq_) throw std::runtime_error("broker: out of memory");
   try {
     Check(mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
-    Check(mosquitto_will_set_v5(mosq_, will_topic.c_str(), static_cast<int>(will_payload.size()), will_payload.data(), 1,
-                                true, nullptr),
+    Check(mosquitto_will_set_v5(mosq_, will_topic.c_str(), static_cast<int>(will_payload.size()),
+                                will_payload.data(), 1, true, nullptr),
           "last will");
     if (!config_.username.empty())
-      Check(mosquitto_username_pw_set(mosq_, config_.username.c_str(), password.empty() ? nullptr : password.c_str()),
+      Check(mosquitto_username_pw_set(mosq_, config_.username.c_str(),
+                                      password.empty() ? nullptr : password.c_str()),
             "user name");
     if (!config_.tls.ca_file.empty())
       Check(mosquitto_tls_set(mosq_, config_.tls.ca_file.c_str(), nullptr,
@@ -62,17 +63,20 @@ Broker::~Broker() {
 void Broker::Start() {
   // connect_async leaves the first attempt to the network thread: a broker away at start is
   // tried again like one lost later.
-  const int rc = mosquitto_connect_bind_async(mosq_, config_.host.c_str(), config_.port, config_.keepalive, nullptr);
+  const int rc =
+      mosquitto_connect_bind_async(mosq_, config_.host.c_str(), config_.port, config_.keepalive, nullptr);
   if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_NO_CONN) Check(rc, "connect");
   Check(mosquitto_loop_start(mosq_), "network thread");
   looping_ = true;
 }
 
-void Broker::Subscribe(const std::string& pattern) { mosquitto_subscribe_v5(mosq_, nullptr, pattern.c_str(), 1, 0, nullptr); }
+void Broker::Subscribe(const std::string& pattern) {
+  mosquitto_subscribe_v5(mosq_, nullptr, pattern.c_str(), 1, 0, nullptr);
+}
 
 bool Broker::Publish(const std::string& topic, const std::string& payload, bool retain, int* mid) {
-  return mosquitto_publish_v5(mosq_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain,
-                              nullptr) == MOSQ_ERR_SUCCESS;
+  return mosquitto_publish_v5(mosq_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                              retain, nullptr) == MOSQ_ERR_SUCCESS;
 }
 
 bool Broker::Reply(const Request& to, const std::string& payload) {
@@ -81,8 +85,8 @@ bool Broker::Reply(const Request& to, const std::string& payload) {
       mosquitto_property_add_binary(&props, MQTT_PROP_CORRELATION_DATA, to.correlation.data(),
                                     static_cast<uint16_t>(to.correlation.size())) != MOSQ_ERR_SUCCESS)
     return false;
-  const int rc = mosquitto_publish_v5(mosq_, nullptr, to.response_topic.c_str(), static_cast<int>(payload.size()),
-                                      payload.data(), 1, false, props);
+  const int rc = mosquitto_publish_v5(mosq_, nullptr, to.response_topic.c_str(),
+                                      static_cast<int>(payload.size()), payload.data(), 1, false, props);
   mosquitto_property_free_all(&props);
   return rc == MOSQ_ERR_SUCCESS;
 }
@@ -117,7 +121,8 @@ void Broker::OnMessage(mosquitto*, void* self, const mosquitto_message* m, const
   auto* b = static_cast<Broker*>(self);
   Request r;
   r.topic = m->topic ? m->topic : "";
-  if (m->payload && m->payloadlen > 0) r.payload.assign(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen));
+  if (m->payload && m->payloadlen > 0)
+    r.payload.assign(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen));
   char* response = nullptr;
   if (mosquitto_property_read_string(props, MQTT_PROP_RESPONSE_TOPIC, &response, false)) {
     r.response_topic = response;

@@ -18,7 +18,7 @@ struct Request {
 class Broker {
  public:
   struct Handlers {
-    std::function<void()> connected;     // on the network thread, after every (re)connect
+    std::function<void()> connected;  // on the network thread, after every (re)connect
     std::function<void()> disconnected;
     std::function<void(int mid)> acknowledged;  // the PUBACK of a QoS 1 message
     std::function<void(const Request&)> request;

@@ -26,7 +26,10 @@ bool ParseHexText(const std::string& text, std::vector<unsigned char>& out) {
       if (high >= 0) return false;
       continue;
     }
-    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int v = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (v < 0) return false;
     if (high < 0) {
       high = v;
@@ -42,10 +45,14 @@ namespace {
 
 const char* TypeAKind(unsigned char sak) {
   switch (sak) {
-    case 0x08: return "MIFARE Classic 1K";
-    case 0x18: return "MIFARE Classic 4K";
-    case 0x00: return "MIFARE Ultralight";
-    default: return (sak & 0x20) != 0 ? "ISO14443-4" : "ISO14443A";
+    case 0x08:
+      return "MIFARE Classic 1K";
+    case 0x18:
+      return "MIFARE Classic 4K";
+    case 0x00:
+      return "MIFARE Ultralight";
+    default:
+      return (sak & 0x20) != 0 ? "ISO14443-4" : "ISO14443A";
   }
 }
 
@@ -60,14 +67,24 @@ nlohmann::json CardObject(const VorlexCardEvent& e) {
       // People read an ISO15693 UID most significant byte first; the wire sends it the other way.
       std::vector<unsigned char> shown(e.Uid, e.Uid + e.UidLen);
       std::reverse(shown.begin(), shown.end());
-      card = {{"family", "ISO15693"}, {"uid", HexText(shown.data(), shown.size())}, {"uid_wire", uid}, {"dsfid", info[0]}};
+      card = {{"family", "ISO15693"},
+              {"uid", HexText(shown.data(), shown.size())},
+              {"uid_wire", uid},
+              {"dsfid", info[0]}};
       break;
     }
     case VORLEX_WATCH_ISO14443A:
-      card = {{"family", "ISO14443A"}, {"uid", uid}, {"sak", info[2]}, {"atqa", HexText(info, 2)}, {"type", TypeAKind(info[2])}};
+      card = {{"family", "ISO14443A"},
+              {"uid", uid},
+              {"sak", info[2]},
+              {"atqa", HexText(info, 2)},
+              {"type", TypeAKind(info[2])}};
       break;
     case VORLEX_WATCH_ISO14443B:
-      card = {{"family", "ISO14443B"}, {"uid", uid}, {"afi", info[0]}, {"app_data", HexText(info, 4)},
+      card = {{"family", "ISO14443B"},
+              {"uid", uid},
+              {"afi", info[0]},
+              {"app_data", HexText(info, 4)},
               {"prot_info", HexText(info + 4, 3)}};
       break;
     case VORLEX_WATCH_SRI:
@@ -112,8 +129,8 @@ std::string NowText() {
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
   return buf;
 }
 

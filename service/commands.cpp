@@ -35,7 +35,8 @@ int Integer(const json& request, const char* name, int low, int high) {
   const json& v = Field(request, name);
   if (!v.is_number_integer()) Bad(std::string("\"") + name + "\" must be an integer");
   const auto n = v.get<long long>();
-  if (n < low || n > high) Bad(std::string("\"") + name + "\" must be " + std::to_string(low) + "-" + std::to_string(high));
+  if (n < low || n > high)
+    Bad(std::string("\"") + name + "\" must be " + std::to_string(low) + "-" + std::to_string(high));
   return static_cast<int>(n);
 }
 
@@ -46,7 +47,8 @@ int OptionalInteger(const json& request, const char* name, int fallback, int low
 std::vector<unsigned char> Bytes(const json& request, const char* name, std::vector<std::size_t> sizes) {
   const json& v = Field(request, name);
   std::vector<unsigned char> out;
-  if (!v.is_string() || !ParseHexText(v.get<std::string>(), out)) Bad(std::string("\"") + name + "\" must be hex bytes");
+  if (!v.is_string() || !ParseHexText(v.get<std::string>(), out))
+    Bad(std::string("\"") + name + "\" must be hex bytes");
   for (const std::size_t s : sizes)
     if (out.size() == s) return out;
   std::string allowed;
@@ -60,7 +62,8 @@ const std::vector<unsigned char>& Key(const json& request, const KeyStore& keys,
   const std::vector<unsigned char>* key = keys.Find(v.get<std::string>());
   // The name is the client's; the key itself never appears in a reply.
   if (!key) throw CommandError("unknown-key", "no key of that name");
-  if (key->size() != size) throw CommandError("unknown-key", "that key is not a key of " + std::to_string(size) + " bytes");
+  if (key->size() != size)
+    throw CommandError("unknown-key", "that key is not a key of " + std::to_string(size) + " bytes");
   return *key;
 }
 
@@ -76,7 +79,9 @@ json Retried(const std::function<json()>& fn) {
   }
 }
 
-json Info(const ReaderLink& link, const json&, const KeyStore&) { return {{"ok", true}, {"info", ReaderInfo(link)}}; }
+json Info(const ReaderLink& link, const json&, const KeyStore&) {
+  return {{"ok", true}, {"info", ReaderInfo(link)}};
+}
 
 json Scan(const ReaderLink& link, const json& request, const KeyStore&) {
   const int families = OptionalInteger(request, "families", VORLEX_WATCH_ALL, 1, VORLEX_WATCH_ALL);
@@ -84,7 +89,8 @@ json Scan(const ReaderLink& link, const json& request, const KeyStore&) {
   int count = 0;
   Library(ScanCards(link.port, families, found.data(), static_cast<int>(found.size()), &count), "ScanCards");
   json cards = json::array();
-  for (int i = 0; i < count && i < static_cast<int>(found.size()); ++i) cards.push_back(CardObject(found[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < count && i < static_cast<int>(found.size()); ++i)
+    cards.push_back(CardObject(found[static_cast<std::size_t>(i)]));
   return {{"ok", true}, {"cards", cards}};
 }
 
@@ -119,7 +125,8 @@ json ReadBlock(const ReaderLink& link, const json& request, const KeyStore&) {
     Library(ChangeTo15693(&adr, link.port), "ChangeTo15693");
     const int r = ReadSingleBlock(&adr, &state, uid.data(), block, &security, data, &error, link.port);
     if (r == kIso15693CardError)
-      throw CommandError("card-error", std::string("the tag refused: ") + GetStatusText(VORLEX_FAMILY_ISO15693, error), r);
+      throw CommandError("card-error",
+                         std::string("the tag refused: ") + GetStatusText(VORLEX_FAMILY_ISO15693, error), r);
     Library(r, "ReadSingleBlock");
     return json{{"ok", true}, {"block", block}, {"data", HexText(data, 4)}, {"locked", (security & 1) != 0}};
   });
@@ -134,7 +141,8 @@ json WriteBlock(const ReaderLink& link, const json& request, const KeyStore&) {
     Library(ChangeTo15693(&adr, link.port), "ChangeTo15693");
     const int r = WriteSingleBlock(&adr, &state, uid.data(), block, data.data(), &error, link.port);
     if (r == kIso15693CardError)
-      throw CommandError("card-error", std::string("the tag refused: ") + GetStatusText(VORLEX_FAMILY_ISO15693, error), r);
+      throw CommandError("card-error",
+                         std::string("the tag refused: ") + GetStatusText(VORLEX_FAMILY_ISO15693, error), r);
     Library(r, "WriteSingleBlock");
     return json{{"ok", true}, {"block", block}};
   });
@@ -177,7 +185,8 @@ json Mifare(const ReaderLink& link, const json& request, const KeyStore& keys, b
   json reply = Retried([&] {
     SelectTypeA(link, uid);
     unsigned char adr = link.address, error = 0;
-    TypeACardError(ISO14443AAuthKey(&adr, key_type, block, key.data(), &error, link.port), error, "ISO14443AAuthKey");
+    TypeACardError(ISO14443AAuthKey(&adr, key_type, block, key.data(), &error, link.port), error,
+                   "ISO14443AAuthKey");
     if (write) {
       TypeACardError(ISO14443AWrite(&adr, block, data.data(), &error, link.port), error, "ISO14443AWrite");
       return json{{"ok", true}, {"block", block}};
@@ -226,14 +235,18 @@ const std::map<std::string, Handler>& Handlers() {
       {"scan", Scan},
       {"read-block", ReadBlock},
       {"write-block", WriteBlock},
-      {"mifare-read", [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, false); }},
-      {"mifare-write", [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, true); }},
+      {"mifare-read",
+       [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, false); }},
+      {"mifare-write",
+       [](const ReaderLink& l, const json& r, const KeyStore& k) { return Mifare(l, r, k, true); }},
       {"desfire-read", DesfireRead},
-      {"ndef-read", [](const ReaderLink& l, const json& r, const KeyStore&) {
+      {"ndef-read",
+       [](const ReaderLink& l, const json& r, const KeyStore&) {
          const std::vector<unsigned char> uid = VicinityUid(r);
          return Retried([&] { return NdefRead(l, uid); });
        }},
-      {"ndef-write", [](const ReaderLink& l, const json& r, const KeyStore&) {
+      {"ndef-write",
+       [](const ReaderLink& l, const json& r, const KeyStore&) {
          const std::vector<unsigned char> uid = VicinityUid(r);
          return Retried([&] { return NdefWrite(l, uid, r); });
        }},

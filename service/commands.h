@@ -20,8 +20,8 @@ struct CommandError : std::runtime_error {
 };
 
 struct ReaderLink {
-  int port;                // the library's port index
-  unsigned char address;   // the reader's bus address
+  int port;               // the library's port index
+  unsigned char address;  // the reader's bus address
 };
 
 // Runs request["command"] on the reader; throws CommandError. The reply carries "ok": true.

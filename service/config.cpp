@@ -1,7 +1,8 @@
 #include "config.h"
 
-#include <set>
 #include <toml++/toml.h>
+
+#include <set>
 
 #include "vorlex.h"
 
@@ -69,11 +70,13 @@ bool TopicName(const std::string& s) {
 }
 
 int FamilyBit(const std::string& name) {
-  static const std::map<std::string, int> kNames = {
-      {"iso15693", VORLEX_WATCH_ISO15693},   {"iso14443a", VORLEX_WATCH_ISO14443A},
-      {"iso14443b", VORLEX_WATCH_ISO14443B}, {"sri", VORLEX_WATCH_SRI},
-      {"icode-uid", VORLEX_WATCH_ICODE_UID}, {"iso18000-3", VORLEX_WATCH_ISO18000_3},
-      {"all", VORLEX_WATCH_ALL}};
+  static const std::map<std::string, int> kNames = {{"iso15693", VORLEX_WATCH_ISO15693},
+                                                    {"iso14443a", VORLEX_WATCH_ISO14443A},
+                                                    {"iso14443b", VORLEX_WATCH_ISO14443B},
+                                                    {"sri", VORLEX_WATCH_SRI},
+                                                    {"icode-uid", VORLEX_WATCH_ICODE_UID},
+                                                    {"iso18000-3", VORLEX_WATCH_ISO18000_3},
+                                                    {"all", VORLEX_WATCH_ALL}};
   const auto it = kNames.find(name);
   return it == kNames.end() ? 0 : it->second;
 }
@@ -82,7 +85,8 @@ ReaderConfig ReadReader(const Checker& c, const toml::table& t) {
   c.OnlyKeys(t, "[[reader]]", {"name", "com", "device", "tcp", "families", "interval_ms", "misses"});
   ReaderConfig r;
   r.name = c.String(t, "name", "", true);
-  if (!TopicName(r.name)) c.Fail(t.get("name")->source(), "reader name must be 1-64 letters, digits, '-', '_' or '.'");
+  if (!TopicName(r.name))
+    c.Fail(t.get("name")->source(), "reader name must be 1-64 letters, digits, '-', '_' or '.'");
   const int ways = (t.contains("com") ? 1 : 0) + (t.contains("device") ? 1 : 0) + (t.contains("tcp") ? 1 : 0);
   if (ways != 1) c.Fail(t.source(), "reader \"" + r.name + "\" needs exactly one of com, device or tcp");
   if (t.contains("tcp")) {
@@ -115,7 +119,8 @@ ReaderConfig ReadReader(const Checker& c, const toml::table& t) {
       const auto* s = item.as_string();
       const int bit = s ? FamilyBit(s->get()) : 0;
       if (bit == 0)
-        c.Fail(item.source(), "unknown family (known: iso15693, iso14443a, iso14443b, sri, icode-uid, iso18000-3, all)");
+        c.Fail(item.source(),
+               "unknown family (known: iso15693, iso14443a, iso14443b, sri, icode-uid, iso18000-3, all)");
       r.families |= bit;
     }
   }
@@ -128,9 +133,12 @@ ReaderConfig ReadReader(const Checker& c, const toml::table& t) {
 
 std::string ReaderConfig::Connection() const {
   switch (kind) {
-    case Kind::kTcp: return "tcp:" + host + ":" + std::to_string(port);
-    case Kind::kDevice: return "device:" + device;
-    case Kind::kCom: break;
+    case Kind::kTcp:
+      return "tcp:" + host + ":" + std::to_string(port);
+    case Kind::kDevice:
+      return "device:" + device;
+    case Kind::kCom:
+      break;
   }
   return "com:" + std::to_string(com);
 }
@@ -148,10 +156,12 @@ Config LoadConfig(const std::string& path) {
   Config config;
   config.file = path;
   config.site = c.String(root, "site", "", true);
-  if (!TopicName(config.site)) c.Fail(root.get("site")->source(), "site must be 1-64 letters, digits, '-', '_' or '.'");
+  if (!TopicName(config.site))
+    c.Fail(root.get("site")->source(), "site must be 1-64 letters, digits, '-', '_' or '.'");
 
   if (const toml::table* b = c.Table(root, "broker")) {
-    c.OnlyKeys(*b, "[broker]", {"host", "port", "client_id", "keepalive", "username", "password_file", "tls"});
+    c.OnlyKeys(*b, "[broker]",
+               {"host", "port", "client_id", "keepalive", "username", "password_file", "tls"});
     config.broker.host = c.String(*b, "host", config.broker.host);
     config.broker.port = static_cast<int>(c.Integer(*b, "port", 1883, 1, 65535));
     config.broker.client_id = c.String(*b, "client_id", "");
@@ -178,7 +188,9 @@ Config LoadConfig(const std::string& path) {
   if (const toml::table* h = c.Table(root, "http")) {
     c.OnlyKeys(*h, "[http]", {"listen"});
     const toml::node* n = h->get("listen");
-    config.http_listen = n && n->as_string() && n->as_string()->get().empty() ? "" : c.String(*h, "listen", config.http_listen);
+    config.http_listen = n && n->as_string() && n->as_string()->get().empty()
+                             ? ""
+                             : c.String(*h, "listen", config.http_listen);
   }
 
   if (const toml::table* keys = c.Table(root, "keys")) {
@@ -186,7 +198,8 @@ Config LoadConfig(const std::string& path) {
       const std::string key(name.str());
       if (!TopicName(key)) c.Fail(name.source(), "key name must be 1-64 letters, digits, '-', '_' or '.'");
       const auto* s = value.as_string();
-      if (!s || s->get().empty()) c.Fail(value.source(), "key \"" + key + "\" must name the file that holds it");
+      if (!s || s->get().empty())
+        c.Fail(value.source(), "key \"" + key + "\" must name the file that holds it");
       config.key_files[key] = s->get();
     }
   }
@@ -194,7 +207,8 @@ Config LoadConfig(const std::string& path) {
   const toml::node* readers = root.get("reader");
   if (readers) {
     const auto* list = readers->as_array();
-    if (!list || !list->is_array_of_tables()) c.Fail(readers->source(), "reader must be a list of [[reader]] tables");
+    if (!list || !list->is_array_of_tables())
+      c.Fail(readers->source(), "reader must be a list of [[reader]] tables");
     std::set<std::string> names;
     std::set<int> ports;
     for (const auto& item : *list) {

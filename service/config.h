@@ -33,11 +33,11 @@ struct BrokerConfig {
 struct ReaderConfig {
   std::string name;
   enum class Kind { kCom, kDevice, kTcp } kind = Kind::kTcp;
-  int com = 0;              // kCom: COMn; kDevice: the index the device is mapped to
-  std::string device;       // kDevice
-  std::string host;         // kTcp
-  int port = 0;             // kTcp: the TCP port, which is also the library's port index
-  int families = 0x3F;      // VORLEX_WATCH_ bits
+  int com = 0;          // kCom: COMn; kDevice: the index the device is mapped to
+  std::string device;   // kDevice
+  std::string host;     // kTcp
+  int port = 0;         // kTcp: the TCP port, which is also the library's port index
+  int families = 0x3F;  // VORLEX_WATCH_ bits
   int interval_ms = 500;
   int misses = 2;
   std::string Connection() const;  // "tcp:host:port", "com:3", "device:/dev/ttyUSB0"
@@ -51,7 +51,7 @@ struct Config {
   BrokerConfig broker;
   std::string store_path;
   std::int64_t store_max_bytes = 64LL * 1024 * 1024;
-  std::string http_listen = "127.0.0.1:8480";  // empty: no HTTP
+  std::string http_listen = "127.0.0.1:8480";    // empty: no HTTP
   std::map<std::string, std::string> key_files;  // key name -> file holding the key in hex
   std::vector<ReaderConfig> readers;
 };

@@ -26,16 +26,19 @@ HttpServer::HttpServer(const std::string& listen, Sources sources)
   server_->Get("/status", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(sources_.status(), "application/json");
   });
-  server_->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kStatusPage, "text/html; charset=utf-8"); });
+  server_->Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kStatusPage, "text/html; charset=utf-8");
+  });
   server_->Get("/events", [this](const httplib::Request&, httplib::Response& res) {
     auto cursor = std::make_shared<std::uint64_t>(sources_.feed->Now());
     res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider("text/event-stream", [this, cursor](std::size_t, httplib::DataSink& sink) {
-      std::string line;
-      if (!sources_.feed->Next(*cursor, line, 1000)) return false;  // the service ends
-      const std::string chunk = line.empty() ? std::string(": keepalive\n\n") : line;
-      return sink.write(chunk.data(), chunk.size());
-    });
+    res.set_chunked_content_provider(
+        "text/event-stream", [this, cursor](std::size_t, httplib::DataSink& sink) {
+          std::string line;
+          if (!sources_.feed->Next(*cursor, line, 1000)) return false;  // the service ends
+          const std::string chunk = line.empty() ? std::string(": keepalive\n\n") : line;
+          return sink.write(chunk.data(), chunk.size());
+        });
   });
   if (!server_->bind_to_port(host, port)) throw std::runtime_error("http: cannot listen on " + listen);
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -60,8 +60,10 @@ KeyStore KeyStore::Load(const std::map<std::string, std::string>& files) {
     bool bad = false;
     for (const char ch : text) {
       if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') continue;
-      const int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                  : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+      const int v = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
       if (v < 0) {
         bad = true;
         break;

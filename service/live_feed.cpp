@@ -23,7 +23,8 @@ std::uint64_t LiveFeed::Now() {
 
 bool LiveFeed::Next(std::uint64_t& cursor, std::string& line, int timeout_ms) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return closed_ || cursor < first_ + lines_.size(); });
+  wake_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                 [&] { return closed_ || cursor < first_ + lines_.size(); });
   if (closed_) return false;
   if (cursor < first_) cursor = first_;
   if (cursor < first_ + lines_.size()) {

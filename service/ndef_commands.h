@@ -10,6 +10,7 @@ namespace vorlexd {
 
 // uid in wire order. Throw CommandError.
 nlohmann::json NdefRead(const ReaderLink& link, const std::vector<unsigned char>& uid);
-nlohmann::json NdefWrite(const ReaderLink& link, const std::vector<unsigned char>& uid, const nlohmann::json& request);
+nlohmann::json NdefWrite(const ReaderLink& link, const std::vector<unsigned char>& uid,
+                         const nlohmann::json& request);
 
 }  // namespace vorlexd

@@ -91,7 +91,8 @@ void ReaderRunner::Run() {
   // lost reader on its own thread.
   for (int attempt = 0;; ++attempt) {
     if (Open()) break;
-    const int ms = kBackoffMs[std::min<std::size_t>(static_cast<std::size_t>(attempt), std::size(kBackoffMs) - 1)];
+    const int ms =
+        kBackoffMs[std::min<std::size_t>(static_cast<std::size_t>(attempt), std::size(kBackoffMs) - 1)];
     if (!Wait(ms)) {
       SetState("stopped");
       return;
@@ -106,7 +107,8 @@ void ReaderRunner::Run() {
     std::lock_guard lock(mutex_);
     info_ = info;
   }
-  const int r = StartCardMonitor(link_.port, config_.families, config_.interval_ms, config_.misses, OnEvent, this);
+  const int r =
+      StartCardMonitor(link_.port, config_.families, config_.interval_ms, config_.misses, OnEvent, this);
   if (r == RESULT_OK) {
     {
       std::lock_guard lock(mutex_);
@@ -160,7 +162,10 @@ void VORLEX_CALL ReaderRunner::OnEvent(const VorlexCardEvent* e, void* self) {
 bool ReaderRunner::Queue(const Request& request, nlohmann::json& refusal) {
   std::lock_guard lock(mutex_);
   if (state_ != "online") {
-    refusal = {{"ok", false}, {"error", "reader-" + state_}, {"text", "the reader is " + state_}, {"status", state_}};
+    refusal = {{"ok", false},
+               {"error", "reader-" + state_},
+               {"text", "the reader is " + state_},
+               {"status", state_}};
     return false;
   }
   if (commands_.size() >= kMaxQueuedCommands) {
@@ -183,7 +188,8 @@ void ReaderRunner::RunCommands() {
       commands_.pop_front();
       if (stopping_ || state_ != "online") {
         lock.unlock();
-        service_.Reply(request, {{"ok", false}, {"error", "reader-" + state_}, {"text", "the reader is " + state_}});
+        service_.Reply(request,
+                       {{"ok", false}, {"error", "reader-" + state_}, {"text", "the reader is " + state_}});
         continue;
       }
     }

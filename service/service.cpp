@@ -27,14 +27,12 @@ std::string Version() {
 
 Service::Service(Config config, KeyStore keys, std::string password)
     : config_(std::move(config)), keys_(std::move(keys)) {
-  store_ = std::make_unique<Store>(config_.store_path, config_.store_max_bytes,
-                                   [this](const std::string& reader, std::int64_t dropped) {
-                                     const nlohmann::json event = {{"id", NextId(reader)},
-                                                                   {"event", "overflow"},
-                                                                   {"time", NowText()},
-                                                                   {"dropped", dropped}};
-                                     return std::make_pair(Topic(reader, "events"), event.dump());
-                                   });
+  store_ = std::make_unique<Store>(
+      config_.store_path, config_.store_max_bytes, [this](const std::string& reader, std::int64_t dropped) {
+        const nlohmann::json event = {
+            {"id", NextId(reader)}, {"event", "overflow"}, {"time", NowText()}, {"dropped", dropped}};
+        return std::make_pair(Topic(reader, "events"), event.dump());
+      });
   epoch_ = store_->NextEpoch();
   Broker::Handlers handlers;
   handlers.connected = [this] { OnConnected(); };
@@ -45,7 +43,8 @@ Service::Service(Config config, KeyStore keys, std::string password)
   handlers.acknowledged = [this](int mid) { OnAcknowledged(mid); };
   handlers.request = [this](const Request& r) { OnRequest(r); };
   broker_ = std::make_unique<Broker>(config_.broker, "vorlex/" + config_.site + "/service",
-                                     nlohmann::json{{"state", "offline"}}.dump(), std::move(password), std::move(handlers));
+                                     nlohmann::json{{"state", "offline"}}.dump(), std::move(password),
+                                     std::move(handlers));
   for (const ReaderConfig& r : config_.readers) readers_[r.name] = std::make_shared<ReaderRunner>(*this, r);
 }
 
@@ -68,7 +67,8 @@ void Service::Start() {
   command_buckets_.assign(std::size(kLatencyBuckets), 0);
   if (!config_.http_listen.empty())
     http_ = std::make_unique<HttpServer>(
-        config_.http_listen, HttpServer::Sources{[this] { return MetricsText(); }, [this] { return StatusJson(); }, &feed_});
+        config_.http_listen,
+        HttpServer::Sources{[this] { return MetricsText(); }, [this] { return StatusJson(); }, &feed_});
   for (auto& reader : Readers()) reader->Start();
 }
 
@@ -109,8 +109,8 @@ void Service::Reload() {
   // A changed reader's connection closes before the new one opens the same index.
   for (auto& reader : stopping) reader->Stop();
   for (auto& reader : starting) reader->Start();
-  Log("reloaded: " + std::to_string(starting.size()) + " readers started, " + std::to_string(stopping.size()) +
-      " stopped");
+  Log("reloaded: " + std::to_string(starting.size()) + " readers started, " +
+      std::to_string(stopping.size()) + " stopped");
   broker_->Publish("vorlex/" + config_.site + "/service", ServiceMessage("online"), true);
 }
 
@@ -125,9 +125,17 @@ void Service::RecordCommand(double seconds) {
 std::string Service::StatusJson() {
   nlohmann::json readers = nlohmann::json::object();
   for (auto& reader : Readers()) readers[reader->config().name] = reader->Status();
-  return nlohmann::json{{"site", config_.site}, {"version", Version()}, {"epoch", epoch_},
-                        {"connected", [this] { std::lock_guard l(publish_mutex_); return connected_; }()},
-                        {"stored", store_->Count()}, {"published", published_.load()}, {"dropped", store_->Dropped()},
+  return nlohmann::json{{"site", config_.site},
+                        {"version", Version()},
+                        {"epoch", epoch_},
+                        {"connected",
+                         [this] {
+                           std::lock_guard l(publish_mutex_);
+                           return connected_;
+                         }()},
+                        {"stored", store_->Count()},
+                        {"published", published_.load()},
+                        {"dropped", store_->Dropped()},
                         {"readers", readers}}
       .dump();
 }
@@ -139,20 +147,34 @@ std::string Service::MetricsText() {
   for (auto& reader : readers) online += reader->Online() ? 1 : 0;
   out += "# HELP vorlexd_readers Readers configured.\n# TYPE vorlexd_readers gauge\nvorlexd_readers " +
          std::to_string(readers.size()) + "\n";
-  out += "# HELP vorlexd_readers_online Readers that answer.\n# TYPE vorlexd_readers_online gauge\nvorlexd_readers_online " +
-         std::to_string(online) + "\n";
-  out += "# HELP vorlexd_events_published_total Events the broker acknowledged.\n# TYPE vorlexd_events_published_total counter\n"
-         "vorlexd_events_published_total " + std::to_string(published_.load()) + "\n";
-  out += "# HELP vorlexd_events_stored Events waiting for the broker's acknowledgement.\n# TYPE vorlexd_events_stored gauge\n"
-         "vorlexd_events_stored " + std::to_string(store_->Count()) + "\n";
-  out += "# HELP vorlexd_events_dropped_total Events lost to the store's bound.\n# TYPE vorlexd_events_dropped_total counter\n"
-         "vorlexd_events_dropped_total " + std::to_string(store_->Dropped()) + "\n";
+  out +=
+      "# HELP vorlexd_readers_online Readers that answer.\n# TYPE vorlexd_readers_online "
+      "gauge\nvorlexd_readers_online " +
+      std::to_string(online) + "\n";
+  out +=
+      "# HELP vorlexd_events_published_total Events the broker acknowledged.\n# TYPE "
+      "vorlexd_events_published_total counter\n"
+      "vorlexd_events_published_total " +
+      std::to_string(published_.load()) + "\n";
+  out +=
+      "# HELP vorlexd_events_stored Events waiting for the broker's acknowledgement.\n# TYPE "
+      "vorlexd_events_stored gauge\n"
+      "vorlexd_events_stored " +
+      std::to_string(store_->Count()) + "\n";
+  out +=
+      "# HELP vorlexd_events_dropped_total Events lost to the store's bound.\n# TYPE "
+      "vorlexd_events_dropped_total counter\n"
+      "vorlexd_events_dropped_total " +
+      std::to_string(store_->Dropped()) + "\n";
   std::lock_guard lock(metrics_mutex_);
-  out += "# HELP vorlexd_command_seconds Time from a command's arrival to its reply.\n# TYPE vorlexd_command_seconds histogram\n";
+  out +=
+      "# HELP vorlexd_command_seconds Time from a command's arrival to its reply.\n# TYPE "
+      "vorlexd_command_seconds histogram\n";
   for (std::size_t i = 0; i < std::size(kLatencyBuckets); ++i) {
     char le[32];
     std::snprintf(le, sizeof le, "%g", kLatencyBuckets[i]);
-    out += std::string("vorlexd_command_seconds_bucket{le=\"") + le + "\"} " + std::to_string(command_buckets_[i]) + "\n";
+    out += std::string("vorlexd_command_seconds_bucket{le=\"") + le + "\"} " +
+           std::to_string(command_buckets_[i]) + "\n";
   }
   out += "vorlexd_command_seconds_bucket{le=\"+Inf\"} " + std::to_string(commands_) + "\n";
   out += "vorlexd_command_seconds_sum " + std::to_string(command_seconds_) + "\n";
@@ -179,7 +201,8 @@ std::string Service::NextId(const std::string& reader) {
 }
 
 void Service::Emit(const std::string& reader, const char* event, const nlohmann::json& card) {
-  const nlohmann::json message = {{"id", NextId(reader)}, {"event", event}, {"time", NowText()}, {"card", card}};
+  const nlohmann::json message = {
+      {"id", NextId(reader)}, {"event", event}, {"time", NowText()}, {"card", card}};
   if (!store_->Append(reader, Topic(reader, "events"), message.dump())) {
     Log("reader " + reader + ": the store refused an event (disk full?)");
     return;
@@ -277,7 +300,8 @@ void Service::OnRequest(const Request& request) {
   };
   const std::string prefix = "vorlex/" + config_.site + "/readers/", suffix = "/commands";
   if (request.topic.size() <= prefix.size() + suffix.size() || request.topic.rfind(prefix, 0) != 0) return;
-  const std::string name = request.topic.substr(prefix.size(), request.topic.size() - prefix.size() - suffix.size());
+  const std::string name =
+      request.topic.substr(prefix.size(), request.topic.size() - prefix.size() - suffix.size());
   if (request.payload.size() > kMaxRequestBytes) return error("too-large", "a request is at most 64 KiB");
   std::shared_ptr<ReaderRunner> reader;
   {

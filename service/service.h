@@ -18,8 +18,8 @@
 #include "commands.h"
 #include "config.h"
 #include "http_server.h"
-#include "live_feed.h"
 #include "key_files.h"
+#include "live_feed.h"
 #include "store.h"
 #include "vorlex.h"
 
@@ -99,7 +99,7 @@ class Service {
   std::unique_ptr<Store> store_;
   std::unique_ptr<Broker> broker_;
   std::vector<std::shared_ptr<ReaderRunner>> Readers();  // a snapshot
-  mutable std::mutex readers_mutex_;  // guards readers_
+  mutable std::mutex readers_mutex_;                     // guards readers_
   std::map<std::string, std::shared_ptr<ReaderRunner>> readers_;
 
   std::mutex sequence_mutex_;  // guards sequences_
@@ -108,8 +108,8 @@ class Service {
   std::mutex publish_mutex_;  // guards what follows
   std::condition_variable publish_wake_;
   bool connected_ = false, stopping_ = false;
-  std::uint64_t generation_ = 0;            // counts connects: a new one publishes again from the oldest
-  std::map<int, std::int64_t> in_flight_;   // message id -> store seq
+  std::uint64_t generation_ = 0;           // counts connects: a new one publishes again from the oldest
+  std::map<int, std::int64_t> in_flight_;  // message id -> store seq
   std::atomic<std::uint64_t> published_{0};
   std::thread publisher_;
 

@@ -4,4 +4,4 @@ namespace vorlexd {
 // The status page: one HTML document, no external resource; it reads /status once and follows
 // /events.
 extern const char* const kStatusPage;
-}
+}  // namespace vorlexd

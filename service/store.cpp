@@ -58,8 +58,10 @@ Store::Store(const std::string& path, std::int64_t max_bytes, OverflowMaker over
     Exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
     // AUTOINCREMENT: a seq is never given twice, even once the table was emptied, so the
     // publisher's "after the last one sent" stays right.
-    Exec("CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, reader TEXT NOT NULL, topic TEXT NOT NULL, "
-         "payload TEXT NOT NULL, dropped INTEGER NOT NULL DEFAULT 0)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, reader TEXT NOT NULL, "
+        "topic TEXT NOT NULL, "
+        "payload TEXT NOT NULL, dropped INTEGER NOT NULL DEFAULT 0)");
     Statement s(db_, "SELECT COUNT(*), COALESCE(SUM(LENGTH(payload)), 0) FROM events");
     s.Step();
     count_ = s.Int(0);

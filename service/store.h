@@ -21,7 +21,8 @@ struct StoredEvent {
 class Store {
  public:
   // The overflow event of a reader that lost `dropped` events: its topic and payload.
-  using OverflowMaker = std::function<std::pair<std::string, std::string>(const std::string& reader, std::int64_t dropped)>;
+  using OverflowMaker =
+      std::function<std::pair<std::string, std::string>(const std::string& reader, std::int64_t dropped)>;
 
   // Opens (creates) the database; throws std::runtime_error naming the file.
   Store(const std::string& path, std::int64_t max_bytes, OverflowMaker overflow);

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
       const char* text = argv[++i];
       errno = 0;
       const unsigned long long seed = std::strtoull(text, &end, 10);
-      if (end == text || *end != '\0' || *text == '-' || errno == ERANGE) return Fail("--hostile needs a seed, a number 0-18446744073709551615");
+      if (end == text || *end != '\0' || *text == '-' || errno == ERANGE)
+        return Fail("--hostile needs a seed, a number 0-18446744073709551615");
       hostile_seed = seed;
     } else if (arg == "--deck") {
       if (!has_value) return Fail("--deck needs a file");

@@ -54,7 +54,8 @@ const Call kReadRecordsEx{"ReadRecordsEx", [](unsigned char* adr, int port) {
                             static unsigned char data[4096];
                             unsigned int len = 0;
                             unsigned char err = 0;
-                            return Desfire_ReadRecordsEx(adr, 0, 1, 0, 0, 0, data, sizeof data, &len, &err, port);
+                            return Desfire_ReadRecordsEx(adr, 0, 1, 0, 0, 0, data, sizeof data, &len, &err,
+                                                         port);
                           }};
 const Call kGetIsoFileIds{"GetISOFileIDs", [](unsigned char* adr, int port) {
                             static unsigned char ids[4096];
@@ -157,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Full frames as long as the buffer and its protection take: 1 + (4096 + 32) / 59.
         Hostile{kReadDataEx, "full frames without end", kFullFrame, 0, RESULT_BAD_RESPONSE, 70, kFewFrames},
         Hostile{kGetDfNames, "records short of AID and file ID",
-                [](int) { return Block(0xAF, {0x01, 0x02}); }, 200, RESULT_BAD_RESPONSE, 1, kFewFrames},
+                [](int) {
+                  return Block(0xAF, {0x01, 0x02});
+                },
+                200, RESULT_BAD_RESPONSE, 1, kFewFrames},
         Hostile{kGetDfNames, "more records than a card has applications", kDfName, 0, RESULT_BAD_RESPONSE, 28,
                 kFewFrames},
         Hostile{kAuthenticate, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
@@ -166,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kWaitingTimeBound},
         Hostile{kFormatPicc, "waiting-time requests", kWaitingTime, 300, RESULT_COMM_ERROR, 1 + 200,
                 kWaitingTimeBound}),
-    [](const ::testing::TestParamInfo<Hostile>& info) { return std::to_string(info.index) + "_" + info.param.call.name; });
+    [](const ::testing::TestParamInfo<Hostile>& info) {
+      return std::to_string(info.index) + "_" + info.param.call.name;
+    });
 
 // ---- a close from another thread ----
 
@@ -178,7 +184,9 @@ struct Closing {
   Close close;
 };
 
-void PrintTo(const Closing& c, std::ostream* os) { *os << c.call.name << " / close " << static_cast<int>(c.close); }
+void PrintTo(const Closing& c, std::ostream* os) {
+  *os << c.call.name << " / close " << static_cast<int>(c.close);
+}
 
 class CloseFromAnotherThread : public ::testing::TestWithParam<Closing> {};
 

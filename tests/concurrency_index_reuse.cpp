@@ -58,8 +58,8 @@ struct Path {
   std::function<int(int port)> run;
 };
 
-using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
-                                 int);
+using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*,
+                                 unsigned char*, int);
 
 Path SenderPath(const char* name, Sender send, Bytes data) {
   return {name, Kind::kSender, [send, data](int port) mutable {
@@ -79,7 +79,8 @@ std::vector<Path> CompositePaths() {
       SenderPath("UpdateBinary28", UpdateBinary28, {0x00, 0xD6, 0x00, 0x00, 0x02, 0x12, 0x34}),
       SenderPath("SendWTX28", SendWTX28, {0xFA, kCid, 0x01}),
   };
-  const auto native = [&paths](const char* name, std::function<int(unsigned char*, unsigned char*, int)> call) {
+  const auto native = [&paths](const char* name,
+                               std::function<int(unsigned char*, unsigned char*, int)> call) {
     paths.push_back({name, Kind::kNative, [call](int port) {
                        unsigned char adr = 0, error = 0;
                        return call(&adr, &error, port);
@@ -89,10 +90,12 @@ std::vector<Path> CompositePaths() {
     unsigned char version[28];
     return Desfire_GetVersion(a, kCid, version, e, p);
   });
-  native("Desfire_Authenticate",
-         [](unsigned char* a, unsigned char* e, int p) { return Desfire_Authenticate(a, kCid, 0, key, e, p); });
-  native("Desfire_AuthenticateAES",
-         [](unsigned char* a, unsigned char* e, int p) { return Desfire_AuthenticateAES(a, kCid, 0, key, e, p); });
+  native("Desfire_Authenticate", [](unsigned char* a, unsigned char* e, int p) {
+    return Desfire_Authenticate(a, kCid, 0, key, e, p);
+  });
+  native("Desfire_AuthenticateAES", [](unsigned char* a, unsigned char* e, int p) {
+    return Desfire_AuthenticateAES(a, kCid, 0, key, e, p);
+  });
   native("Desfire_SelectApplication", [](unsigned char* a, unsigned char* e, int p) {
     unsigned char aid[3] = {0x01, 0x02, 0x03};
     return Desfire_SelectApplication(a, kCid, aid, e, p);
@@ -118,7 +121,8 @@ std::vector<Path> CompositePaths() {
   native("Desfire_ChangeKeyEx", [](unsigned char* a, unsigned char* e, int p) {
     return Desfire_ChangeKeyEx(a, kCid, 1, DESFIRE_KEY_AES, key, 0, key, e, p);
   });
-  native("Desfire_FormatPICC", [](unsigned char* a, unsigned char* e, int p) { return Desfire_FormatPICC(a, kCid, e, p); });
+  native("Desfire_FormatPICC",
+         [](unsigned char* a, unsigned char* e, int p) { return Desfire_FormatPICC(a, kCid, e, p); });
   return paths;
 }
 

@@ -75,8 +75,8 @@ TEST(ConcurrentReaders, EveryAnswerMatchesItsRequestAndNothingIsLeftBehind) {
     for (int i = 0; i < kSerialReaders; ++i) {
       threads.emplace_back([&, i] {
         start.arrive_and_wait();
-        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i), serial[i]->over_tcp() ? OpenTcp : OpenSerial,
-              failures[kTcpReaders + i]);
+        Drive(serial[i]->port(), static_cast<unsigned char>(0x40 + i),
+              serial[i]->over_tcp() ? OpenTcp : OpenSerial, failures[kTcpReaders + i]);
       });
     }
     for (auto& t : threads) t.join();

@@ -222,7 +222,8 @@ class Driver {
     Check(Bytes(ef.begin(), ef.begin() + 8) == ef_, "processor card file");
     Check(f.processor->repeated_block_numbers() == 0, "processor card: block numbers in turn");
     Check(f.desfire->repeated_block_numbers() == 0, "DESFire card: block numbers in turn");
-    Check(f.desfire->picc().keys.at(0).bytes == vorlex::sim::desfire::CardKey(id_.desfire_key(generation_)).bytes,
+    Check(f.desfire->picc().keys.at(0).bytes ==
+              vorlex::sim::desfire::CardKey(id_.desfire_key(generation_)).bytes,
           "DESFire master key");
     Check(f.desfire->picc().key_settings == settings_, "DESFire key settings");
   }
@@ -305,8 +306,8 @@ class Driver {
   }
 
   // One block to the card through the transparent channel; the card's answer in response_.
-  using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
-                         int);
+  using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*,
+                                   unsigned char*, int);
   bool Apdu(Sender send, Bytes data, const char* what) {
     length_ = 0;
     return Expect(

@@ -39,8 +39,10 @@ TEST(AesKnownAnswer, Fips197Examples) {
     const char* plain;
     const char* cipher;
   } cases[] = {
-      {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-      {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734", "3925841d02dc09fbdc118597196a0b32"},
+      {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+       "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+       "3925841d02dc09fbdc118597196a0b32"},
   };
   for (Aes128::Engine engine : kEngines) {
     for (const Case& c : cases) {
@@ -148,23 +150,28 @@ TEST(AesHardware, LeavesNoRoundKeyInTheVectorRegisters) {
     const char* name;
     void (*call)(void*);
   } cases[] = {
-      {"ExpandKey", [](void* p) {
+      {"ExpandKey",
+       [](void* p) {
          auto* x = static_cast<Work*>(p);
          hw::ExpandKey(x->key, x->enc, x->dec);
        }},
-      {"Encrypt", [](void* p) {
+      {"Encrypt",
+       [](void* p) {
          auto* x = static_cast<Work*>(p);
          hw::Encrypt(x->enc, x->in, x->out);
        }},
-      {"Decrypt", [](void* p) {
+      {"Decrypt",
+       [](void* p) {
          auto* x = static_cast<Work*>(p);
          hw::Decrypt(x->dec, x->in, x->out);
        }},
-      {"CbcEncrypt", [](void* p) {
+      {"CbcEncrypt",
+       [](void* p) {
          auto* x = static_cast<Work*>(p);
          hw::CbcEncrypt(x->enc, x->iv, x->in, x->out, sizeof x->in);
        }},
-      {"CbcEncrypt without output", [](void* p) {
+      {"CbcEncrypt without output",
+       [](void* p) {
          auto* x = static_cast<Work*>(p);
          hw::CbcEncrypt(x->enc, x->iv, x->in, nullptr, sizeof x->in);
        }},
@@ -176,7 +183,8 @@ TEST(AesHardware, LeavesNoRoundKeyInTheVectorRegisters) {
     CallThenReadRegisters(c.call, &w, regs);
     for (int r = 0; r < kVectorRegisters; ++r) {
       for (int k = 0; k < 11; ++k) {
-        EXPECT_NE(std::memcmp(regs[r], enc + 16 * k, 16), 0) << c.name << ": xmm" << r << " holds round key " << k;
+        EXPECT_NE(std::memcmp(regs[r], enc + 16 * k, 16), 0)
+            << c.name << ": xmm" << r << " holds round key " << k;
         EXPECT_NE(std::memcmp(regs[r], dec + 16 * k, 16), 0)
             << c.name << ": xmm" << r << " holds decipher round key " << k;
       }

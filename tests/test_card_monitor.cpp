@@ -101,7 +101,9 @@ class Field {
   int port() const { return tcp_ ? tcp_->port() : serial_->port(); }
   vorlex::sim::Server& server() { return tcp_ ? tcp_->server() : serial_->server(); }
   unsigned char adr() const { return tcp_ ? tcp_->adr : serial_->adr; }
-  std::string Control(const std::string& line) { return vorlex::sim::RunControlLine(server().reader(), line); }
+  std::string Control(const std::string& line) {
+    return vorlex::sim::RunControlLine(server().reader(), line);
+  }
   // The serial fixture serves TCP where there are no pseudo-terminals (Windows).
   bool over_tcp() const { return tcp_ != nullptr || serial_->over_tcp(); }
   int Close() { return over_tcp() ? CloseNetPort(port()) : CloseSpecComPort(port()); }
@@ -121,25 +123,47 @@ struct FamilyCase {
 };
 
 const FamilyCase kFamilies[] = {
-    {"ISO15693", VORLEX_WATCH_ISO15693, {{"kind", "iso15693"}, {"uid", "01 23 45 67 00 01 04 E0"}, {"dsfid", 0x2A}},
-     "01 23 45 67 00 01 04 E0", "01 23 45 67 00 01 04 E0", "2A"},
+    {"ISO15693",
+     VORLEX_WATCH_ISO15693,
+     {{"kind", "iso15693"}, {"uid", "01 23 45 67 00 01 04 E0"}, {"dsfid", 0x2A}},
+     "01 23 45 67 00 01 04 E0",
+     "01 23 45 67 00 01 04 E0",
+     "2A"},
     // A 7-byte UID takes two cascade levels.
-    {"ISO14443A", VORLEX_WATCH_ISO14443A, {{"kind", "mifare_classic_4k"}, {"uid", "04 A2 19 3B 6C 58 80"}},
-     "04 A2 19 3B 6C 58 80", "04 A2 19 3B 6C 58 80", "42 00 18"},
-    {"ISO14443B", VORLEX_WATCH_ISO14443B,
+    {"ISO14443A",
+     VORLEX_WATCH_ISO14443A,
+     {{"kind", "mifare_classic_4k"}, {"uid", "04 A2 19 3B 6C 58 80"}},
+     "04 A2 19 3B 6C 58 80",
+     "04 A2 19 3B 6C 58 80",
+     "42 00 18"},
+    {"ISO14443B",
+     VORLEX_WATCH_ISO14443B,
      {{"kind", "iso14443b"}, {"pupi", "B1 4C 0E 21"}, {"app_data", "07 00 00 01"}, {"prot_info", "00 81 71"}},
-     "B1 4C 0E 21", "B1 4C 0E 21", "07 00 00 01 00 81 71"},
+     "B1 4C 0E 21",
+     "B1 4C 0E 21",
+     "07 00 00 01 00 81 71"},
     // Info: the chip ID, drawn at random.
-    {"SRI", VORLEX_WATCH_SRI, {{"kind", "sri512"}, {"uid", "01 02 03 04 05 06 02 D0"}}, "01 02 03 04 05 06 02 D0",
-     "01 02 03 04 05 06 02 D0", nullptr},
-    {"ICODE_UID", VORLEX_WATCH_ICODE_UID,
-     {{"kind", "icode_uid"}, {"record", "E0 04 00 00 11 22 33 44 01 02 03 04 05 06 07 08 09 0A 0B"},
+    {"SRI",
+     VORLEX_WATCH_SRI,
+     {{"kind", "sri512"}, {"uid", "01 02 03 04 05 06 02 D0"}},
+     "01 02 03 04 05 06 02 D0",
+     "01 02 03 04 05 06 02 D0",
+     nullptr},
+    {"ICODE_UID",
+     VORLEX_WATCH_ICODE_UID,
+     {{"kind", "icode_uid"},
+      {"record", "E0 04 00 00 11 22 33 44 01 02 03 04 05 06 07 08 09 0A 0B"},
       {"destroy_code", "12 34 56"}},
-     "E0 04 00 00 11 22 33 44", "E0 04 00 00 11 22 33 44", "01 02 03 04 05 06 07 08 09 0A 0B"},
+     "E0 04 00 00 11 22 33 44",
+     "E0 04 00 00 11 22 33 44",
+     "01 02 03 04 05 06 07 08 09 0A 0B"},
     // An EPC longer than Uid: its length and the rest go into Info.
-    {"ISO18000_3", VORLEX_WATCH_ISO18000_3,
+    {"ISO18000_3",
+     VORLEX_WATCH_ISO18000_3,
      {{"kind", "iso18000_3m3"}, {"epc", "30 08 33 B2 DD D9 01 40 00 00 00 01 AA BB"}, {"memory", ""}},
-     "30 08 33 B2 DD D9 01 40 00 00 00 01 AA BB", "30 08 33 B2 DD D9 01 40 00 00 00 01", "0E AA BB"},
+     "30 08 33 B2 DD D9 01 40 00 00 00 01 AA BB",
+     "30 08 33 B2 DD D9 01 40 00 00 00 01",
+     "0E AA BB"},
 };
 
 class EveryFamily : public ::testing::TestWithParam<FamilyCase> {};
@@ -209,7 +233,8 @@ TEST(CardMonitor, SeveralCardsOfEachFamilyEachOnce) {
   EXPECT_EQ(Count(events, VORLEX_EVENT_ARRIVED), cards.size());
   EXPECT_EQ(Count(events, VORLEX_EVENT_LEFT), 4u);
   for (const json& card : cards) {
-    const Bytes uid = ParseHex(card.contains("uid") ? card["uid"].get<std::string>() : card["pupi"].get<std::string>());
+    const Bytes uid =
+        ParseHex(card.contains("uid") ? card["uid"].get<std::string>() : card["pupi"].get<std::string>());
     EXPECT_EQ(Count(events, VORLEX_EVENT_ARRIVED, uid), 1u) << vorlex::test::Hex(uid);
   }
 }
@@ -223,10 +248,10 @@ TEST(CardMonitor, AScanFindsEveryCardOnce) {
   int count = 0;
   ASSERT_EQ(ScanCards(reader.port(), VORLEX_WATCH_ALL, cards, 32, &count), RESULT_OK);
   ASSERT_EQ(count, 13);
-  const int families[] = {VORLEX_WATCH_ISO15693, VORLEX_WATCH_ISO15693, VORLEX_WATCH_ISO14443A,
+  const int families[] = {VORLEX_WATCH_ISO15693,  VORLEX_WATCH_ISO15693,  VORLEX_WATCH_ISO14443A,
                           VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443A,
                           VORLEX_WATCH_ISO14443A, VORLEX_WATCH_ISO14443B, VORLEX_WATCH_SRI,
-                          VORLEX_WATCH_SRI, VORLEX_WATCH_ICODE_UID, VORLEX_WATCH_ISO18000_3,
+                          VORLEX_WATCH_SRI,       VORLEX_WATCH_ICODE_UID, VORLEX_WATCH_ISO18000_3,
                           VORLEX_WATCH_ISO18000_3};
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(cards[i].Family, families[i]) << i;
@@ -260,8 +285,8 @@ TEST(CardMonitor, ARoundLeavesOutTheModeChangeOnlyWhereItCan) {
       {VORLEX_WATCH_ISO15693, {RequestFrame(kAdr, 0x01, 0x00, {})}},
       {VORLEX_WATCH_ISO14443A, {RequestFrame(kAdr, 0x00, 0x05, {}), RequestFrame(kAdr, 0x41, 0x10, {0x52})}},
       {VORLEX_WATCH_ISO15693 | VORLEX_WATCH_ICODE_UID,
-       {RequestFrame(kAdr, 0x00, 0x06, {}), RequestFrame(kAdr, 0x01, 0x00, {}), RequestFrame(kAdr, 0x00, 0x0A, {}),
-        RequestFrame(kAdr, 0x01, 0x20, {})}},
+       {RequestFrame(kAdr, 0x00, 0x06, {}), RequestFrame(kAdr, 0x01, 0x00, {}),
+        RequestFrame(kAdr, 0x00, 0x0A, {}), RequestFrame(kAdr, 0x01, 0x20, {})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.families);
@@ -339,7 +364,8 @@ TEST(CardMonitor, CommandsRacingTheMonitorGetTheirOwnAnswers) {
       callers.emplace_back([&] {
         for (int i = 0; i < 40; ++i) {
           unsigned char adr = field.adr(), word1[2], info, word2[2], scan;
-          if (GetReaderInformation(&adr, word1, &info, word2, &scan, field.port()) != RESULT_OK || info != 0x76)
+          if (GetReaderInformation(&adr, word1, &info, word2, &scan, field.port()) != RESULT_OK ||
+              info != 0x76)
             ++failures;
         }
       });
@@ -356,7 +382,8 @@ TEST(CardMonitor, CommandsRacingTheMonitorGetTheirOwnAnswers) {
 TEST(CardMonitor, ANewReaderAddressIsFollowed) {
   Field field(false, json::array({kFamilies[0].card}));
   Collector got;
-  ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 5, 1, Collector::Callback, &got), RESULT_OK);
+  ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 5, 1, Collector::Callback, &got),
+            RESULT_OK);
   ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_ARRIVED)));
   unsigned char adr = field.adr(), new_adr = 0x05;
   ASSERT_EQ(WriteComAdr(&adr, &new_adr, field.port()), RESULT_OK);
@@ -451,7 +478,8 @@ TEST(CardMonitor, TheReaderLostAndBack) {
     SCOPED_TRACE(over_tcp ? "TCP" : "serial");
     Field field(over_tcp, json::array({kFamilies[0].card}));
     Collector got;
-    ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 10, 1, Collector::Callback, &got), RESULT_OK);
+    ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 10, 1, Collector::Callback, &got),
+              RESULT_OK);
     ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_ARRIVED)));
     ASSERT_EQ(field.Control("vanish"), "ok vanished");
     ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_READER_LOST)));
@@ -464,8 +492,8 @@ TEST(CardMonitor, TheReaderLostAndBack) {
     const auto events = got.events();
     ExpectNoGap(events);
     ASSERT_EQ(events.size(), 5u);
-    const int kinds[] = {VORLEX_EVENT_ARRIVED, VORLEX_EVENT_READER_LOST, VORLEX_EVENT_LEFT, VORLEX_EVENT_READER_BACK,
-                         VORLEX_EVENT_ARRIVED};
+    const int kinds[] = {VORLEX_EVENT_ARRIVED, VORLEX_EVENT_READER_LOST, VORLEX_EVENT_LEFT,
+                         VORLEX_EVENT_READER_BACK, VORLEX_EVENT_ARRIVED};
     for (size_t i = 0; i < events.size(); ++i) {
       EXPECT_EQ(events[i].Kind, kinds[i]) << "event " << i;
       EXPECT_EQ(events[i].Port, field.port());
@@ -482,7 +510,8 @@ TEST(CardMonitor, AReaderThatStaysAwayIsTriedOnOneThread) {
   Collector got;
   std::thread([] {}).join();
   const size_t threads = vorlex::test::RunningThreads();
-  ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 10, 1, Collector::Callback, &got), RESULT_OK);
+  ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 10, 1, Collector::Callback, &got),
+            RESULT_OK);
   field.Control("vanish");
   ASSERT_TRUE(got.WaitFor(Has(VORLEX_EVENT_READER_LOST)));
   // The first attempts after 1 s and 2 s more fail.
@@ -537,7 +566,8 @@ TEST(CardMonitor, ClosingTheConnectionWhileACallbackRuns) {
     EXPECT_FALSE(from_callback ? false : closed.load());
     b.release = true;
     if (closer.joinable()) closer.join();
-    EXPECT_TRUE(vorlex::test::WaitUntil([&] { return StopCardMonitor(field.port()) == RESULT_NO_MONITOR; }, kWaitMs));
+    EXPECT_TRUE(
+        vorlex::test::WaitUntil([&] { return StopCardMonitor(field.port()) == RESULT_NO_MONITOR; }, kWaitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(b.calls.load(), 1) << "the second card's event is not delivered after the close";
     unsigned char adr = field.adr(), word1[2], info, word2[2], scan;
@@ -585,7 +615,8 @@ TEST(CardMonitor, UnloadingTheLibraryWhileACallbackRuns) {
     EXPECT_EQ(close(reader.port()), RESULT_OK);
     EXPECT_TRUE(b.returned.load());
     ASSERT_TRUE(again.Unload());
-    EXPECT_TRUE(vorlex::test::WaitUntil([] { return !SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY); }, kWaitMs));
+    EXPECT_TRUE(
+        vorlex::test::WaitUntil([] { return !SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY); }, kWaitMs));
   }
   releaser.join();
   EXPECT_EQ(b.calls.load(), 1);
@@ -610,7 +641,8 @@ TEST(CardMonitor, EightConnectionsAtOnce) {
   };
   for (int i = 0; i < kReaders; ++i)
     ASSERT_EQ(fields[i]->Control("add " + json{{"kind", "iso15693"}, {"uid", uid(i)}}.dump()), "ok added");
-  for (int i = 0; i < kReaders; ++i) ASSERT_TRUE(got[i]->WaitFor(Has(VORLEX_EVENT_ARRIVED, ParseHex(uid(i)))));
+  for (int i = 0; i < kReaders; ++i)
+    ASSERT_TRUE(got[i]->WaitFor(Has(VORLEX_EVENT_ARRIVED, ParseHex(uid(i)))));
   for (int i = 0; i < kReaders; ++i) fields[i]->Control("remove " + uid(i));
   for (int i = 0; i < kReaders; ++i) ASSERT_TRUE(got[i]->WaitFor(Has(VORLEX_EVENT_LEFT, ParseHex(uid(i)))));
   for (int i = 0; i < kReaders; ++i) {

@@ -412,7 +412,8 @@ TEST_F(DesfireBlocks, AuthenticationBlocksAndTheCardsProof) {
     EXPECT_EQ(0, std::memcmp(session, SessionOf(port()).legacy_key, 16)) << "the session key stays";
     char why[128];
     GetLastSystemError(port(), why, sizeof why);
-    EXPECT_NE(std::string(why).find("proof did not match"), std::string::npos) << "the library's side: " << why;
+    EXPECT_NE(std::string(why).find("proof did not match"), std::string::npos)
+        << "the library's side: " << why;
 
     const auto sent = field.Sent();
     ASSERT_EQ(sent.size(), 3u);

@@ -90,7 +90,9 @@ class DesfireCardTest : public ::testing::Test {
   std::string CardSessionKey() {
     return field.WithCard([&] { return Hex(Bytes(c->session_key().begin(), c->session_key().end())); });
   }
-  std::string LibrarySessionKey() { return Hex(Bytes(SessionOf(p()).legacy_key, SessionOf(p()).legacy_key + 16)); }
+  std::string LibrarySessionKey() {
+    return Hex(Bytes(SessionOf(p()).legacy_key, SessionOf(p()).legacy_key + 16));
+  }
 
   std::shared_ptr<card::DesfireCard> c = MakeCard();
   ActivatedCard field{61, c};

@@ -648,8 +648,9 @@ TEST_F(Ev1Scripted, ACardThatIsDoneBeforeTheLastFrameOfAWriteIsNoSuccess) {
   Bytes mac = Chain({0x00});
   mac.resize(8);
   Script({CardBlock(0x00, mac)});
-  EXPECT_EQ(Desfire_WriteDataEx(a(), 0, 1, 0, 0, static_cast<unsigned>(data.size()), data.data(), &error, p()),
-            RESULT_BAD_RESPONSE);
+  EXPECT_EQ(
+      Desfire_WriteDataEx(a(), 0, 1, 0, 0, static_cast<unsigned>(data.size()), data.data(), &error, p()),
+      RESULT_BAD_RESPONSE);
   EXPECT_EQ(field.Sent().size(), 1u);
   EXPECT_FALSE(SessionOf(p()).ev1());
 }

@@ -54,8 +54,8 @@ class Frames : public ::testing::Test {
     field.Sent();
     out.assign(kFileSize + 64, 0xEE);
     unsigned n = 0xDEAD;
-    const int r =
-        Desfire_ReadDataEx(a(), 0, 1, 0, 0, length, out.data(), static_cast<unsigned>(out.size()), &n, &error, p());
+    const int r = Desfire_ReadDataEx(a(), 0, 1, 0, 0, length, out.data(), static_cast<unsigned>(out.size()),
+                                     &n, &error, p());
     frames = field.Sent().size();
     if (r == RESULT_OK) out.resize(n);
     return r;

@@ -20,8 +20,9 @@ size_t MaxInput(int type) { return type == DESFIRE_KEY_AES ? 31 : 15; }
 
 Bytes Diversify(int type, Bytes master, Bytes input) {
   Bytes key(KeyLength(type));
-  EXPECT_EQ(Desfire_DiversifyKey(type, master.data(), input.data(), static_cast<int>(input.size()), key.data()),
-            RESULT_OK);
+  EXPECT_EQ(
+      Desfire_DiversifyKey(type, master.data(), input.data(), static_cast<int>(input.size()), key.data()),
+      RESULT_OK);
   return key;
 }
 
@@ -36,8 +37,9 @@ TEST(DiversifyKnownAnswer, An10922Examples) {
     const char* input;
     const char* key;
   } cases[] = {
-      {"AN10922 2.2.1 AES-128 key diversification example", DESFIRE_KEY_AES, "00112233445566778899aabbccddeeff",
-       "04782e21801d803042f54e585020416275", "a8dd63a3b89d54b37ca802473fda9175"},
+      {"AN10922 2.2.1 AES-128 key diversification example", DESFIRE_KEY_AES,
+       "00112233445566778899aabbccddeeff", "04782e21801d803042f54e585020416275",
+       "a8dd63a3b89d54b37ca802473fda9175"},
       {"AN10922 2TDEA key diversification example", DESFIRE_KEY_2K3DES, "00112233445566778899aabbccddeeff",
        "04782e21801d803042f54e58502041", "16f9587d9e8910c96b9648d006107dd7"},
       {"AN10922 3TDEA key diversification example (Table 5)", DESFIRE_KEY_3K3DES,
@@ -63,7 +65,9 @@ Bytes Reference(int type, const Bytes& master, const Bytes& input) {
   const bool aes = type == DESFIRE_KEY_AES;
   const size_t b = aes ? 16 : 8;
   const Bytes k1 = Double(openssl::Block(aes, master, Bytes(b, 0), true)), k2 = Double(k1);
-  const Bytes constants = aes ? Bytes{0x01} : type == DESFIRE_KEY_2K3DES ? Bytes{0x21, 0x22} : Bytes{0x31, 0x32, 0x33};
+  const Bytes constants = aes                          ? Bytes{0x01}
+                          : type == DESFIRE_KEY_2K3DES ? Bytes{0x21, 0x22}
+                                                       : Bytes{0x31, 0x32, 0x33};
   Bytes key;
   for (uint8_t constant : constants) {
     Bytes d{constant};
@@ -87,7 +91,8 @@ TEST(DiversifyAgainstOpenSsl, EveryInputLength) {
   for (int type : {DESFIRE_KEY_2K3DES, DESFIRE_KEY_3K3DES, DESFIRE_KEY_AES}) {
     for (size_t n = 1; n <= MaxInput(type); ++n) {
       const Bytes master = RandomBytes(rng, KeyLength(type)), input = RandomBytes(rng, n);
-      ASSERT_EQ(ToHex(Diversify(type, master, input)), ToHex(Reference(type, master, input))) << type << " " << n;
+      ASSERT_EQ(ToHex(Diversify(type, master, input)), ToHex(Reference(type, master, input)))
+          << type << " " << n;
     }
   }
 }
@@ -117,13 +122,15 @@ TEST(DiversifyBuffers, KeyMayBeMasterKeyOrInput) {
     const Bytes mk(master.begin(), master.begin() + static_cast<long>(KeyLength(type)));
     const Bytes expect = Diversify(type, mk, input);
     Bytes in_master = mk;
-    ASSERT_EQ(Desfire_DiversifyKey(type, in_master.data(), const_cast<uint8_t*>(input.data()), 15, in_master.data()),
+    ASSERT_EQ(Desfire_DiversifyKey(type, in_master.data(), const_cast<uint8_t*>(input.data()), 15,
+                                   in_master.data()),
               RESULT_OK);
     EXPECT_EQ(in_master, expect);
     Bytes in_input = input;
     in_input.resize(24);
-    ASSERT_EQ(Desfire_DiversifyKey(type, const_cast<uint8_t*>(mk.data()), in_input.data(), 15, in_input.data()),
-              RESULT_OK);
+    ASSERT_EQ(
+        Desfire_DiversifyKey(type, const_cast<uint8_t*>(mk.data()), in_input.data(), 15, in_input.data()),
+        RESULT_OK);
     EXPECT_EQ(Bytes(in_input.begin(), in_input.begin() + static_cast<long>(KeyLength(type))), expect);
   }
 }
@@ -149,9 +156,10 @@ TEST(DiversifyArguments, RefusedWithNothingWritten) {
   };
   for (const Case& c : cases) {
     Bytes key(24, 0xEE);
-    EXPECT_EQ(Desfire_DiversifyKey(c.type, c.null_master ? nullptr : master.data(), c.null_input ? nullptr : input.data(),
-                                   c.len, c.null_key ? nullptr : key.data()),
-              RESULT_BAD_PARAM)
+    EXPECT_EQ(
+        Desfire_DiversifyKey(c.type, c.null_master ? nullptr : master.data(),
+                             c.null_input ? nullptr : input.data(), c.len, c.null_key ? nullptr : key.data()),
+        RESULT_BAD_PARAM)
         << c.what;
     EXPECT_EQ(key, Bytes(24, 0xEE)) << c.what;
   }

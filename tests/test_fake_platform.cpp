@@ -1,10 +1,10 @@
 // The in-memory platform under the fuzzer and the hostile-reader suite: if it bent the contract
 // of the real backends, every check above it would test the wrong thing.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fake_platform.h"
 #include "platform/platform.h"
@@ -76,9 +76,9 @@ TEST_F(FakePlatform, SerialReadsFollowArrivalsTheIntervalAndCompletion) {
     long expect;
   } const reads[] = {
       {[](size_t got) { return got >= 2; }, 2},  // returns at completion, not at the interval
-      {[](size_t) { return false; }, 2},          // the 50 ms gap is past the 15 ms interval
-      {[](size_t) { return false; }, 2},          // the last piece, then the interval
-      {[](size_t) { return false; }, 0},          // nothing more: the whole limit passes
+      {[](size_t) { return false; }, 2},         // the 50 ms gap is past the 15 ms interval
+      {[](size_t) { return false; }, 2},         // the last piece, then the interval
+      {[](size_t) { return false; }, 0},         // nothing more: the whole limit passes
   };
   for (const auto& r : reads) EXPECT_EQ(os::SerialRead(h, buf, sizeof buf, 1000, 15, r.complete), r.expect);
 }

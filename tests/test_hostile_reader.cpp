@@ -5,6 +5,7 @@
 // an answer that holds what the call hands back, every call back within its limit on the virtual
 // clock). Then the hostile mode itself, and the emulator's server with it switched on.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/deck.h"
 #include "core/frame.h"
@@ -55,7 +54,8 @@ TEST(HostileReader, EveryFamilyKeepsTheHeadersPromises) {
     for (vorlex::fuzz::Session session : vorlex::fuzz::Sessions()) {
       session.network = round % 2 == 1;  // every other round over TCP
       const uint64_t seed = 1000u * static_cast<uint64_t>(round) + static_cast<uint64_t>(n++);
-      auto reader = session.deck.is_null() ? vorlex::sim::DefaultReader() : vorlex::sim::BuildReader(session.deck);
+      auto reader =
+          session.deck.is_null() ? vorlex::sim::DefaultReader() : vorlex::sim::BuildReader(session.deck);
       Hostile hostile(seed);
       vorlex::fuzz::PlannedSource calls_of(session);
       const vorlex::fuzz::Answerer answer = [&](vorlex::fuzz::Source&, const uint8_t* request, size_t size) {
@@ -226,7 +226,7 @@ namespace findings {
 // must be thrown away, never taken as the answer to that request.
 TEST(HostileReader, NetworkNeverHandsAnEarlierAnswerToTheNextCommand) {
   using vorlex::fuzz::Bytes;
-  Bytes input{0x01,                            // a network session
+  Bytes input{0x01,                                                           // a network session
               vorlex::fuzz::kFrame | (vorlex::fuzz::kTwice << 4), 0x00, 16};  // the probe's answer, twice...
   input.insert(input.end(), 16, 0xAA);
   input.push_back(5);  // ...the second copy 50 ms after the first
@@ -235,7 +235,8 @@ TEST(HostileReader, NetworkNeverHandsAnEarlierAnswerToTheNextCommand) {
   input.insert(input.end(), 24, vorlex::fuzz::kSilence);  // no reader on COM1-COM12
   const Bytes read = vorlex::fuzz::EncodeCall("ISO14443ARead", {{0x00}, {4}, {}, {}, {0}});
   input.insert(input.end(), read.begin(), read.end());
-  input.insert(input.end(), {static_cast<uint8_t>(vorlex::fuzz::kFrame | vorlex::fuzz::kDelayFlag), 0x00, 16});
+  input.insert(input.end(),
+               {static_cast<uint8_t>(vorlex::fuzz::kFrame | vorlex::fuzz::kDelayFlag), 0x00, 16});
   input.insert(input.end(), 16, 0xBB);
   input.push_back(5);  // its own answer 100 ms after the request
   vorlex::fuzz::Source in(input.data(), input.size());

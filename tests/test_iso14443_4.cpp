@@ -20,8 +20,8 @@ using vorlex::sim::iso14443_4::ProcessorCard;
 using vorlex::test::ActivatedCard;
 using vorlex::test::Hex;
 
-using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*, unsigned char*,
-                       int);
+using Sender = int(VORLEX_CALL*)(unsigned char*, unsigned char*, int, unsigned char*, unsigned char*,
+                                 unsigned char*, int);
 
 class ProcessorCardTest : public ::testing::Test {
  protected:

@@ -622,8 +622,9 @@ TEST(Iso15693Deck, EntriesShapeTheTagAndBadOnesAreRefused) {
   EXPECT_EQ(WriteAFI(&adr, &s, uid, 0x10, &err, r.port()), 0x0F);
   EXPECT_EQ(err, 0x12);
   unsigned char flag, uid_out[8], dsfid = kSentinel;
-  ASSERT_EQ(GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, r.port()),
-            RESULT_OK);
+  ASSERT_EQ(
+      GetSystemInformation(&adr, &s, uid, &flag, uid_out, &dsfid, nullptr, nullptr, nullptr, &err, r.port()),
+      RESULT_OK);
   EXPECT_EQ(flag, 0x00);
   EXPECT_EQ(dsfid, kSentinel);
 

@@ -50,7 +50,8 @@ Written Write(const Writing& f, const Bytes& start = {}) {
   r = f(buffer.data(), needed, &len);
   EXPECT_EQ(r, RESULT_OK);
   EXPECT_EQ(len, needed);
-  EXPECT_EQ(Bytes(buffer.begin() + needed, buffer.end()), Bytes(kGuardBytes, kGuard)) << "written past the buffer";
+  EXPECT_EQ(Bytes(buffer.begin() + needed, buffer.end()), Bytes(kGuardBytes, kGuard))
+      << "written past the buffer";
   buffer.resize(len);
   return {r, buffer};
 }
@@ -68,7 +69,8 @@ Writing Uri(const std::string& uri) {
 Writing Text(const std::string& text, const std::string& lang, int utf16 = 0) {
   return [=](unsigned char* out, unsigned int size, unsigned int* len) {
     return Ndef_EncodeText(reinterpret_cast<const unsigned char*>(lang.data()), lang.size(),
-                           reinterpret_cast<const unsigned char*>(text.data()), text.size(), utf16, out, size, len);
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size(), utf16, out, size,
+                           len);
   };
 }
 Writing Tlv(const Bytes& m) {
@@ -90,8 +92,8 @@ struct Record {
 
 Writing Append(const Bytes& so_far, const Record& r) {
   return [=](unsigned char* out, unsigned int size, unsigned int* len) {
-    return Ndef_AppendRecord(out, size, so_far.size(), r.tnf, r.type.data(), r.type.size(), r.id.data(), r.id.size(),
-                             r.payload.data(), r.payload.size(), len);
+    return Ndef_AppendRecord(out, size, so_far.size(), r.tnf, r.type.data(), r.type.size(), r.id.data(),
+                             r.id.size(), r.payload.data(), r.payload.size(), len);
   };
 }
 
@@ -120,8 +122,8 @@ Walk Records(const Bytes& m) {
     int tnf = -1;
     unsigned int type_at = 0, type_len = 0, id_at = 0, id_len = 0, payload_at = 0, payload_len = 0;
     unsigned char error = 0;
-    const int r = Ndef_NextRecord(m.data(), m.size(), &at, &tnf, &type_at, &type_len, &id_at, &id_len, &payload_at,
-                                  &payload_len, &error);
+    const int r = Ndef_NextRecord(m.data(), m.size(), &at, &tnf, &type_at, &type_len, &id_at, &id_len,
+                                  &payload_at, &payload_len, &error);
     if (r != RESULT_OK) {
       EXPECT_EQ(r, RESULT_BAD_RESPONSE);
       EXPECT_EQ(at, before) << "Offset moved on a refusal";
@@ -129,7 +131,9 @@ Walk Records(const Bytes& m) {
       w.error = error;
       return w;
     }
-    auto part = [&](unsigned int from, unsigned int n) { return Bytes(m.begin() + from, m.begin() + from + n); };
+    auto part = [&](unsigned int from, unsigned int n) {
+      return Bytes(m.begin() + from, m.begin() + from + n);
+    };
     w.records.push_back({tnf, part(type_at, type_len), part(id_at, id_len), part(payload_at, payload_len)});
   } while (at < m.size());
   return w;
@@ -173,10 +177,10 @@ TEST(NdefCodec, UriPayloadsAbbreviateTheLongestPrefix) {
       {"http://www.nfc.com", Cat({{0x01}, B("nfc.com")})},
       {"tel:+35891234567", Cat({{0x05}, B("+35891234567")})},
       {"https://example.com/a", Cat({{0x04}, B("example.com/a")})},
-      {"urn:epc:id:sgtin", Cat({{0x1E}, B("sgtin")})},       // not urn: or urn:epc:
-      {"ftp://ftp.x", Cat({{0x08}, B("x")})},                // not ftp://
-      {"urn:nfc:sn:1", Cat({{0x23}, B("sn:1")})},            // the last code
-      {"geo:1,2", Cat({{0x00}, B("geo:1,2")})},              // no prefix known
+      {"urn:epc:id:sgtin", Cat({{0x1E}, B("sgtin")})},  // not urn: or urn:epc:
+      {"ftp://ftp.x", Cat({{0x08}, B("x")})},           // not ftp://
+      {"urn:nfc:sn:1", Cat({{0x23}, B("sn:1")})},       // the last code
+      {"geo:1,2", Cat({{0x00}, B("geo:1,2")})},         // no prefix known
       {"", {0x00}},
   };
   for (const auto& c : cases) {
@@ -185,8 +189,9 @@ TEST(NdefCodec, UriPayloadsAbbreviateTheLongestPrefix) {
     EXPECT_EQ(d.result, RESULT_OK) << c.uri;
     EXPECT_EQ(d.text, c.uri);
   }
-  for (const auto& [payload, error] : std::vector<std::pair<Bytes, int>>{
-           {{}, NDEF_ERROR_EMPTY_PAYLOAD}, {{0x24, 'x'}, NDEF_ERROR_URI_PREFIX}, {{0xFF}, NDEF_ERROR_URI_PREFIX}}) {
+  for (const auto& [payload, error] : std::vector<std::pair<Bytes, int>>{{{}, NDEF_ERROR_EMPTY_PAYLOAD},
+                                                                         {{0x24, 'x'}, NDEF_ERROR_URI_PREFIX},
+                                                                         {{0xFF}, NDEF_ERROR_URI_PREFIX}}) {
     const Decoded d = DecodeUri(payload);
     EXPECT_EQ(d.result, RESULT_BAD_RESPONSE);
     EXPECT_EQ(d.error, error);
@@ -195,7 +200,10 @@ TEST(NdefCodec, UriPayloadsAbbreviateTheLongestPrefix) {
 
 // Text records: status byte (bit 7 UTF-16, bits 5-0 the language code's length), the code, the text.
 TEST(NdefCodec, TextPayloadsCarryTheirLanguageAndEncoding) {
-  const std::string gruesse = "gr\xC3\xBC\xC3\x9F" "e", grin = "\xF0\x9F\x98\x80";
+  const std::string gruesse =
+                        "gr\xC3\xBC\xC3\x9F"
+                        "e",
+                    grin = "\xF0\x9F\x98\x80";
   const struct {
     std::string text, lang;
     int utf16;
@@ -243,16 +251,13 @@ TEST(NdefCodec, TextRefusesALanguageOrUtf8ItCannotCarry) {
     std::string text, lang;
     int utf16;
   } cases[] = {
-      {"no language code", "x", "", 0},
-      {"a code of 64 bytes", "x", std::string(64, 'a'), 0},
-      {"a space in the code", "x", "en US", 0},
-      {"a byte past ASCII in the code", "x", "d\xC3\xA9", 0},
-      {"a cut sequence", "\xC3", "en", 1},
-      {"an overlong form", "\xC0\x80", "en", 1},
-      {"a surrogate", "\xED\xA0\x80", "en", 1},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", "en", 1},
+      {"no language code", "x", "", 0},         {"a code of 64 bytes", "x", std::string(64, 'a'), 0},
+      {"a space in the code", "x", "en US", 0}, {"a byte past ASCII in the code", "x", "d\xC3\xA9", 0},
+      {"a cut sequence", "\xC3", "en", 1},      {"an overlong form", "\xC0\x80", "en", 1},
+      {"a surrogate", "\xED\xA0\x80", "en", 1}, {"past U+10FFFF", "\xF4\x90\x80\x80", "en", 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(Write(Text(c.text, c.lang, c.utf16)).result, RESULT_BAD_PARAM) << c.why;
+  for (const auto& c : cases)
+    EXPECT_EQ(Write(Text(c.text, c.lang, c.utf16)).result, RESULT_BAD_PARAM) << c.why;
   EXPECT_EQ(Encoded(Text("\xC3", "en")), Cat({{0x02}, B("en"), {0xC3}})) << "UTF-8 is written as it is given";
 }
 
@@ -360,7 +365,9 @@ TEST(NdefCodec, TlvLengthsTakeOneOrThreeBytes) {
   const struct {
     size_t length;
     Bytes head;
-  } lengths[] = {{254, {0x03, 0xFE}}, {255, {0x03, 0xFF, 0x00, 0xFF}}, {300, {0x03, 0xFF, 0x01, 0x2C}},
+  } lengths[] = {{254, {0x03, 0xFE}},
+                 {255, {0x03, 0xFF, 0x00, 0xFF}},
+                 {300, {0x03, 0xFF, 0x01, 0x2C}},
                  {65534, {0x03, 0xFF, 0xFF, 0xFE}}};
   for (const auto& c : lengths) {
     const Bytes area = Encoded(Tlv(Bytes(c.length, 0xAA)));
@@ -382,8 +389,9 @@ TEST(NdefCodec, TheNdefTlvIsFoundPastOtherTlvsOrRefused) {
     int error;  // 0: found at `at`, `length` bytes
   } cases[] = {
       {"first", Cat({tlv, Bytes(8, 0)}), 2, static_cast<unsigned>(m.size()), 0},
-      {"after NULL, lock and memory control TLVs", Cat({{0x00, 0x01, 0x03, 0xA0, 0x10, 0x44, 0x02, 0x03, 0, 0, 0}, tlv}),
-       13, static_cast<unsigned>(m.size()), 0},
+      {"after NULL, lock and memory control TLVs",
+       Cat({{0x00, 0x01, 0x03, 0xA0, 0x10, 0x44, 0x02, 0x03, 0, 0, 0}, tlv}), 13,
+       static_cast<unsigned>(m.size()), 0},
       {"after a TLV with a three-byte length", Cat({{0xFD, 0xFF, 0x00, 0x02, 0x11, 0x22}, tlv}), 8,
        static_cast<unsigned>(m.size()), 0},
       {"a three-byte length", Encoded(Tlv(big)), 4, 300, 0},
@@ -470,7 +478,8 @@ TEST(NdefCodec, ABufferOneByteShortIsLeftAsItWas) {
        }},
       {"Ndef_DecodeText",
        [&](unsigned char* out, unsigned int size, unsigned int* len) {
-         return Ndef_DecodeText(text_payload.data(), text_payload.size(), lang, &lang_len, out, size, len, nullptr);
+         return Ndef_DecodeText(text_payload.data(), text_payload.size(), lang, &lang_len, out, size, len,
+                                nullptr);
        }},
   };
   for (const auto& w : writers) {
@@ -516,7 +525,8 @@ TEST(NdefCodec, NullPointersAreRefused) {
 Bytes LibraryMessage(const json& deck) {
   std::vector<Record> records;
   for (const json& r : deck)
-    records.push_back(r.contains("uri") ? UriRecord(r["uri"]) : TextRecord(r["text"], r["lang"], r.value("utf16", 0)));
+    records.push_back(r.contains("uri") ? UriRecord(r["uri"])
+                                        : TextRecord(r["text"], r["lang"], r.value("utf16", 0)));
   return Message(records);
 }
 json LibraryDeck(const Bytes& m) {
@@ -541,7 +551,8 @@ const json kDecks[] = {
     json::parse(R"([{"text": "gr\u00fc\u00dfe \ud83d\ude00", "lang": "de-CH"}])"),
     json::parse(R"([{"uri": "urn:epc:id:sgtin:1"}, {"uri": "geo:1,2"}, {"text": "", "lang": "en"}])"),
     // Over 255 bytes: the TLV's three-byte length.
-    json::array({{{"text", std::string(200, 'a')}, {"lang", "en"}}, {{"uri", "https://" + std::string(150, 'b')}}}),
+    json::array(
+        {{{"text", std::string(200, 'a')}, {"lang", "en"}}, {{"uri", "https://" + std::string(150, 'b')}}}),
 };
 
 TEST(NdefAgainstEmulator, EachReadsTheMessagesTheOtherWrites) {
@@ -566,8 +577,9 @@ TEST(NdefAgainstEmulator, EachFindsTheMessageInTheOthersTagMemory) {
     // Type 5 on 4- and 8-byte blocks: a 4- or 8-byte capability container in block 0.
     const Bytes type5_4 = vorlex::sim::ndef::Type5Image(message, 1024, 4);
     const Bytes type5_8 = vorlex::sim::ndef::Type5Image(message, 1024, 8);
-    for (const Bytes& area : {Bytes(type2.begin() + 4, type2.end()), Bytes(type5_4.begin() + 4, type5_4.end()),
-                              Bytes(type5_8.begin() + 8, type5_8.end())}) {
+    for (const Bytes& area :
+         {Bytes(type2.begin() + 4, type2.end()), Bytes(type5_4.begin() + 4, type5_4.end()),
+          Bytes(type5_8.begin() + 8, type5_8.end())}) {
       unsigned int at = 0, length = 0;
       ASSERT_EQ(Ndef_FindTlv(area.data(), area.size(), &at, &length, nullptr), RESULT_OK) << deck;
       EXPECT_EQ(Bytes(area.begin() + at, area.begin() + at + length), message) << deck;

@@ -42,7 +42,8 @@ TEST_F(ReaderControl, EveryCommandSendsItsFrame) {
       {"ChangeToStandby", [&] { return ChangeToStandby(&adr, port); }, Frame({0x05, adr, 0x00, 0x0C})},
       {"ChangeTo180003M3", [&] { return ChangeTo180003M3(&adr, port); }, Frame({0x05, adr, 0x00, 0x0D})},
       // Last: the reader answers from its new address from now on.
-      {"WriteComAdr", [&] { return WriteComAdr(&adr, &new_adr, port); }, Frame({0x06, adr, 0x00, 0x03, 0x05})},
+      {"WriteComAdr", [&] { return WriteComAdr(&adr, &new_adr, port); },
+       Frame({0x06, adr, 0x00, 0x03, 0x05})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.call(), RESULT_OK) << c.name;

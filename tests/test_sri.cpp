@@ -200,7 +200,8 @@ TEST_F(Sri, NullBuffersAreRefusedUnsent) {
   EXPECT_EQ(r.TakeRequests().size(), 0u);
   // The two cards collide unless they drew the same chip ID (1 in 256): initiate again then.
   int initiated = RESULT_OK;
-  for (int i = 0; i < 8 && initiated == RESULT_OK; ++i) initiated = SRI512_4K_Initiate(&adr, &id, nullptr, port);
+  for (int i = 0; i < 8 && initiated == RESULT_OK; ++i)
+    initiated = SRI512_4K_Initiate(&adr, &id, nullptr, port);
   EXPECT_EQ(initiated, kSriError) << "ErrorCode may be null";
 }
 

@@ -20,8 +20,8 @@
 namespace {
 
 using vorlex::sim::Fault;
-using vorlex::test::SerialReader;
 using vorlex::test::ConnectionRefusedError;
+using vorlex::test::SerialReader;
 using vorlex::test::SetEnv;
 using vorlex::test::TcpReader;
 using vorlex::test::UnsetEnv;

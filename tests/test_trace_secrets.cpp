@@ -43,13 +43,14 @@ TEST(TraceSecrets, KeyBytesOfSentKeyFramesAreMasked) {
   std::copy(std::begin(load_key), std::end(load_key), other_family);
   other_family[3] = 0x1B;
   // Writes and checks of a block whose 16 bytes are key A, access bits and user byte, key B.
-  const Bytes trailer = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xFF, 0x07, 0x80, 0x69,
-                         0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6};
+  const Bytes trailer = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xFF, 0x07,
+                         0x80, 0x69, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6};
   const auto write = [&](uint8_t block) {
     return vorlex::test::Cat({{0x16, 0x00, 0x47, 0x10, block}, trailer, {0xC1, 0xC2}});
   };
   const auto check_write = [&](uint8_t block) {
-    return vorlex::test::Cat({{0x1B, 0x00, 0x53, 0x10, 0x5A, 0x3C, 0x91, 0xE2, 0x60, block}, trailer, {0xC1, 0xC2}});
+    return vorlex::test::Cat(
+        {{0x1B, 0x00, 0x53, 0x10, 0x5A, 0x3C, 0x91, 0xE2, 0x60, block}, trailer, {0xC1, 0xC2}});
   };
   const Bytes trailer_1k = write(7), trailer_4k = write(0x8F), data_4k = write(0x83), trailer_0 = write(3),
               checked_trailer = check_write(11), checked_data = check_write(12);
@@ -124,11 +125,13 @@ std::string MaskedLine(const Bytes& frame, const std::vector<std::pair<size_t, s
 // the log nor the connection's frame buffer holds them.
 void ExpectKeptSecret(const std::string& logs, const vorlex::link::Context& context, const Bytes& frame,
                       const std::vector<std::pair<size_t, size_t>>& secret, const std::string& name) {
-  EXPECT_NE(logs.find(MaskedLine(frame, secret)), std::string::npos) << name << ": " << MaskedLine(frame, secret)
-                                                                     << " not in\n" << logs;
+  EXPECT_NE(logs.find(MaskedLine(frame, secret)), std::string::npos)
+      << name << ": " << MaskedLine(frame, secret) << " not in\n"
+      << logs;
   for (const auto& [first, count] : secret) {
     ASSERT_LE(first + count, frame.size()) << name;
-    const Bytes key(frame.begin() + static_cast<long>(first), frame.begin() + static_cast<long>(first + count));
+    const Bytes key(frame.begin() + static_cast<long>(first),
+                    frame.begin() + static_cast<long>(first + count));
     EXPECT_EQ(logs.find(Hex(key)), std::string::npos) << name << ": " << Hex(key) << " in the log";
     const auto& tx = context.TxFrame;
     EXPECT_EQ(std::search(std::begin(tx), std::end(tx), key.begin(), key.end()), std::end(tx))
@@ -158,13 +161,18 @@ TEST_F(TraceSecretsFiles, TrailerWritesAndKeyApdusLogNoKey) {
     std::function<int()> call;
     std::vector<std::pair<size_t, size_t>> secret;
   } cases[] = {
-      {"1K trailer write", [&] { return ISO14443AWrite(&adr, 7, trailer, &err, r.port()); }, {{5, 6}, {15, 6}}},
-      {"4K upper trailer write", [&] { return ISO14443AWrite(&adr, 0xFF, trailer, &err, r.port()); },
+      {"1K trailer write",
+       [&] { return ISO14443AWrite(&adr, 7, trailer, &err, r.port()); },
        {{5, 6}, {15, 6}}},
-      {"trailer check", [&] { return ISO14443ACheckWrite(&adr, uid, 0x60, 0x3B, trailer, &err, r.port()); },
+      {"4K upper trailer write",
+       [&] { return ISO14443AWrite(&adr, 0xFF, trailer, &err, r.port()); },
+       {{5, 6}, {15, 6}}},
+      {"trailer check",
+       [&] { return ISO14443ACheckWrite(&adr, uid, 0x60, 0x3B, trailer, &err, r.port()); },
        {{10, 6}, {20, 6}}},
       {"key written to a processor card",
-       [&] { return Writekey28(&adr, write_key, sizeof write_key, resp, &resp_len, &err, r.port()); }, {{15, 8}}},
+       [&] { return Writekey28(&adr, write_key, sizeof write_key, resp, &resp_len, &err, r.port()); },
+       {{15, 8}}},
       {"PIN presented to a processor card",
        [&] { return Verifypin28(&adr, verify_pin, sizeof verify_pin, resp, &resp_len, &err, r.port()); },
        {{15, 4}}},
@@ -224,14 +232,17 @@ TEST_F(TraceSecretsFiles, DesfireKeyChangesLogNoCryptogram) {
     std::vector<size_t> secret_from;
   } steps[] = {
       {"legacy authentication", [&] { return Desfire_Authenticate(adr, 0, 0, key, &err, port); }, {0, 0}},
-      {"legacy default key", [&] { return Desfire_SetConfiguration(adr, 0, 0x01, default_key, 25, &err, port); },
+      {"legacy default key",
+       [&] { return Desfire_SetConfiguration(adr, 0, 0x01, default_key, 25, &err, port); },
        {12}},
       {"legacy key change", [&] { return Desfire_ChangeKey(adr, 0, 0, nullptr, new_key, &err, port); }, {12}},
       {"legacy authentication", [&] { return Desfire_Authenticate(adr, 0, 0, new_key, &err, port); }, {0, 0}},
       {"legacy default key in blocks of 16", in_blocks_of_16, {12, 11, 11}},
       {"EV1 authentication",
-       [&] { return Desfire_AuthenticateISO(adr, 0, 0, DESFIRE_KEY_2K3DES, new_key, &err, port); }, {0, 0}},
-      {"EV1 default key", [&] { return Desfire_SetConfiguration(adr, 0, 0x01, default_key, 25, &err, port); },
+       [&] { return Desfire_AuthenticateISO(adr, 0, 0, DESFIRE_KEY_2K3DES, new_key, &err, port); },
+       {0, 0}},
+      {"EV1 default key",
+       [&] { return Desfire_SetConfiguration(adr, 0, 0x01, default_key, 25, &err, port); },
        {12}},
       {"EV1 key change",
        [&] { return Desfire_ChangeKeyEx(adr, 0, 0, DESFIRE_KEY_2K3DES, newer_key, 1, nullptr, &err, port); },

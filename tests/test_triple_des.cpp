@@ -51,7 +51,8 @@ TEST(TripleDesKnownAnswer, Sp80067ThreeKeyExample) {
 // three-key key K1 K2 K1 and is what the exported Des computes.
 TEST(TripleDesKeys, LengthsAndRepeatedKeys) {
   const Bytes k = FromHex("0101010101010101"), p = FromHex("8000000000000000");
-  for (const Bytes& key : {k, vorlex::test::openssl::ThreeKeys(k), Bytes(FromHex("0101010101010101 0101010101010101"))}) {
+  for (const Bytes& key :
+       {k, vorlex::test::openssl::ThreeKeys(k), Bytes(FromHex("0101010101010101 0101010101010101"))}) {
     const TripleDes des(key.data(), key.size());
     EXPECT_EQ(ToHex(Ecb(des, p, true)), "95f8a5e5dd31d900") << key.size();
     EXPECT_EQ(ToHex(Ecb(des, FromHex("95f8a5e5dd31d900"), false)), ToHex(p)) << key.size();
@@ -81,11 +82,13 @@ struct Kind {
   bool aes;
   size_t key_len;
 };
-constexpr Kind kKinds[] = {{"DES", false, 8}, {"2K3DES", false, 16}, {"3K3DES", false, 24}, {"AES", true, 16}};
+constexpr Kind kKinds[] = {
+    {"DES", false, 8}, {"2K3DES", false, 16}, {"3K3DES", false, 24}, {"AES", true, 16}};
 
 // A chain run as two calls, the first over `split` bytes, so that the vector must carry across.
 using Mode = void (*)(const BlockCipher&, uint8_t*, const uint8_t*, uint8_t*, size_t);
-void InTwoCalls(Mode mode, const BlockCipher& c, Bytes& iv, const uint8_t* in, uint8_t* out, size_t split, size_t n) {
+void InTwoCalls(Mode mode, const BlockCipher& c, Bytes& iv, const uint8_t* in, uint8_t* out, size_t split,
+                size_t n) {
   mode(c, iv.data(), in, out, split);
   mode(c, iv.data(), in + split, out + split, n - split);
 }

@@ -51,7 +51,8 @@ TEST(Unload, RightAfterATcpConnectionTheProcessSurvives) {
         EXPECT_EQ(close_again(reader.port()), 0);
         ASSERT_TRUE(again.Unload());
       }
-      EXPECT_TRUE(vorlex::test::WaitUntil([] { return !SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY); }, 5000))
+      EXPECT_TRUE(
+          vorlex::test::WaitUntil([] { return !SharedLibrary::StillLoaded(VORLEX_SHARED_LIBRARY); }, 5000))
           << "the keepalive thread's end unloads the library";
       continue;
     }

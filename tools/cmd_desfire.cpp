@@ -34,9 +34,10 @@ int FindDesfire(const Args& args, Connection& link, TypeACard& card) {
       link, uid ? &*uid : nullptr,
       [&](const TypeACard& c) {
         unsigned char ats[kAtsSize] = {}, error = 0;
-        return activated = IsIso14443_4(c) &&
-                           Desfire_RatsEx(link.adr(), kCid, kReaderFsdi, ats, &error, link.port()) == RESULT_OK &&
-                           IsDesfireAts(ats, kAtsSize);
+        return activated =
+                   IsIso14443_4(c) &&
+                   Desfire_RatsEx(link.adr(), kCid, kReaderFsdi, ats, &error, link.port()) == RESULT_OK &&
+                   IsDesfireAts(ats, kAtsSize);
       },
       "DESFire card", card);
   if (e != kExitOk || activated) return e;
@@ -84,7 +85,8 @@ int DesfireInfo(const Args& args, Connection& link) {
   // A card without the free-memory command (before EV1) refuses it, and the rest still shows.
   unsigned int free_bytes = 0;
   unsigned char error = 0;
-  const bool has_free = Desfire_GetFreeMemory(link.adr(), kCid, &free_bytes, &error, link.port()) == RESULT_OK;
+  const bool has_free =
+      Desfire_GetFreeMemory(link.adr(), kCid, &free_bytes, &error, link.port()) == RESULT_OK;
 
   unsigned char version[291] = {};
   int r = Desfire_GetVersion(link.adr(), kCid, version, &error, link.port());
@@ -116,12 +118,11 @@ int DesfireInfo(const Args& args, Connection& link) {
   rec.Raw("applications", apps_json + "]");
   char production[32];
   std::snprintf(production, sizeof production, "week %02X of 20%02X", version[26], version[27]);
-  Emit(rec,
-       "card         " + Hex(card.uid) + "\nhardware     " + Hex(version, 7) + "\nsoftware     " +
-           Hex(version + 7, 7) + "\nstorage      " + std::to_string(storage) + " bytes\nfree memory  " +
-           (has_free ? std::to_string(free_bytes) + " bytes" : "not reported by the card") +
-           "\nproduction   batch " + Hex(version + 21, 5) + ", " + production + "\napplications " +
-           (aid_count ? apps_text : "none"));
+  Emit(rec, "card         " + Hex(card.uid) + "\nhardware     " + Hex(version, 7) + "\nsoftware     " +
+                Hex(version + 7, 7) + "\nstorage      " + std::to_string(storage) + " bytes\nfree memory  " +
+                (has_free ? std::to_string(free_bytes) + " bytes" : "not reported by the card") +
+                "\nproduction   batch " + Hex(version + 21, 5) + ", " + production + "\napplications " +
+                (aid_count ? apps_text : "none"));
 
   for (int i = 0; i < aid_count; ++i) {
     const std::vector<unsigned char> aid(aids + 3 * i, aids + 3 * i + 3);
@@ -296,8 +297,8 @@ int DesfireRead(const Args& args, Connection& link) {
     // One call reads every frame: no count to show, only that it is under way.
     const Progress progress("desfire-read", 0, "reading " + std::to_string(room) + " bytes");
     const int r = Desfire_ReadDataEx(link.adr(), kCid, *file, *comm, static_cast<unsigned>(*offset),
-                                     static_cast<unsigned>(*length), data.data(), static_cast<unsigned>(room), &got,
-                                     &error, link.port());
+                                     static_cast<unsigned>(*length), data.data(), static_cast<unsigned>(room),
+                                     &got, &error, link.port());
     if (r != RESULT_OK) return FailDesfire("Desfire_ReadDataEx (offset " + std::to_string(*offset) + ")", r);
   }
   data.resize(got);
@@ -320,7 +321,8 @@ int DesfireWrite(const Args& args, Connection& link) {
   const auto offset = OptionNumber(args, "--offset", 0, 0xFFFFFF);
   auto comm = CommOption(args);
   if (!file || !offset || !comm) return kExitUsage;
-  if (!data || data->empty() || data->size() > 0xFFFFFF) return UsageError(args.command, "the data are hex bytes");
+  if (!data || data->empty() || data->size() > 0xFFFFFF)
+    return UsageError(args.command, "the data are hex bytes");
   if (const int e = OpenFile(args, link, aid)) return e;
   if (*comm == kFileMode) {
     DataFile f;

@@ -157,8 +157,9 @@ int Dump(const Args& args, Connection& link) {
   bool multiple = true;
   {
     Progress progress("iso15693-dump", layout.blocks, "blocks");
-    if (const int e = ReadVicinityBlocks(link, uid, 0, layout.blocks, layout.block_size, multiple, data.data(),
-                                         security.data(), [&](int done) { progress.Update(done); }))
+    if (const int e =
+            ReadVicinityBlocks(link, uid, 0, layout.blocks, layout.block_size, multiple, data.data(),
+                               security.data(), [&](int done) { progress.Update(done); }))
       return e;
   }
   const Record tag = TagRecord(args, uid).Int("blocks", layout.blocks).Int("block_size", layout.block_size);
@@ -169,8 +170,11 @@ int Dump(const Args& args, Connection& link) {
       const unsigned char* d = data.data() + static_cast<std::size_t>(b) * size;
       const bool locked = (security[b] & 0x01) != 0;
       Emit(Record().Int("block", b).Hex("data", d, size).Int("security", security[b]).Bool("locked", locked),
-           "block " + std::to_string(b) + (b < 10 ? "   " : b < 100 ? "  " : " ") + " " + Hex(d, size) + "  \"" +
-               Printable(d, size) + "\"" + (locked ? "  locked" : ""));
+           "block " + std::to_string(b) +
+               (b < 10    ? "   "
+                : b < 100 ? "  "
+                          : " ") +
+               " " + Hex(d, size) + "  \"" + Printable(d, size) + "\"" + (locked ? "  locked" : ""));
     }
     return kExitOk;
   }
@@ -181,7 +185,8 @@ int Dump(const Args& args, Connection& link) {
                                 {"uid", ShownUid(args, uid)},
                                 {"uid_wire", WireUid(uid)},
                                 {"block_size", layout.block_size}};
-    nlohmann::ordered_json blocks = nlohmann::ordered_json::object(), locked = nlohmann::ordered_json::array();
+    nlohmann::ordered_json blocks = nlohmann::ordered_json::object(),
+                           locked = nlohmann::ordered_json::array();
     for (int b = 0; b < layout.blocks; ++b) {
       blocks[std::to_string(b)] = Hex(data.data() + static_cast<std::size_t>(b) * size, size);
       if (security[b] & 0x01) locked.push_back(b);
@@ -197,8 +202,8 @@ int Dump(const Args& args, Connection& link) {
     Note("cannot write " + path);
     return kExitFailure;
   }
-  Emit(Record(tag).Str("file", path),
-       std::to_string(layout.blocks) + " blocks of " + std::to_string(layout.block_size) + " bytes written to " + path);
+  Emit(Record(tag).Str("file", path), std::to_string(layout.blocks) + " blocks of " +
+                                          std::to_string(layout.block_size) + " bytes written to " + path);
   return kExitOk;
 }
 
@@ -276,8 +281,9 @@ int ReadVicinityBlock(Connection& link, const VicinityUid& uid, int block, int s
   return r == RESULT_OK ? kExitOk : Fail("ReadSingleBlock", r, kIso15693Error, error);
 }
 
-int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size, bool& multiple,
-                       unsigned char* data, unsigned char* security, const std::function<void(int)>& done) {
+int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size,
+                       bool& multiple, unsigned char* data, unsigned char* security,
+                       const std::function<void(int)>& done) {
   // One answer carries 251 bytes: a security status byte and the data of each block.
   const int most = kMaxAnswerData / (1 + size);
   unsigned char status[kMaxAnswerData];
@@ -288,7 +294,8 @@ int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int 
     if (multiple) {
       unsigned char state = size == 4 ? kUid4ByteBlocks : kUid8ByteBlocks, error = 0;
       const int n = std::min(most, count - at);
-      const int r = ReadMultipleBlock(link.adr(), &state, u.data(), first + at, n, sec, out, &error, link.port());
+      const int r =
+          ReadMultipleBlock(link.adr(), &state, u.data(), first + at, n, sec, out, &error, link.port());
       if (r == RESULT_OK) {
         at += n;
         if (done) done(at);
@@ -296,7 +303,8 @@ int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int 
       }
       // The tag has no multiple-block read (or not this one): one block at a time then.
       const bool unsupported = r == kIso15693Error && (error == 0x01 || error == 0x02 || error == 0x03);
-      if (!unsupported) return Fail("ReadMultipleBlock (block " + std::to_string(first + at) + ")", r, kIso15693Error, error);
+      if (!unsupported)
+        return Fail("ReadMultipleBlock (block " + std::to_string(first + at) + ")", r, kIso15693Error, error);
       multiple = false;
     }
     if (const int e = ReadVicinityBlock(link, uid, first + at, size, out, sec)) return e;
@@ -348,10 +356,11 @@ std::vector<Command> Iso15693Commands() {
       {"iso15693-dump",
        "[FILE] [--uid UID] [--wire-order]",
        "read a whole ISO15693 tag",
-       "Reads every block of the first ISO15693 tag in the field (or the one --uid names; " 
+       "Reads every block of the first ISO15693 tag in the field (or the one --uid names; "
        "UID as for\nsysinfo), in multiple-block reads where the tag takes them. Without FILE each block "
        "is printed\n(with --json one object a block, after the tag's); FILE ending in .json: {\"family\", "
-       "\"uid\",\n\"uid_wire\", \"block_size\", \"blocks\": {\"0\": \"hex\", ...}, \"locked\": [block numbers]};"
+       "\"uid\",\n\"uid_wire\", \"block_size\", \"blocks\": {\"0\": \"hex\", ...}, \"locked\": [block "
+       "numbers]};"
        " any other name:\nthe binary form, every block's bytes in order.",
        {"--uid", "--wire-order"},
        true,

@@ -277,9 +277,10 @@ int MifareDump(const Args& args, Connection& link) {
     std::fprintf(stderr, "vorlex: cannot write %s\n", path.c_str());
     return kExitFailure;
   }
-  Emit(Record().Str("file", path).Int("blocks", static_cast<long long>(read.size())).Int("unread", unread),
-       std::to_string(read.size()) + " blocks written to " + path +
-           (unread > 0 ? " (" + std::to_string(unread) + " in sectors the keys did not open, left out)" : ""));
+  Emit(
+      Record().Str("file", path).Int("blocks", static_cast<long long>(read.size())).Int("unread", unread),
+      std::to_string(read.size()) + " blocks written to " + path +
+          (unread > 0 ? " (" + std::to_string(unread) + " in sectors the keys did not open, left out)" : ""));
   return unread > 0 ? kExitFailure : kExitOk;
 }
 

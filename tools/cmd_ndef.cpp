@@ -50,7 +50,8 @@ int Refuse(const std::string& why, bool quiet = false) {
 // say how far. `fetch(n)` makes the first n bytes of the area readable (an exit code), `byte(i)`
 // reads one, `bytes(n)` gives the first n.
 template <class Fetch, class ByteAt, class Bytes>
-int ReadUpToNdefTlv(std::size_t size, Fetch fetch, ByteAt byte, std::vector<unsigned char>& area, Bytes bytes) {
+int ReadUpToNdefTlv(std::size_t size, Fetch fetch, ByteAt byte, std::vector<unsigned char>& area,
+                    Bytes bytes) {
   std::size_t at = 0;
   while (at < size) {
     if (const int e = fetch(std::min(size, at + 4))) return e;  // the TLV's type and length
@@ -100,12 +101,13 @@ class Type2Tag : public NdefTag {
   }
 
   int ReadArea(std::vector<unsigned char>& area) override {
-    return ReadUpToNdefTlv(size_, [&](std::size_t n) { return Fetch(kPageSize + n); },
-                           [&](std::size_t i) { return Byte(kPageSize + i); }, area,
-                           [&](std::size_t n) {
-                             return std::vector<unsigned char>(memory_.begin() + kPageSize,
-                                                               memory_.begin() + static_cast<std::ptrdiff_t>(kPageSize + n));
-                           });
+    return ReadUpToNdefTlv(
+        size_, [&](std::size_t n) { return Fetch(kPageSize + n); },
+        [&](std::size_t i) { return Byte(kPageSize + i); }, area,
+        [&](std::size_t n) {
+          return std::vector<unsigned char>(memory_.begin() + kPageSize,
+                                            memory_.begin() + static_cast<std::ptrdiff_t>(kPageSize + n));
+        });
   }
 
   int WriteArea(const std::vector<unsigned char>& bytes) override {
@@ -188,11 +190,13 @@ class Type5Tag : public NdefTag {
   }
 
   int ReadArea(std::vector<unsigned char>& area) override {
-    return ReadUpToNdefTlv(size_, [&](std::size_t n) { return Fetch(cc_size_ + n); }, [&](std::size_t i) { return Byte(i); },
-                           area, [&](std::size_t n) {
-                             return std::vector<unsigned char>(memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_),
-                                                               memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_ + n));
-                           });
+    return ReadUpToNdefTlv(
+        size_, [&](std::size_t n) { return Fetch(cc_size_ + n); }, [&](std::size_t i) { return Byte(i); },
+        area,
+        [&](std::size_t n) {
+          return std::vector<unsigned char>(memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_),
+                                            memory_.begin() + static_cast<std::ptrdiff_t>(cc_size_ + n));
+        });
   }
 
   int WriteArea(const std::vector<unsigned char>& bytes) override {
@@ -350,7 +354,8 @@ int NdefWrite(const Args& args, Connection& link) {
     return UsageError(args.command, "ndef write takes one of --uri URI or --text TEXT");
   const std::string lang = args.Value("--lang") ? *args.Value("--lang") : "en";
   const std::optional<ndef::Record> record = uri ? ndef::UriRecord(*uri) : ndef::TextRecord(*text, lang);
-  if (!record) return UsageError(args.command, "--lang is a language code of 1-63 printable ASCII characters");
+  if (!record)
+    return UsageError(args.command, "--lang is a language code of 1-63 printable ASCII characters");
   if (uri && uri->empty()) return UsageError(args.command, "--uri is empty");
   if (!text && args.Has("--lang")) return UsageError(args.command, "--lang goes with --text");
   const ndef::Bytes message = ndef::Build({*record});

@@ -47,13 +47,16 @@ bool IsDesfire(Connection& link, const std::vector<unsigned char>& uid) {
     const bool last = uid.size() - at == 4;
     unsigned char part[4];
     for (int i = 0; i < 4; ++i)
-      part[i] = last ? uid[at + static_cast<size_t>(i)] : i == 0 ? kCascadeTag : uid[at + static_cast<size_t>(i) - 1];
+      part[i] = last     ? uid[at + static_cast<size_t>(i)]
+                : i == 0 ? kCascadeTag
+                         : uid[at + static_cast<size_t>(i) - 1];
     if (kSelect[level](link.adr(), part, &sak, &error, link.port()) != RESULT_OK) return false;
     if (last) break;
     at += 3;
   }
   unsigned char rats[2] = {0xE0, 0x50}, ats[251], length = 251;
-  return ISO14443ATransparentCmd(link.adr(), 0xCF, 0x0F, 2, &length, rats, ats, &error, link.port()) == RESULT_OK &&
+  return ISO14443ATransparentCmd(link.adr(), 0xCF, 0x0F, 2, &length, rats, ats, &error, link.port()) ==
+             RESULT_OK &&
          IsDesfireAts(ats, length);
 }
 
@@ -75,7 +78,11 @@ Card CardOf(const Args& args, Connection& link, const VorlexCardEvent& e) {
       if ((sak & 0x20) != 0 && IsDesfire(link, uid)) kind = "MIFARE DESFire";  // its ATS tells
       card.family = "ISO14443A";
       card.uid = Hex(uid);
-      r.Str("family", card.family).Str("uid", card.uid).Int("sak", sak).Hex("atqa", info, 2).Str("type", kind);
+      r.Str("family", card.family)
+          .Str("uid", card.uid)
+          .Int("sak", sak)
+          .Hex("atqa", info, 2)
+          .Str("type", kind);
       card.text = "ISO14443A  " + card.uid + "  SAK " + Hex(&sak, 1) + "  " + kind;
       break;
     }
@@ -83,7 +90,11 @@ Card CardOf(const Args& args, Connection& link, const VorlexCardEvent& e) {
       const std::vector<unsigned char> app(info, info + 4), prot(info + 4, info + 7);
       card.family = "ISO14443B";
       card.uid = Hex(uid);
-      r.Str("family", card.family).Str("uid", card.uid).Int("afi", app[0]).Hex("app_data", app).Hex("prot_info", prot);
+      r.Str("family", card.family)
+          .Str("uid", card.uid)
+          .Int("afi", app[0])
+          .Hex("app_data", app)
+          .Hex("prot_info", prot);
       card.text = "ISO14443B  " + card.uid + "  AFI " + Hex(info, 1) + "  protocol " + Hex(prot);
       break;
     }
@@ -119,18 +130,21 @@ Card CardOf(const Args& args, Connection& link, const VorlexCardEvent& e) {
 std::optional<int> Families(const Args& args, Connection& link, int& exit_code) {
   exit_code = kExitOk;
   if (const std::string* list = args.Value("--families")) {
-    static const std::map<std::string, int> kNames = {
-        {"iso15693", VORLEX_WATCH_ISO15693},   {"iso14443a", VORLEX_WATCH_ISO14443A},
-        {"iso14443b", VORLEX_WATCH_ISO14443B}, {"sri", VORLEX_WATCH_SRI},
-        {"icode-uid", VORLEX_WATCH_ICODE_UID}, {"iso18000-3", VORLEX_WATCH_ISO18000_3},
-        {"all", VORLEX_WATCH_ALL}};
+    static const std::map<std::string, int> kNames = {{"iso15693", VORLEX_WATCH_ISO15693},
+                                                      {"iso14443a", VORLEX_WATCH_ISO14443A},
+                                                      {"iso14443b", VORLEX_WATCH_ISO14443B},
+                                                      {"sri", VORLEX_WATCH_SRI},
+                                                      {"icode-uid", VORLEX_WATCH_ICODE_UID},
+                                                      {"iso18000-3", VORLEX_WATCH_ISO18000_3},
+                                                      {"all", VORLEX_WATCH_ALL}};
     int families = 0;
     std::stringstream names(*list);
     for (std::string name; std::getline(names, name, ',');) {
       const auto it = kNames.find(name);
       if (it == kNames.end()) {
-        exit_code = UsageError(args.command, "--families is a comma-separated list of iso15693, iso14443a, "
-                                             "iso14443b, sri, icode-uid, iso18000-3 or all");
+        exit_code = UsageError(args.command,
+                               "--families is a comma-separated list of iso15693, iso14443a, "
+                               "iso14443b, sri, icode-uid, iso18000-3 or all");
         return std::nullopt;
       }
       families |= it->second;
@@ -182,8 +196,8 @@ struct Watching {
   Watching(const Args& a, Connection& l, long n) : args(a), link(l), count(n) {}
   const Args& args;
   Connection& link;
-  const long count;                   // 0: no end
-  long events = 0;                    // printed; callback only
+  const long count;                     // 0: no end
+  long events = 0;                      // printed; callback only
   std::map<std::string, Card> present;  // by family and UID, as it arrived; callback only
   std::atomic<bool> done{false};
 };
@@ -193,8 +207,8 @@ void VORLEX_CALL OnCardEvent(const VorlexCardEvent* e, void* context) {
   if (w.done.load()) return;
   // A departure repeats its arrival's Uid and Info: together they name the card, an EPC longer
   // than Uid too.
-  const std::string key = std::to_string(e->Family) + " " + Hex(e->Uid, static_cast<size_t>(e->UidLen)) + "/" +
-                          Hex(e->Info, static_cast<size_t>(e->InfoLen));
+  const std::string key = std::to_string(e->Family) + " " + Hex(e->Uid, static_cast<size_t>(e->UidLen)) +
+                          "/" + Hex(e->Info, static_cast<size_t>(e->InfoLen));
   if (e->Kind == VORLEX_EVENT_READER_LOST) {
     Note(std::string("the reader was lost (") + GetResultText(e->Result) + "); opening it again");
     return;
@@ -231,9 +245,11 @@ int Watch(const Args& args, Connection& link) {
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
   // A card is gone when it missed two polls in a row.
-  const int r = StartCardMonitor(link.port(), *families, static_cast<int>(*interval), 2, OnCardEvent, &watching);
+  const int r =
+      StartCardMonitor(link.port(), *families, static_cast<int>(*interval), 2, OnCardEvent, &watching);
   if (r == RESULT_OK) {
-    while (!stop_requested && !watching.done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!stop_requested && !watching.done.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     StopCardMonitor(link.port());
   }
   std::signal(SIGINT, SIG_DFL);

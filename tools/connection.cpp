@@ -81,8 +81,9 @@ int Connection::Connect() {
   int handle = -1;
   unsigned char adr = 0xFF;
   const int result = target_.tcp ? OpenNetPort(target_.tcp_port, target_.ip.c_str(), &adr, &handle)
-                     : !target_.device.empty() ? OpenComPortPath(target_.com, target_.device.c_str(), &adr, &handle)
-                                               : OpenComPort(target_.com, &adr, &handle);
+                     : !target_.device.empty()
+                         ? OpenComPortPath(target_.com, target_.device.c_str(), &adr, &handle)
+                         : OpenComPort(target_.com, &adr, &handle);
   if (result != RESULT_OK)
     return FailOpen("opening the reader on " + target_.Name(), result,
                     SystemReason(target_.tcp ? target_.tcp_port : target_.com));

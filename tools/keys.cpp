@@ -12,12 +12,14 @@ Keys::~Keys() {
   for (auto& k : keys_) Wipe(k.data(), k.size());
 }
 
-bool Keys::Read(const Args& args, std::size_t size, std::size_t max, const char* what, std::string_view option) {
+bool Keys::Read(const Args& args, std::size_t size, std::size_t max, const char* what,
+                std::string_view option) {
   if (const std::string* given = args.Value(option); given != nullptr && *given != "-") {
     const std::string name(option);
     return UsageError(args.command,
                       "keys are not taken on the command line, where other users can read "
-                      "them: give " + name + " - (or no " + name + ") and type or pipe the key") == kExitOk;
+                      "them: give " +
+                          name + " - (or no " + name + ") and type or pipe the key") == kExitOk;
   }
   const std::string prompt = std::string(what) + " (" + std::to_string(size) + " hex bytes): ";
   const bool terminal = isatty(STDIN_FILENO) != 0;

@@ -18,10 +18,10 @@ using cli::Command;
 
 std::vector<Command> AllCommands() {
   std::vector<Command> all;
-  for (auto group : {cli::ScanCommands, cli::ReaderCommands, cli::Iso15693Commands, cli::UltralightCommands,
-                     cli::MifareCommands, cli::TypeBCommands, cli::SriCommands, cli::ApduCommands,
-                     cli::DesfireCommands, cli::Ntag424Commands, cli::SunCommands, cli::NdefCommands,
-                     cli::TraceCommands, cli::ListCommands})
+  for (auto group :
+       {cli::ScanCommands, cli::ReaderCommands, cli::Iso15693Commands, cli::UltralightCommands,
+        cli::MifareCommands, cli::TypeBCommands, cli::SriCommands, cli::ApduCommands, cli::DesfireCommands,
+        cli::Ntag424Commands, cli::SunCommands, cli::NdefCommands, cli::TraceCommands, cli::ListCommands})
     for (Command& c : group()) all.push_back(std::move(c));
   return all;
 }
@@ -42,8 +42,9 @@ constexpr const char* kExitHelp =
     "2 bad usage; 3 the connection could not be opened.\n";
 
 void PrintUsage(const std::vector<Command>& commands) {
-  std::printf("usage: vorlex COMMAND [ARGUMENTS] [--com N | --device PATH | --tcp HOST:PORT] [--adr 0xNN]\n"
-              "                [--trace FILE] [--json]\n       vorlex --version\n\n");
+  std::printf(
+      "usage: vorlex COMMAND [ARGUMENTS] [--com N | --device PATH | --tcp HOST:PORT] [--adr 0xNN]\n"
+      "                [--trace FILE] [--json]\n       vorlex --version\n\n");
   std::printf("Drives a 13.56 MHz RFID reader through the vorlex library.\n\nCommands:\n");
   for (const Command& c : commands) std::printf("  %-15s %s\n", c.name, c.summary);
   std::printf("\n%s\n%s'vorlex COMMAND --help' tells more about a command.\n", kConnectionHelp, kExitHelp);

@@ -41,7 +41,9 @@ std::optional<std::vector<Record>> Parse(const Bytes& m, std::string& error) {
       error = m.empty() ? Reason(e) : "record " + std::to_string(records.size()) + ": " + Reason(e);
       return std::nullopt;
     }
-    auto part = [&](unsigned int from, unsigned int n) { return Bytes(m.begin() + from, m.begin() + from + n); };
+    auto part = [&](unsigned int from, unsigned int n) {
+      return Bytes(m.begin() + from, m.begin() + from + n);
+    };
     records.push_back(Record{static_cast<std::uint8_t>(tnf), part(type_at, type_len), part(id_at, id_len),
                              part(payload_at, payload_len)});
   } while (at < m.size());
@@ -84,7 +86,8 @@ std::optional<Record> TextRecord(const std::string& text, const std::string& lan
 std::optional<std::string> UriOf(const Record& r) {
   if (!IsType(r, 'U')) return std::nullopt;
   const auto uri = Sized([&](unsigned char* out, unsigned int size, unsigned int* len) {
-    return Ndef_DecodeUri(r.payload.data(), static_cast<unsigned int>(r.payload.size()), out, size, len, nullptr);
+    return Ndef_DecodeUri(r.payload.data(), static_cast<unsigned int>(r.payload.size()), out, size, len,
+                          nullptr);
   });
   if (!uri) return std::nullopt;
   return std::string(uri->begin(), uri->end());
@@ -95,8 +98,8 @@ std::optional<Text> TextOf(const Record& r) {
   unsigned char lang[63];
   unsigned int lang_len = 0;
   const auto text = Sized([&](unsigned char* out, unsigned int size, unsigned int* len) {
-    return Ndef_DecodeText(r.payload.data(), static_cast<unsigned int>(r.payload.size()), lang, &lang_len, out,
-                           size, len, nullptr);
+    return Ndef_DecodeText(r.payload.data(), static_cast<unsigned int>(r.payload.size()), lang, &lang_len,
+                           out, size, len, nullptr);
   });
   if (!text) return std::nullopt;
   return Text{std::string(lang, lang + lang_len), std::string(text->begin(), text->end())};

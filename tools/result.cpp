@@ -101,7 +101,8 @@ int Fail(const std::string& what, int result, int card_error_status, unsigned ch
 int FailDesfire(const std::string& what, int status, bool card_first) {
   // Results of the exchange itself (no answer, CRC, the card silent) are the library's or the reader's.
   const bool card = card_first && !CardErrorText(CardFamily::kDesfire, status).empty();
-  if (!card && (ResultName(status) != nullptr || FindCardStatus(status) != nullptr)) return Fail(what, status);
+  if (!card && (ResultName(status) != nullptr || FindCardStatus(status) != nullptr))
+    return Fail(what, status);
   const std::string text = CardErrorText(CardFamily::kDesfire, status);
   if (JsonOutput()) {
     Record r;

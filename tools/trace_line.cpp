@@ -55,8 +55,7 @@ std::optional<TraceLine> ParseTraceLine(std::string_view text) {
   // TCP connection and were thrown away before a request), the bytes, and a closing ";".
   const auto words = Words(text.substr(close + 1));
   if (words.size() < 4 || words[0] != ";" || (words[1] != "W" && words[1] != "R" && words[1] != "D") ||
-      words[2] != ";" ||
-      words.back() != ";")
+      words[2] != ";" || words.back() != ";")
     return std::nullopt;
   line.direction = words[1][0];
   for (std::size_t i = 3; i + 1 < words.size(); ++i) {

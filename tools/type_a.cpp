@@ -64,7 +64,8 @@ Step Reselect(Connection& link, TypeACard& card) {
   static constexpr const char* kSelectName[] = {"ISO14443ASelectLevel1", "ISO14443ASelectLevel2",
                                                 "ISO14443ASelectLevel3"};
   const std::vector<unsigned char>& uid = card.uid;
-  if (uid.size() != 4 && uid.size() != 7 && uid.size() != 10) return {"ISO14443ASelectLevel1", RESULT_BAD_PARAM, 0};
+  if (uid.size() != 4 && uid.size() != 7 && uid.size() != 10)
+    return {"ISO14443ASelectLevel1", RESULT_BAD_PARAM, 0};
   Step step;
   if ((step.result = ISO14443ARequest(link.adr(), kWupa, card.atqa, &step.error, link.port())) != RESULT_OK)
     return {"ISO14443ARequest", step.result, step.error};

@@ -46,8 +46,8 @@ int ReadVicinityBlock(Connection& link, const VicinityUid& uid, int block, int s
 // security (count bytes, may be null): with `multiple`, multiple-block reads of as many blocks as
 // one answer of the reader carries; a tag that refuses them (not supported) is read block by block
 // from there on, and `multiple` is cleared. `done` (may be null) hears of each block read.
-int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size, bool& multiple,
-                       unsigned char* data, unsigned char* security,
+int ReadVicinityBlocks(Connection& link, const VicinityUid& uid, int first, int count, int size,
+                       bool& multiple, unsigned char* data, unsigned char* security,
                        const std::function<void(int)>& done = nullptr);
 
 int WriteVicinityBlock(Connection& link, const VicinityUid& uid, int block, int size,

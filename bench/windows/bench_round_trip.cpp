@@ -63,9 +63,10 @@ void Serial() {
   CloseSpecComPort(1);
   const double wire = (sizeof request + static_cast<double>(count)) * 10.0 / 19200.0;
   const double median = Median(times);
-  std::printf("serial GetReaderInformation at 19200 baud: median %.2f ms, wire time %.2f ms (%zu+%d bytes), "
-              "ratio %.3f\n",
-              median * 1e3, wire * 1e3, sizeof request, count, median / wire);
+  std::printf(
+      "serial GetReaderInformation at 19200 baud: median %.2f ms, wire time %.2f ms (%zu+%d bytes), "
+      "ratio %.3f\n",
+      median * 1e3, wire * 1e3, sizeof request, count, median / wire);
 }
 
 void Tcp() {
@@ -95,8 +96,8 @@ void Tcp() {
   }
   closesocket(s);
   const double lib = Median(library), ref = Median(bare);
-  std::printf("tcp GetReaderInformation: median %.3f ms, bare Winsock client %.3f ms, ratio %.3f\n", lib * 1e3,
-              ref * 1e3, lib / ref);
+  std::printf("tcp GetReaderInformation: median %.3f ms, bare Winsock client %.3f ms, ratio %.3f\n",
+              lib * 1e3, ref * 1e3, lib / ref);
 }
 
 }  // namespace

@@ -9,14 +9,13 @@
 //   o<N>     an output buffer of N bytes            io<N>  an in/out buffer of N bytes
 //   e        ErrorCode: written only on the family's error status
 // A leading '*' keeps a buffer from ever being passed as null (findings the library has yet to
-// mend, marked FINDING in the table). Buffers may carry a rule: no suffix - written only on RESULT_OK; '!' - on any result; '~' - on
-// RESULT_OK or when the reader's status is passed through.
-// N is a sum of products of numbers and references to other slots: @k the int of slot k (0-4096),
-// %k its low 8 bits, $k / &k the read / write block size the State in slot k selects, #k the
-// 3-byte most-significant-first length in slot k.
-// An output may end in '=' and an offset: on RESULT_OK it holds the answer's payload bytes from there.
-// The need token: '>' and the payload bytes a RESULT_OK answer must hold (an expression as above),
-// or '>-' where RESULT_OK proves nothing about an answer (building blocks, calls without a reader).
+// mend, marked FINDING in the table). Buffers may carry a rule: no suffix - written only on RESULT_OK; '!' -
+// on any result; '~' - on RESULT_OK or when the reader's status is passed through. N is a sum of products of
+// numbers and references to other slots: @k the int of slot k (0-4096), %k its low 8 bits, $k / &k the read /
+// write block size the State in slot k selects, #k the 3-byte most-significant-first length in slot k. An
+// output may end in '=' and an offset: on RESULT_OK it holds the answer's payload bytes from there. The need
+// token: '>' and the payload bytes a RESULT_OK answer must hold (an expression as above), or '>-' where
+// RESULT_OK proves nothing about an answer (building blocks, calls without a reader).
 #pragma once
 
 #include <cstddef>
@@ -104,6 +103,6 @@ int Invoke(Call& c) {
 
 // One table row: the export, its family, its argument string.
 #define VORLEX_EXPORT(fn, family, args) \
-  ::vorlex::fuzz::Export { #fn, &::vorlex::fuzz::Invoke<&fn>, ::vorlex::fuzz::Arity(&fn), family, args }
+  ::vorlex::fuzz::Export { #fn, &::vorlex::fuzz::Invoke < &fn>, ::vorlex::fuzz::Arity(&fn), family, args }
 
 }  // namespace vorlex::fuzz

@@ -25,7 +25,7 @@ const char* const kTexts[kTextCount] = {"127.0.0.1", "localhost", "", "300.1.1.1
 // What the reader side saw of the current call.
 struct Exchanges {
   uint64_t requests = 0;
-  Bytes last_wire;  // every byte sent back to the last request
+  Bytes last_wire;     // every byte sent back to the last request
   bool stale = false;  // an earlier answer was still on its way when the last request went out
   size_t unread = 0;   // bytes of earlier answers that lay unread when the last request went out
 };
@@ -51,7 +51,8 @@ class ScriptPeer final : public fake::Peer {
 };
 
 int DrawInt(Source& in) {
-  static constexpr int kEdges[] = {-1, 255, 256, 246, 247, 248, 249, 251, 252, 1000, INT32_MIN, INT32_MAX, 15, 16, 100};
+  static constexpr int kEdges[] = {-1,  255,  256,       246,       247, 248, 249, 251,
+                                   252, 1000, INT32_MIN, INT32_MAX, 15,  16,  100};
   const uint8_t b = in.Byte();
   if (b < 0xF0) return b;
   if (b == 0xF0) {
@@ -133,7 +134,8 @@ Parsed Parse(const Export& e) {
     p.tokens.push_back(k);
   }
   if (p.tokens.size() != e.arity) {
-    std::fprintf(stderr, "export table: %s has %zu tokens for %zu parameters\n", e.name, p.tokens.size(), e.arity);
+    std::fprintf(stderr, "export table: %s has %zu tokens for %zu parameters\n", e.name, p.tokens.size(),
+                 e.arity);
     std::abort();
   }
   return p;
@@ -205,19 +207,26 @@ void MakeBuffer(Slot& s, size_t size, Source* fill_from) {
   // Exactly the documented size, so that AddressSanitizer reports any byte outside it.
   s.storage.reset(new unsigned char[size]);
   s.buffer = s.storage.get();
-  for (size_t i = 0; i < size; ++i) s.buffer[i] = fill_from ? fill_from->Byte() : static_cast<unsigned char>(0xA5 ^ i);
+  for (size_t i = 0; i < size; ++i)
+    s.buffer[i] = fill_from ? fill_from->Byte() : static_cast<unsigned char>(0xA5 ^ i);
 }
 
 uint8_t ErrorStatus(Family f) {
   switch (f) {
-    case Family::kVicinity: return 0x0F;
+    case Family::kVicinity:
+      return 0x0F;
     case Family::kTypeA:
     case Family::kBlocks:
-    case Family::kDesfire: return 0x10;
-    case Family::kTypeB: return 0x1B;
-    case Family::kSri: return 0x11;
-    case Family::kNdef: return RESULT_BAD_RESPONSE;
-    default: return 0xFF;  // never a family error
+    case Family::kDesfire:
+      return 0x10;
+    case Family::kTypeB:
+      return 0x1B;
+    case Family::kSri:
+      return 0x11;
+    case Family::kNdef:
+      return RESULT_BAD_RESPONSE;
+    default:
+      return 0xFF;  // never a family error
   }
 }
 
@@ -256,12 +265,23 @@ void RunCall(Session& ss, size_t index) {
     s.kind = t.kind;
     s.rule = t.rule;
     switch (t.kind) {
-      case 'i': s.value = DrawInt(in); break;
-      case 'p': s.value = DrawPort(in, ss.open_port); break;
-      case 'c': s.value = static_cast<int>(((in.Byte() << 8) | in.Byte()) % (t.max + 3)) - 2; break;
-      case 'u': s.value = static_cast<int>(((in.Byte() << 8) | in.Byte()) % (t.max + 1)); break;
-      case 's': s.text = kTexts[in.Byte() % kTextCount]; break;
-      default: break;
+      case 'i':
+        s.value = DrawInt(in);
+        break;
+      case 'p':
+        s.value = DrawPort(in, ss.open_port);
+        break;
+      case 'c':
+        s.value = static_cast<int>(((in.Byte() << 8) | in.Byte()) % (t.max + 3)) - 2;
+        break;
+      case 'u':
+        s.value = static_cast<int>(((in.Byte() << 8) | in.Byte()) % (t.max + 1));
+        break;
+      case 's':
+        s.text = kTexts[in.Byte() % kTextCount];
+        break;
+      default:
+        break;
     }
   }
   // Input buffers next (their sizes may refer to earlier ones), then outputs.
@@ -295,13 +315,14 @@ void RunCall(Session& ss, size_t index) {
   // VORLEX_FUZZ_TRACE=1 lists the calls, for reading what an input does.
   static const bool trace = std::getenv("VORLEX_FUZZ_TRACE") != nullptr;
   if (trace)
-    std::fprintf(stderr, "%-28s -> 0x%02X  %llu requests, %llu ms, last answer %s\n", e.name, static_cast<unsigned>(result),
-                 static_cast<unsigned long long>(ss.seen.requests), static_cast<unsigned long long>(elapsed),
-                 Hex(ss.seen.last_wire).c_str());
+    std::fprintf(stderr, "%-28s -> 0x%02X  %llu requests, %llu ms, last answer %s\n", e.name,
+                 static_cast<unsigned>(result), static_cast<unsigned long long>(ss.seen.requests),
+                 static_cast<unsigned long long>(elapsed), Hex(ss.seen.last_wire).c_str());
 
   const auto fail = [&](const std::string& what, Finding known = Finding::kNone) {
     char head[160];
-    std::snprintf(head, sizeof head, "%s returned 0x%02X: ", e.name, static_cast<unsigned>(result) & 0xFFFFFFFFu);
+    std::snprintf(head, sizeof head, "%s returned 0x%02X: ", e.name,
+                  static_cast<unsigned>(result) & 0xFFFFFFFFu);
     ss.violation(Violation{head + what + " (requests " + std::to_string(ss.seen.requests) + ", last answer " +
                                Hex(ss.seen.last_wire) + ")",
                            known});
@@ -316,8 +337,12 @@ void RunCall(Session& ss, size_t index) {
     bool allowed;
     switch (s.kind) {
       case 'a':
-      case 'I': allowed = false; break;
-      case 'e': allowed = s.rule == '!' || result == ErrorStatus(e.family); break;
+      case 'I':
+        allowed = false;
+        break;
+      case 'e':
+        allowed = s.rule == '!' || result == ErrorStatus(e.family);
+        break;
       default:
         allowed = s.rule == '!' || result == RESULT_OK || (s.rule == '~' && passed_through);
         break;
@@ -394,7 +419,8 @@ Bytes EncodeCall(const std::string& name, const std::vector<Bytes>& slots) {
   const std::string scalars = "ipcus", inputs = "aIB";
   for (const std::string& group : {scalars, inputs})
     for (size_t k = 0; k < tokens.size(); ++k)
-      if (group.find(tokens[k].kind) != std::string::npos) out.insert(out.end(), slots[k].begin(), slots[k].end());
+      if (group.find(tokens[k].kind) != std::string::npos)
+        out.insert(out.end(), slots[k].begin(), slots[k].end());
   return out;
 }
 

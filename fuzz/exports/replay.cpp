@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     vorlex::fuzz::Source in(data.data(), data.size());
     vorlex::fuzz::RunInput(in, vorlex::fuzz::DefaultAnswer, [&](const vorlex::fuzz::Violation& v) {
       const bool fatal = vorlex::fuzz::Fatal(v);
-      std::fprintf(stderr, "%s: %s%s\n", path.filename().c_str(), fatal ? "" : "known finding: ", v.what.c_str());
+      std::fprintf(stderr, "%s: %s%s\n", path.filename().c_str(),
+                   fatal ? "" : "known finding: ", v.what.c_str());
       broken += fatal ? 1 : 0;
     });
   }

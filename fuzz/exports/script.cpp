@@ -11,7 +11,8 @@ uint16_t Crc(const uint8_t* p, size_t n) {
   uint16_t crc = 0xFFFF;
   for (size_t i = 0; i < n; ++i) {
     crc ^= p[i];
-    for (int b = 0; b < 8; ++b) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
+    for (int b = 0; b < 8; ++b)
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
   }
   return crc;
 }
@@ -39,7 +40,8 @@ Bytes CardPrologue(const uint8_t* req, size_t n) {
 
 Bytes EncodeFrame(uint8_t address, uint8_t status, const Bytes& payload) {
   Bytes f{static_cast<uint8_t>(4 + std::min(payload.size(), kMaxPayload)), address, status};
-  f.insert(f.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), kMaxPayload)));
+  f.insert(f.end(), payload.begin(),
+           payload.begin() + static_cast<std::ptrdiff_t>(std::min(payload.size(), kMaxPayload)));
   AppendCrc(f);
   return f;
 }
@@ -49,7 +51,8 @@ Bytes FramesRecord(const std::vector<Frame>& frames) {
   for (const Frame& f : frames) {
     r.push_back(f.status);
     r.push_back(static_cast<uint8_t>(std::min(f.payload.size(), kMaxPayload)));
-    r.insert(r.end(), f.payload.begin(), f.payload.begin() + static_cast<std::ptrdiff_t>(std::min(f.payload.size(), kMaxPayload)));
+    r.insert(r.end(), f.payload.begin(),
+             f.payload.begin() + static_cast<std::ptrdiff_t>(std::min(f.payload.size(), kMaxPayload)));
   }
   return r;
 }

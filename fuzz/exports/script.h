@@ -43,17 +43,17 @@ class Source {
 // bit 6 a delay before it, bit 7 that the line ends after it.
 enum AnswerKind : uint8_t {
   kSilence = 0,
-  kFrame = 1,        // status, n, n payload bytes: a well-formed frame
-  kWrongLength = 2,  // as kFrame, then a signed delta for the length byte; CRC over what is sent
-  kBadCrc = 3,       // as kFrame with one CRC bit flipped
-  kRaw = 4,          // n, n bytes as they are
-  kFrames = 5,       // count, then count times (status, n, payload): frames back to back
-  kEndless = 6,      // more-frames frames past what the host buffers
-  kCardBlock = 7,    // status-0 frame carrying the I-block echo of the request, then n data bytes
-  kCardWtx = 8,      // the card asks for more time: S(WTX) with the request's CID, multiplier byte
-  kCardShort = 9,    // a card block of 0-2 bytes
+  kFrame = 1,          // status, n, n payload bytes: a well-formed frame
+  kWrongLength = 2,    // as kFrame, then a signed delta for the length byte; CRC over what is sent
+  kBadCrc = 3,         // as kFrame with one CRC bit flipped
+  kRaw = 4,            // n, n bytes as they are
+  kFrames = 5,         // count, then count times (status, n, payload): frames back to back
+  kEndless = 6,        // more-frames frames past what the host buffers
+  kCardBlock = 7,      // status-0 frame carrying the I-block echo of the request, then n data bytes
+  kCardWtx = 8,        // the card asks for more time: S(WTX) with the request's CID, multiplier byte
+  kCardShort = 9,      // a card block of 0-2 bytes
   kCardOversize = 10,  // a card block of n + 100 bytes (251 at most)
-  kChained = 11,     // count more-frames frames (random data), then status, n, payload
+  kChained = 11,       // count more-frames frames (random data), then status, n, payload
 };
 enum Delivery : uint8_t { kWhole = 0, kByteByByte = 1, kSplit = 2, kTwice = 3 };
 inline constexpr uint8_t kDelayFlag = 0x40, kEndFlag = 0x80;

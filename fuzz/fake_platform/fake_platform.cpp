@@ -364,9 +364,12 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
 
 long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState&) {
   switch (SocketWaitReadable(sock, timeout_ms)) {
-    case Wait::kReady: return SocketReceive(sock, buf, n);
-    case Wait::kTimeout: return kNothingYet;
-    case Wait::kError: break;
+    case Wait::kReady:
+      return SocketReceive(sock, buf, n);
+    case Wait::kTimeout:
+      return kNothingYet;
+    case Wait::kError:
+      break;
   }
   fake::t_last_error = ENOTCONN;
   return -1;
@@ -414,8 +417,13 @@ void SleepMs(int ms) {
 LocalTime Now() {
   Entry e;
   const uint64_t ms = e.world.now;
-  return {2026, 1, 1 + static_cast<int>(ms / 86'400'000 % 28), static_cast<int>(ms / 3'600'000 % 24),
-          static_cast<int>(ms / 60'000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
+  return {2026,
+          1,
+          1 + static_cast<int>(ms / 86'400'000 % 28),
+          static_cast<int>(ms / 3'600'000 % 24),
+          static_cast<int>(ms / 60'000 % 60),
+          static_cast<int>(ms / 1000 % 60),
+          static_cast<int>(ms % 1000)};
 }
 
 bool FileReadable(const char*) {

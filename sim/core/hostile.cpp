@@ -36,9 +36,9 @@ Bytes Wire(uint8_t address, const std::vector<Answer>& frames) {
 
 std::string_view Hostile::Name(Mutation m) {
   static constexpr std::array<std::string_view, 18> kNames = {
-      "intact",   "silence",      "wrong-length", "short-payload",     "long-payload",      "random-status",
-      "bad-crc",  "stray-byte",   "chained",      "endless",           "one-byte-at-a-time", "late",
-      "twice",    "hang-up",      "card-wtx",     "card-short-block",  "card-oversize",     "card-random-block"};
+      "intact",  "silence",    "wrong-length", "short-payload",    "long-payload",       "random-status",
+      "bad-crc", "stray-byte", "chained",      "endless",          "one-byte-at-a-time", "late",
+      "twice",   "hang-up",    "card-wtx",     "card-short-block", "card-oversize",      "card-random-block"};
   return kNames[static_cast<size_t>(m)];
 }
 
@@ -52,7 +52,8 @@ Hostile::Mutation Hostile::Choose(const Request& req, const Reader::Reply& reply
   // A card behind the transparent command gets its own share of spoiling.
   const bool card = req.command == kTransparent && !reply.frames.empty() && reply.frames.back().status == 0;
   const uint32_t roll = Below(100);
-  if (card && roll < 25) return static_cast<Mutation>(static_cast<int>(Mutation::kCardWaitingTime) + Below(4));
+  if (card && roll < 25)
+    return static_cast<Mutation>(static_cast<int>(Mutation::kCardWaitingTime) + Below(4));
   // A third of the answers stay intact, so that sessions get past their first step.
   if (roll < 45) return Mutation::kIntact;
   return static_cast<Mutation>(1 + Below(static_cast<uint32_t>(Mutation::kHangUp)));
@@ -70,7 +71,8 @@ Bytes Hostile::CardBlock(Mutation m, const Request& req, const Bytes& block) {
       return Bytes(block.begin(), block.begin() + std::min<std::ptrdiff_t>(Below(3), block.size()));
     case Mutation::kCardOversize: {
       Bytes b = block;
-      const Bytes pad = RandomBytes(kMaxPayload > b.size() ? Below(static_cast<uint32_t>(kMaxPayload - b.size()) + 1) : 0);
+      const Bytes pad =
+          RandomBytes(kMaxPayload > b.size() ? Below(static_cast<uint32_t>(kMaxPayload - b.size()) + 1) : 0);
       b.insert(b.end(), pad.begin(), pad.end());
       return b;
     }
@@ -113,7 +115,8 @@ WritePlan Hostile::Plan(const Request& req, const Reader::Reply& reply) {
       break;
     case Mutation::kLongPayload: {
       const size_t room = kMaxPayload - std::min(kMaxPayload, tail.payload.size());
-      const Bytes more = RandomBytes(room == 0 ? 0 : 1 + Below(static_cast<uint32_t>(std::min<size_t>(room, 40))));
+      const Bytes more =
+          RandomBytes(room == 0 ? 0 : 1 + Below(static_cast<uint32_t>(std::min<size_t>(room, 40))));
       tail.payload.insert(tail.payload.end(), more.begin(), more.end());
       break;
     }

@@ -31,9 +31,9 @@ class Hostile {
     kChained,       // more-frames frames (0x22/0x23) of random data before the answer
     kEndless,       // more-frames frames that never end, past what a host buffers
     kOneByteAtATime,
-    kLate,          // the answer comes after the host has given up waiting
-    kTwice,         // the answer, and the same again a little later
-    kHangUp,        // part of the answer, then the line closes
+    kLate,             // the answer comes after the host has given up waiting
+    kTwice,            // the answer, and the same again a little later
+    kHangUp,           // part of the answer, then the line closes
     kCardWaitingTime,  // the card asks for more time (S(WTX)) instead of answering
     kCardShortBlock,   // a card block of 0-2 bytes
     kCardOversize,     // a card block padded towards the most a frame carries

@@ -200,7 +200,9 @@ void Server::Serve(Connection& connection, const Bytes& raw, Nanos start) {
     Reader::Reply reply;
     // A paced reader has heard the whole request before it looks at its field: a card that
     // enters while the request is still on the wire is in the answer.
-    if (byte_time_ > 0 && !SleepUntil(start + static_cast<Nanos>(raw.size()) * byte_time_, stop_.descriptor())) return;
+    if (byte_time_ > 0 &&
+        !SleepUntil(start + static_cast<Nanos>(raw.size()) * byte_time_, stop_.descriptor()))
+      return;
     if (script) {
       std::lock_guard lock(reader_->mutex());
       reply.address = reader_->state().address;

@@ -14,8 +14,8 @@
 
 #include "core/clock.h"
 #include "core/fault.h"
-#include "core/hostile.h"
 #include "core/frame.h"
+#include "core/hostile.h"
 #include "core/reader.h"
 #include "core/transport.h"
 #include "core/wait.h"

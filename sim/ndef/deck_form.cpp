@@ -12,12 +12,42 @@ using nlohmann::json;
 
 // The URI prefix of each code, as tag_image.cpp abbreviates them (kept apart on purpose: a test
 // that finds both codecs agree must not be reading one table twice).
-const char* const kPrefixByCode[] = {
-    "", "http://www.", "https://www.", "http://", "https://", "tel:", "mailto:",
-    "ftp://anonymous:anonymous@", "ftp://ftp.", "ftps://", "sftp://", "smb://", "nfs://", "ftp://",
-    "dav://", "news:", "telnet://", "imap:", "rtsp://", "urn:", "pop:", "sip:", "sips:", "tftp:",
-    "btspp://", "btl2cap://", "btgoep://", "tcpobex://", "irdaobex://", "file://", "urn:epc:id:",
-    "urn:epc:tag:", "urn:epc:pat:", "urn:epc:raw:", "urn:epc:", "urn:nfc:"};
+const char* const kPrefixByCode[] = {"",
+                                     "http://www.",
+                                     "https://www.",
+                                     "http://",
+                                     "https://",
+                                     "tel:",
+                                     "mailto:",
+                                     "ftp://anonymous:anonymous@",
+                                     "ftp://ftp.",
+                                     "ftps://",
+                                     "sftp://",
+                                     "smb://",
+                                     "nfs://",
+                                     "ftp://",
+                                     "dav://",
+                                     "news:",
+                                     "telnet://",
+                                     "imap:",
+                                     "rtsp://",
+                                     "urn:",
+                                     "pop:",
+                                     "sip:",
+                                     "sips:",
+                                     "tftp:",
+                                     "btspp://",
+                                     "btl2cap://",
+                                     "btgoep://",
+                                     "tcpobex://",
+                                     "irdaobex://",
+                                     "file://",
+                                     "urn:epc:id:",
+                                     "urn:epc:tag:",
+                                     "urn:epc:pat:",
+                                     "urn:epc:raw:",
+                                     "urn:epc:",
+                                     "urn:nfc:"};
 
 [[noreturn]] void Refuse(const std::string& why) { throw std::runtime_error("ndef: " + why); }
 
@@ -48,7 +78,8 @@ std::string FromUtf16(const Bytes& b) {
     uint32_t u = units[k];
     if (u >= 0xDC00 && u <= 0xDFFF) Refuse("a lone low surrogate");
     if (u >= 0xD800 && u <= 0xDBFF) {
-      if (k + 1 == units.size() || units[k + 1] < 0xDC00 || units[k + 1] > 0xDFFF) Refuse("a lone high surrogate");
+      if (k + 1 == units.size() || units[k + 1] < 0xDC00 || units[k + 1] > 0xDFFF)
+        Refuse("a lone high surrogate");
       u = 0x10000 + ((u - 0xD800) << 10) + (units[++k] - 0xDC00);
     }
     out += Utf8Of(u);
@@ -110,9 +141,11 @@ json DeckFromMessage(const Bytes& m) {
     const size_t id_length = id_bytes != 0 ? m[at + 2 + length_bytes] : 0;
     const size_t type_at = at + 2 + length_bytes + id_bytes;
     const size_t payload_at = type_at + type_length + id_length;
-    if (payload_length > m.size() || payload_at + payload_length > m.size()) Refuse("a record runs past the message");
-    records.push_back(RecordInDeckForm(flags & 0x07, Bytes(m.begin() + type_at, m.begin() + type_at + type_length),
-                                       Bytes(m.begin() + payload_at, m.begin() + payload_at + payload_length)));
+    if (payload_length > m.size() || payload_at + payload_length > m.size())
+      Refuse("a record runs past the message");
+    records.push_back(
+        RecordInDeckForm(flags & 0x07, Bytes(m.begin() + type_at, m.begin() + type_at + type_length),
+                         Bytes(m.begin() + payload_at, m.begin() + payload_at + payload_length)));
     at = payload_at + payload_length;
     ended = (flags & 0x40) != 0;
   }

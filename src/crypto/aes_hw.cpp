@@ -30,7 +30,9 @@ VORLEX_AES_TARGET inline __m128i NextKey(__m128i key, __m128i assist) {
 VORLEX_AES_TARGET inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
-VORLEX_AES_TARGET inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+VORLEX_AES_TARGET inline void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Round keys 1-10 from round key 0, each stored to enc as it is made. The round constants must be
 // immediates, hence template arguments.
@@ -110,7 +112,8 @@ VORLEX_AES_TARGET void Decrypt(const uint8_t dec[176], const uint8_t* in, uint8_
 }
 
 // The chain is bound by the rounds' latency: reading each key again per block costs nothing there.
-VORLEX_AES_TARGET void CbcEncrypt(const uint8_t enc[176], uint8_t* iv, const uint8_t* in, uint8_t* out, size_t n) {
+VORLEX_AES_TARGET void CbcEncrypt(const uint8_t enc[176], uint8_t* iv, const uint8_t* in, uint8_t* out,
+                                  size_t n) {
   __m128i s = Load(iv);
   for (size_t off = 0; off + 16 <= n; off += 16) {
     s = _mm_xor_si128(s, _mm_xor_si128(Load(in + off), Load(enc)));

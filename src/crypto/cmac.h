@@ -32,7 +32,8 @@ class Cmac {
 
  private:
   // CBC-MAC from x over the whole blocks of msg[0..n_whole), then over last XOR subkey.
-  void Finish(uint8_t* x, const uint8_t* msg, size_t n_whole, const uint8_t* last, const uint8_t* subkey) const;
+  void Finish(uint8_t* x, const uint8_t* msg, size_t n_whole, const uint8_t* last,
+              const uint8_t* subkey) const;
 
   const BlockCipher& c_;
   size_t b_;

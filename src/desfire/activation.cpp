@@ -43,8 +43,8 @@ int Desfire_Rats(unsigned char* ComAdr, int CID, unsigned char* Response, unsign
   return SendRats(ComAdr, CID, 5, Response, ErrorCode, port);
 }
 
-int Desfire_RatsEx(unsigned char* ComAdr, int CID, int Fsdi, unsigned char* Response, unsigned char* ErrorCode,
-                   int port) {
+int Desfire_RatsEx(unsigned char* ComAdr, int CID, int Fsdi, unsigned char* Response,
+                   unsigned char* ErrorCode, int port) {
   if (Fsdi < 0 || Fsdi > 8) return RESULT_BAD_PARAM;
   return SendRats(ComAdr, CID, Fsdi, Response, ErrorCode, port);
 }

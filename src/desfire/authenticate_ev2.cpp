@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/constant_time.h"
+#include "common/wipe.h"
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
-#include "common/constant_time.h"
 #include "desfire/ev2_channel.h"
 #include "desfire/native.h"
-#include "common/wipe.h"
 #include "platform/platform.h"
 #include "vorlex.h"
 

@@ -87,7 +87,8 @@ int Desfire_SetConfiguration(unsigned char* ComAdr, int CID, int Option, unsigne
   body[0] = option;
   const size_t c = LegacyEncipher(s.legacy_key, Data, n, body + 1);
   vorlex::common::SecretBytes answer(kBlockSize);
-  const int r = native.Transact(kSetConfiguration, body, 1 + c, answer, nullptr, {}, key ? 1 : Native::kNoSecret);
+  const int r =
+      native.Transact(kSetConfiguration, body, 1 + c, answer, nullptr, {}, key ? 1 : Native::kNoSecret);
   vorlex::common::Wipe(body, sizeof body);
   return r;
 }

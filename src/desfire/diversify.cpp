@@ -43,9 +43,9 @@ struct KeyKind {
 
 const KeyKind* Kind(int KeyType) {
   static const KeyKind kKinds[] = {
-      {8, 2, {0x21, 0x22, 0}},      // DESFIRE_KEY_2K3DES
-      {8, 3, {0x31, 0x32, 0x33}},   // DESFIRE_KEY_3K3DES
-      {16, 1, {0x01, 0, 0}},        // DESFIRE_KEY_AES
+      {8, 2, {0x21, 0x22, 0}},     // DESFIRE_KEY_2K3DES
+      {8, 3, {0x31, 0x32, 0x33}},  // DESFIRE_KEY_3K3DES
+      {16, 1, {0x01, 0, 0}},       // DESFIRE_KEY_AES
   };
   if (KeyType < DESFIRE_KEY_2K3DES || KeyType > DESFIRE_KEY_AES) {
     return nullptr;
@@ -54,8 +54,8 @@ const KeyKind* Kind(int KeyType) {
 }
 
 // All of the input is read before Key is written, so Key may be either input buffer.
-void Derive(const BlockCipher& master, const unsigned char* master_key, const KeyKind& kind, const unsigned char* input,
-            size_t n, unsigned char* Key) {
+void Derive(const BlockCipher& master, const unsigned char* master_key, const KeyKind& kind,
+            const unsigned char* input, size_t n, unsigned char* Key) {
   const Cmac cmac(master);
   uint8_t derived[24];
   for (size_t i = 0; i < kind.blocks; ++i) {
@@ -74,8 +74,9 @@ void Derive(const BlockCipher& master, const unsigned char* master_key, const Ke
 
 }  // namespace
 
-extern "C" VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey, unsigned char* Input,
-                                                           int InputLen, unsigned char* Key) {
+extern "C" VORLEX_API int VORLEX_CALL Desfire_DiversifyKey(int KeyType, unsigned char* MasterKey,
+                                                           unsigned char* Input, int InputLen,
+                                                           unsigned char* Key) {
   const KeyKind* kind = Kind(KeyType);
   if (kind == nullptr || MasterKey == nullptr || Input == nullptr || Key == nullptr || InputLen < 1 ||
       static_cast<size_t>(InputLen) > 2 * kind->block - 1) {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "crypto/block_modes.h"
 #include "common/constant_time.h"
-#include "crypto/crc32.h"
 #include "common/secret_bytes.h"
 #include "common/wipe.h"
+#include "crypto/block_modes.h"
+#include "crypto/crc32.h"
 
 namespace vorlex::desfire {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "desfire/ev2_channel.h"
-#include "desfire/secure_command.h"
 #include "common/secret_bytes.h"
 #include "common/wipe.h"
+#include "desfire/ev2_channel.h"
+#include "desfire/secure_command.h"
 
 namespace vorlex::desfire {
 

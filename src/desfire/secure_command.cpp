@@ -47,8 +47,8 @@ int SendEnciphered(Native& native, uint8_t command, const uint8_t* clear, size_t
   body.Append(cryptogram, c);
   common::Wipe(cryptogram, sizeof cryptogram);
   common::SecretBytes joined(kBlockSize);
-  const int r =
-      native.Transact(command, body.data(), body.size(), joined, nullptr, {}, carries_key ? clear_n : Native::kNoSecret);
+  const int r = native.Transact(command, body.data(), body.size(), joined, nullptr, {},
+                                carries_key ? clear_n : Native::kNoSecret);
   if (native.failed() || r != kDone) return r;
   if (!answer_mac) {
     s.End();

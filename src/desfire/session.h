@@ -2,7 +2,6 @@
 // made with it.
 #pragma once
 
-
 namespace vorlex::desfire {
 
 // Turns a plain block of n bytes (8 or 24) into the form the card expects from the host: each

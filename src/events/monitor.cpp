@@ -73,7 +73,8 @@ int Monitor::Round() {
 
 void Monitor::Compare(const std::vector<SeenCard>& seen, int polled, std::vector<VorlexCardEvent>& events) {
   for (const SeenCard& card : seen) {
-    auto it = std::find_if(present_.begin(), present_.end(), [&](const Present& p) { return p.key == card.key; });
+    auto it =
+        std::find_if(present_.begin(), present_.end(), [&](const Present& p) { return p.key == card.key; });
     if (it != present_.end()) {
       it->missed = 0;
       continue;
@@ -83,7 +84,8 @@ void Monitor::Compare(const std::vector<SeenCard>& seen, int polled, std::vector
   }
   const uint32_t now = platform::TickMs();
   for (auto it = present_.begin(); it != present_.end();) {
-    const bool absent = std::none_of(seen.begin(), seen.end(), [&](const SeenCard& c) { return c.key == it->key; });
+    const bool absent =
+        std::none_of(seen.begin(), seen.end(), [&](const SeenCard& c) { return c.key == it->key; });
     if (absent && (polled & it->event.Family) != 0 && ++it->missed >= settings_.misses_to_leave) {
       VorlexCardEvent left = it->event;
       left.Kind = VORLEX_EVENT_LEFT;
@@ -138,8 +140,9 @@ bool Monitor::Reconnect(std::vector<VorlexCardEvent>& events) {
 bool Monitor::Reopen() {
   unsigned char adr = 0xFF;
   int handle = -1;
-  const int r = link::IsNetPort(settings_.port) ? OpenNetPort(settings_.port, settings_.host.c_str(), &adr, &handle)
-                                                : OpenComPort(settings_.port, &adr, &handle);
+  const int r = link::IsNetPort(settings_.port)
+                    ? OpenNetPort(settings_.port, settings_.host.c_str(), &adr, &handle)
+                    : OpenComPort(settings_.port, &adr, &handle);
   // In use: the program opened it again itself meanwhile.
   return r == RESULT_OK || r == RESULT_PORT_IN_USE;
 }

@@ -195,7 +195,8 @@ int StartCardMonitor(int port, int Families, int IntervalMs, int MissesToLeave, 
     return RESULT_BAD_PARAM;
   if (!vorlex::link::IsPort(port) || vorlex::link::Ports().open[port].load() == 0) return RESULT_NO_PORT;
   try {
-    vorlex::events::MonitorSettings settings{port, Families, IntervalMs, MissesToLeave, Callback, Context, {}};
+    vorlex::events::MonitorSettings settings{port,     Families, IntervalMs, MissesToLeave,
+                                             Callback, Context,  {}};
     {
       // Waits for a command in flight; a connection closed meanwhile is no longer the index's.
       const vorlex::link::PortGuard guard(port);

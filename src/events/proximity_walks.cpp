@@ -49,7 +49,8 @@ int ServeSri(Walk& walk, unsigned char chip) {
   if (selected == link::kSri) return RESULT_OK;  // gone, or its ID answered twice: next time
   if (selected != RESULT_OK) return selected;
   const int got = SRI512_4K_GetUID(walk.adr(), uid, &error, walk.port());
-  if (CardSays(got, link::kSri, error, kCollision)) return SRI512_4K_ResetToInventory(walk.adr(), walk.port());
+  if (CardSays(got, link::kSri, error, kCollision))
+    return SRI512_4K_ResetToInventory(walk.adr(), walk.port());
   if (got != RESULT_OK) return got;
   if (!walk.Seen(VORLEX_WATCH_SRI, uid, 8)) walk.Add(VORLEX_WATCH_SRI, uid, 8, &chip, 1);
   return SRI512_4K_Completion(walk.adr(), walk.port());
@@ -90,8 +91,10 @@ int WalkIso14443B(Walk& walk) {
     if (CardSays(r, link::kIso14443B, error, kCollision)) continue;  // new slots next time
     if (r != RESULT_OK) return r;
     const unsigned char info[7] = {app[0], app[1], app[2], app[3], prot[0], prot[1], prot[2]};
-    if (!walk.Seen(VORLEX_WATCH_ISO14443B, pupi, 4)) walk.Add(VORLEX_WATCH_ISO14443B, pupi, 4, info, sizeof info);
-    if (const int h = ISO14443BHalt(walk.adr(), pupi, &error, walk.port()); h != RESULT_OK && h != link::kIso14443B)
+    if (!walk.Seen(VORLEX_WATCH_ISO14443B, pupi, 4))
+      walk.Add(VORLEX_WATCH_ISO14443B, pupi, 4, info, sizeof info);
+    if (const int h = ISO14443BHalt(walk.adr(), pupi, &error, walk.port());
+        h != RESULT_OK && h != link::kIso14443B)
       return h;
   }
   return RESULT_OK;
@@ -115,8 +118,10 @@ int WalkSri(Walk& walk) {
     for (int slot = 0; slot < kSriSlots; ++slot) {
       const int s = slot == 0 ? SRI512_4K_PCall16(walk.adr(), &chip, &error, walk.port())
                               : SRI512_4K_SlotMarker(walk.adr(), slot, &chip, &error, walk.port());
-      if (s == RESULT_OK) chips.push_back(chip);
-      else if (s != link::kSri) return s;
+      if (s == RESULT_OK)
+        chips.push_back(chip);
+      else if (s != link::kSri)
+        return s;
     }
     for (unsigned char c : chips)
       if (const int s = ServeSri(walk, c); s != RESULT_OK) return s;

@@ -8,8 +8,8 @@
 #include "vorlex.h"
 
 int ScanCards(int port, int Families, VorlexCardEvent* Cards, int MaxCards, int* CardCount) {
-  if (Families == 0 || (Families & ~VORLEX_WATCH_ALL) != 0 || MaxCards < 0 || (MaxCards > 0 && Cards == nullptr) ||
-      CardCount == nullptr)
+  if (Families == 0 || (Families & ~VORLEX_WATCH_ALL) != 0 || MaxCards < 0 ||
+      (MaxCards > 0 && Cards == nullptr) || CardCount == nullptr)
     return RESULT_BAD_PARAM;
   if (!vorlex::link::IsPort(port) || vorlex::link::Ports().open[port].load() == 0) return RESULT_NO_PORT;
   int found = 0, failure = RESULT_OK;

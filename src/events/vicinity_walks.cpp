@@ -61,7 +61,8 @@ int WalkIso18000(Walk& walk) {
     unsigned char info[sizeof(VorlexCardEvent{}.Info)] = {static_cast<unsigned char>(n)};
     const int beyond = std::clamp(n - kEpcInUid, 0, static_cast<int>(sizeof info) - 1);
     std::copy(epc + kEpcInUid, epc + kEpcInUid + beyond, info + 1);
-    if (!walk.Seen(VORLEX_WATCH_ISO18000_3, epc, n)) walk.Add(VORLEX_WATCH_ISO18000_3, epc, n, info, 1 + beyond);
+    if (!walk.Seen(VORLEX_WATCH_ISO18000_3, epc, n))
+      walk.Add(VORLEX_WATCH_ISO18000_3, epc, n, info, 1 + beyond);
     at += 1 + n;
   }
   return RESULT_OK;

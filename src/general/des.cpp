@@ -1,6 +1,7 @@
 // The exported Des: DES or two-key Triple DES over a run of blocks for the application's own
 // cryptograms, on the library's cipher.
 #include "crypto/des.h"
+
 #include "vorlex.h"
 
 extern "C" VORLEX_API int Des(unsigned char* Key, int KeyLen, unsigned char* Input, int Length,

@@ -54,7 +54,8 @@ constexpr Entry kIso14443ACodes[] = {
     {0x0A, "the value would leave the 32-bit signed range"},
     {0x0B, "transfer with no increment, decrement or restore before it"},
     {0x0C, "trailer write whose access bits disagree with their inverse"},
-    {0x0D, "the card's answer is longer than the reader's answer carries (251 bytes): none of it was passed on"},
+    {0x0D,
+     "the card's answer is longer than the reader's answer carries (251 bytes): none of it was passed on"},
 };
 
 constexpr Entry kIso14443BCodes[] = {

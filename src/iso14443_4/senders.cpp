@@ -45,8 +45,8 @@ int Send(Context& connection, unsigned char* ComAdr, const unsigned char* block,
 // An APDU wrapped in an I-block with CardCid. The block number changes before the exchange and
 // stays changed whatever its outcome.
 int SendApdu(unsigned char* ComAdr, const unsigned char* Data, int DataLen, unsigned char* Response,
-             unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering,
-             uint8_t preset, Body body = Body::kPlain) {
+             unsigned char* RespLen, unsigned char* ErrorCode, int port, Numbering numbering, uint8_t preset,
+             Body body = Body::kPlain) {
   const size_t n = static_cast<size_t>(DataLen & 0xFF);
   if (n > kMaxApdu || !Usable(ComAdr, Data, n, Response, RespLen)) return RESULT_BAD_PARAM;
   PortGuard guard(port);

@@ -25,14 +25,15 @@ int Transparent(Context& connection, const unsigned char* ComAdr, int Option1, i
     return RESULT_BAD_PARAM;
   Request request = Command(kTransparent);
   request.Byte(Option1).Byte(Option2).Byte(DataLen).Byte(*RespLen).Bytes(Data, static_cast<size_t>(DataLen),
-                                                                          secret);
-  return RunCommand(connection, ComAdr, request, port, FamilyError(kIso14443A, ErrorCode), 0, [&](const Reply& r) {
-    // No answer byte: the caller's preset stays in RespLen.
-    const int count = r.payload_size();
-    if (count == 0) return;
-    std::memcpy(Response, r.at(3), static_cast<size_t>(count));
-    *RespLen = static_cast<unsigned char>(count);
-  });
+                                                                         secret);
+  return RunCommand(connection, ComAdr, request, port, FamilyError(kIso14443A, ErrorCode), 0,
+                    [&](const Reply& r) {
+                      // No answer byte: the caller's preset stays in RespLen.
+                      const int count = r.payload_size();
+                      if (count == 0) return;
+                      std::memcpy(Response, r.at(3), static_cast<size_t>(count));
+                      *RespLen = static_cast<unsigned char>(count);
+                    });
 }
 
 }  // namespace vorlex::iso14443a

@@ -73,7 +73,7 @@ class Request {
 // 2 status, 3.. payload.
 struct Reply {
   const unsigned char* frame = nullptr;
-  int length = 0;  // RxLen: the whole frame with its CRC bytes
+  int length = 0;              // RxLen: the whole frame with its CRC bytes
   Context* context = nullptr;  // the connection it came on, locked while the command runs
 
   uint8_t status() const { return frame[2]; }
@@ -106,8 +106,8 @@ inline StatusRule FamilyError(uint8_t code, unsigned char* ErrorCode) { return {
 // status 0 `on_ok(reply)` copies the answer out. Inner steps of a command run this way, on the
 // context the command found at its start: an index looked up again may name another connection.
 template <class OnOk>
-int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
-               OnOk&& on_ok) {
+int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port,
+               StatusRule rule, OnOk&& on_ok) {
   Reply reply;
   if (const int r = ExchangeCommand(context, ComAdr, request, port, &reply); r != RESULT_OK) return r;
   const uint8_t status = reply.status();
@@ -125,8 +125,8 @@ int RunCommand(Context& context, const unsigned char* ComAdr, const Request& req
 // shorter answer writes nothing and gives RESULT_BAD_RESPONSE, so that no caller takes the CRC or
 // bytes an earlier answer left in RxFrame for data.
 template <class OnOk>
-int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port, StatusRule rule,
-               int answer_bytes, OnOk&& on_ok) {
+int RunCommand(Context& context, const unsigned char* ComAdr, const Request& request, int port,
+               StatusRule rule, int answer_bytes, OnOk&& on_ok) {
   bool too_short = false;
   const int status = RunCommand(context, ComAdr, request, port, rule, [&](const Reply& reply) {
     if (reply.payload_size() < answer_bytes)

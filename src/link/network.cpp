@@ -154,8 +154,9 @@ int NetReceiveUntil(Context& f, unsigned char* buf, int* count, int port, NetLim
     if (room == 0) return Failed(port, RESULT_COMM_ERROR, 0, "the answer overflowed the 8000-byte buffer");
     unsigned char* chunk = f.RxFrame + f.RxLen;
     // The wait and the receive in one step: each call is a round trip of its own on some systems.
-    const long n = os::SocketReceiveWithin(sock, chunk, std::min(room, limits.chunk),
-                                           static_cast<int>(std::min<uint32_t>(left, kReadyWaitMs)), f.net_receive);
+    const long n =
+        os::SocketReceiveWithin(sock, chunk, std::min(room, limits.chunk),
+                                static_cast<int>(std::min<uint32_t>(left, kReadyWaitMs)), f.net_receive);
     // Waiting longer cannot help once the peer has closed or reset the connection.
     if (n == 0 || n == -1)
       return Failed(port, RESULT_COMM_ERROR, n < 0 ? os::LastSystemError() : 0,

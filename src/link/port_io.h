@@ -56,7 +56,8 @@ int NetReceiveUntil(Context& context, unsigned char* buf, int* count, int port, 
                     platform::FunctionRef<bool(const unsigned char*, int)> complete);
 
 // Writes a trace line when the index's trace flag is set, `secret`'s bytes masked (WriteTraceLine).
-void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count, const SecretMask& secret = {});
+void TraceIfOn(int port, const char* tag, const unsigned char* bytes, int count,
+               const SecretMask& secret = {});
 
 // Stops and joins every keepalive thread and closes what is still open; run when the library unloads.
 void ShutdownNetwork();

@@ -20,7 +20,9 @@ int SerialSend(const unsigned char* buf, unsigned int count, int port, const Sec
   if (device == platform::kNoDevice) return RESULT_NO_PORT;
   platform::SerialPurge(device);
   const long written = platform::SerialWrite(device, buf, count, 10 * static_cast<int>(count) + 50);
-  if (written < static_cast<long>(count)) return Failed(port, RESULT_COMM_ERROR, written < 0 ? platform::LastSystemError() : 0, "the frame could not be written to the serial device in time");
+  if (written < static_cast<long>(count))
+    return Failed(port, RESULT_COMM_ERROR, written < 0 ? platform::LastSystemError() : 0,
+                  "the frame could not be written to the serial device in time");
   TraceIfOn(port, "W;", buf, static_cast<int>(count), secret);
   return RESULT_OK;
 }
@@ -45,15 +47,19 @@ int SerialReceive(unsigned char* buf, int* count, int port, SerialLimits limits,
     const long n = platform::SerialRead(device, chunk, want, total, kIntervalMs, [&](size_t got) {
       return complete(buf, before + static_cast<int>(got));
     });
-    if (n < 0) return Failed(port, RESULT_COMM_ERROR, platform::LastSystemError(), "the read from the serial device failed");  // waiting longer cannot help
+    if (n < 0)
+      return Failed(port, RESULT_COMM_ERROR, platform::LastSystemError(),
+                    "the read from the serial device failed");  // waiting longer cannot help
     if (n > 0) {
       *count += static_cast<int>(n);
       TraceIfOn(port, "R;", chunk, static_cast<int>(n));
     }
     if (complete(buf, *count)) return Succeeded(port);
     const uint32_t elapsed = platform::TickMs() - start;
-    if (elapsed > limits.nothing_ms && *count == 0) return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
-    if (elapsed > limits.overall_ms) return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
+    if (elapsed > limits.nothing_ms && *count == 0)
+      return Failed(port, RESULT_COMM_ERROR, 0, "no answer from the reader in time");
+    if (elapsed > limits.overall_ms)
+      return Failed(port, RESULT_COMM_ERROR, 0, "no complete answer from the reader in time");
   }
 }
 

@@ -67,7 +67,9 @@ int OpenDevice(int port, const char* path) {
       Ports().SetSerial(port, device);
       return Succeeded(port);
     case vorlex::platform::OpenResult::kNoDevice:
-      return Failed(port, RESULT_NO_PORT, error, error != 0 ? "the serial device could not be opened" : "no serial device is named for this port index");
+      return Failed(port, RESULT_NO_PORT, error,
+                    error != 0 ? "the serial device could not be opened"
+                               : "no serial device is named for this port index");
     case vorlex::platform::OpenResult::kBadSettings:
       return Failed(port, RESULT_COMM_ERROR, error, "the serial line settings could not be applied");
   }

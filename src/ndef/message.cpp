@@ -24,10 +24,11 @@ bool LastRecord(const uint8_t* m, uint64_t len, uint64_t& last) {
 using namespace vorlex::ndef;
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, unsigned int MessageSize,
-                                                        unsigned int MessageLen, int Tnf, const unsigned char* Type,
-                                                        unsigned int TypeLen, const unsigned char* Id,
-                                                        unsigned int IdLen, const unsigned char* Payload,
-                                                        unsigned int PayloadLen, unsigned int* NewLen) {
+                                                        unsigned int MessageLen, int Tnf,
+                                                        const unsigned char* Type, unsigned int TypeLen,
+                                                        const unsigned char* Id, unsigned int IdLen,
+                                                        const unsigned char* Payload, unsigned int PayloadLen,
+                                                        unsigned int* NewLen) {
   if (Tnf < NDEF_TNF_EMPTY || Tnf > NDEF_TNF_UNKNOWN || TypeLen > kMaxLength || IdLen > kMaxLength ||
       !Readable(Type, TypeLen) || !Readable(Id, IdLen) || !Readable(Payload, PayloadLen) ||
       !Readable(Message, MessageLen) || MessageLen > MessageSize)
@@ -36,7 +37,8 @@ extern "C" VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, 
   uint64_t last = 0;
   if (!LastRecord(Message, MessageLen, last)) return RESULT_BAD_PARAM;
   const bool short_record = PayloadLen <= 0xFF;
-  const uint64_t size = 2 + (short_record ? 1 : 4) + (IdLen != 0 ? 1 : 0) + uint64_t{TypeLen} + IdLen + PayloadLen;
+  const uint64_t size =
+      2 + (short_record ? 1 : 4) + (IdLen != 0 ? 1 : 0) + uint64_t{TypeLen} + IdLen + PayloadLen;
   if (const int r = Reserve(MessageLen + size, Message, MessageSize, NewLen)) return r;
   if (MessageLen != 0) Message[last] &= static_cast<uint8_t>(~kMe);
   uint8_t header = static_cast<uint8_t>(Tnf) | kMe;
@@ -56,11 +58,12 @@ extern "C" VORLEX_API int VORLEX_CALL Ndef_AppendRecord(unsigned char* Message, 
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_NextRecord(const unsigned char* Message, unsigned int MessageLen,
                                                       unsigned int* Offset, int* Tnf, unsigned int* TypeAt,
-                                                      unsigned int* TypeLen, unsigned int* IdAt, unsigned int* IdLen,
-                                                      unsigned int* PayloadAt, unsigned int* PayloadLen,
-                                                      unsigned char* ErrorCode) {
+                                                      unsigned int* TypeLen, unsigned int* IdAt,
+                                                      unsigned int* IdLen, unsigned int* PayloadAt,
+                                                      unsigned int* PayloadLen, unsigned char* ErrorCode) {
   if (!Readable(Message, MessageLen) || Offset == nullptr || Tnf == nullptr || TypeAt == nullptr ||
-      TypeLen == nullptr || IdAt == nullptr || IdLen == nullptr || PayloadAt == nullptr || PayloadLen == nullptr)
+      TypeLen == nullptr || IdAt == nullptr || IdLen == nullptr || PayloadAt == nullptr ||
+      PayloadLen == nullptr)
     return RESULT_BAD_PARAM;
   if (MessageLen == 0 && *Offset == 0) return Malformed(ErrorCode, NDEF_ERROR_EMPTY_MESSAGE);
   if (*Offset >= MessageLen) return RESULT_BAD_PARAM;

@@ -22,9 +22,9 @@ bool LanguageCode(const unsigned char* lang, unsigned int len) {
 using namespace vorlex::ndef;
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang, unsigned int LangLen,
-                                                      const unsigned char* Text, unsigned int TextLen, int Utf16,
-                                                      unsigned char* Payload, unsigned int PayloadSize,
-                                                      unsigned int* PayloadLen) {
+                                                      const unsigned char* Text, unsigned int TextLen,
+                                                      int Utf16, unsigned char* Payload,
+                                                      unsigned int PayloadSize, unsigned int* PayloadLen) {
   if (!LanguageCode(Lang, LangLen) || !Readable(Text, TextLen)) return RESULT_BAD_PARAM;
   uint64_t text_bytes = TextLen;
   if (Utf16 != 0) {
@@ -44,9 +44,9 @@ extern "C" VORLEX_API int VORLEX_CALL Ndef_EncodeText(const unsigned char* Lang,
 }
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_DecodeText(const unsigned char* Payload, unsigned int PayloadLen,
-                                                      unsigned char* Lang, unsigned int* LangLen, unsigned char* Text,
-                                                      unsigned int TextSize, unsigned int* TextLen,
-                                                      unsigned char* ErrorCode) {
+                                                      unsigned char* Lang, unsigned int* LangLen,
+                                                      unsigned char* Text, unsigned int TextSize,
+                                                      unsigned int* TextLen, unsigned char* ErrorCode) {
   if (!Readable(Payload, PayloadLen) || Lang == nullptr || LangLen == nullptr) return RESULT_BAD_PARAM;
   if (PayloadLen == 0) return Malformed(ErrorCode, NDEF_ERROR_EMPTY_PAYLOAD);
   const unsigned int lang = Payload[0] & kLanguageLength;

@@ -15,7 +15,8 @@ constexpr unsigned kMaxTlvLength = 0xFFFE;
 using namespace vorlex::ndef;
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_WrapTlv(const unsigned char* Message, unsigned int MessageLen,
-                                                   unsigned char* Area, unsigned int AreaSize, unsigned int* AreaLen) {
+                                                   unsigned char* Area, unsigned int AreaSize,
+                                                   unsigned int* AreaLen) {
   if (!Readable(Message, MessageLen) || MessageLen > kMaxTlvLength) return RESULT_BAD_PARAM;
   const bool short_length = MessageLen < kThreeByteLength;
   if (const int r = Reserve((short_length ? 3 : 5) + uint64_t{MessageLen}, Area, AreaSize, AreaLen)) return r;

@@ -12,9 +12,9 @@ constexpr unsigned kMaxMessage = 0xFFFD;  // a file of at most 0xFFFF bytes
 
 using namespace vorlex::ndef;
 
-extern "C" VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Message, unsigned int MessageLen,
-                                                         unsigned char* File, unsigned int FileSize,
-                                                         unsigned int* FileLen) {
+extern "C" VORLEX_API int VORLEX_CALL Ndef_WrapType4File(const unsigned char* Message,
+                                                         unsigned int MessageLen, unsigned char* File,
+                                                         unsigned int FileSize, unsigned int* FileLen) {
   if (!Readable(Message, MessageLen) || MessageLen > kMaxMessage) return RESULT_BAD_PARAM;
   if (const int r = Reserve(kNlenBytes + uint64_t{MessageLen}, File, FileSize, FileLen)) return r;
   Writer out(File);

@@ -67,7 +67,8 @@ extern "C" VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, u
   const std::string_view uri(reinterpret_cast<const char*>(Uri), UriLen);
   const size_t code = LongestPrefix(uri);
   const std::string_view rest = uri.substr(kPrefixes[code].size());
-  if (const int r = Reserve(1 + static_cast<uint64_t>(rest.size()), Payload, PayloadSize, PayloadLen)) return r;
+  if (const int r = Reserve(1 + static_cast<uint64_t>(rest.size()), Payload, PayloadSize, PayloadLen))
+    return r;
   Writer out(Payload);
   out.Byte(static_cast<uint8_t>(code));
   out.Bytes(Bytes(rest), rest.size());
@@ -75,13 +76,14 @@ extern "C" VORLEX_API int VORLEX_CALL Ndef_EncodeUri(const unsigned char* Uri, u
 }
 
 extern "C" VORLEX_API int VORLEX_CALL Ndef_DecodeUri(const unsigned char* Payload, unsigned int PayloadLen,
-                                                     unsigned char* Uri, unsigned int UriSize, unsigned int* UriLen,
-                                                     unsigned char* ErrorCode) {
+                                                     unsigned char* Uri, unsigned int UriSize,
+                                                     unsigned int* UriLen, unsigned char* ErrorCode) {
   if (!Readable(Payload, PayloadLen)) return RESULT_BAD_PARAM;
   if (PayloadLen == 0) return Malformed(ErrorCode, NDEF_ERROR_EMPTY_PAYLOAD);
   if (Payload[0] >= kPrefixes.size()) return Malformed(ErrorCode, NDEF_ERROR_URI_PREFIX);
   const std::string_view prefix = kPrefixes[Payload[0]];
-  if (const int r = Reserve(prefix.size() + static_cast<uint64_t>(PayloadLen) - 1, Uri, UriSize, UriLen)) return r;
+  if (const int r = Reserve(prefix.size() + static_cast<uint64_t>(PayloadLen) - 1, Uri, UriSize, UriLen))
+    return r;
   Writer out(Uri);
   out.Bytes(Bytes(prefix), prefix.size());
   out.Bytes(Payload + 1, PayloadLen - 1);

@@ -7,12 +7,12 @@
 // computed and compared in fixed time, and every derived byte is wiped.
 #include <cstring>
 
+#include "common/constant_time.h"
+#include "common/wipe.h"
 #include "crypto/aes.h"
 #include "crypto/block_modes.h"
 #include "crypto/cmac.h"
-#include "common/constant_time.h"
 #include "desfire/ev2_channel.h"
-#include "common/wipe.h"
 #include "vorlex.h"
 
 using vorlex::common::Wipe;

@@ -88,7 +88,8 @@ struct SocketReceiveState {
 // platform allows: the count, 0 when the peer closed, kNothingYet when nothing came in time, -1
 // when the connection failed. Never waits past timeout_ms; may give up before it, so callers loop
 // to their own limit. The peer's close ends the wait at once, as a readable wait would.
-long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState& state);
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms,
+                         SocketReceiveState& state);
 // How many bytes wait to be received, asked without receiving them; 0 also when the peer has closed
 // (the next receive tells), -1 when the question failed.
 long SocketBytesWaiting(Handle sock);

@@ -9,8 +9,9 @@ int ChangeMode(unsigned char* ComAdr, int state, int port) {
   vorlex::link::PortGuard guard(port);
   // Unknown until the reader says it switched: a lost answer may leave it in either mode.
   vorlex::reader::ReaderModeOf(*guard) = 0;
-  return vorlex::link::RunCommand(*guard, ComAdr, vorlex::link::Request(vorlex::reader::kReaderControl, state),
-                                  port, {}, [&](const vorlex::link::Reply&) { vorlex::reader::ReaderModeOf(*guard) = state; });
+  return vorlex::link::RunCommand(
+      *guard, ComAdr, vorlex::link::Request(vorlex::reader::kReaderControl, state), port, {},
+      [&](const vorlex::link::Reply&) { vorlex::reader::ReaderModeOf(*guard) = state; });
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ int WriteInventoryScanTime(unsigned char* ComAdr, unsigned char* ScanTime, int p
   if (ComAdr == nullptr || ScanTime == nullptr) return RESULT_BAD_PARAM;
   PortGuard guard(port);
   Reply reply;
-  if (const int r = ExchangeCommand(*guard, ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply);
+  if (const int r =
+          ExchangeCommand(*guard, ComAdr, Request(kReaderControl, 0x04).Byte(*ScanTime), port, &reply);
       r != RESULT_OK)
     return r;
   // The reader has seen the new time once its answer is intact, whatever status it reports.

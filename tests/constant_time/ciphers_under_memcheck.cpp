@@ -66,7 +66,9 @@ auto MakeAes(vorlex::crypto::Aes128::Engine engine) {
 }
 
 Work TripleDesBlock(bool encrypt, std::size_t key_len) { return OneBlock(encrypt, MakeTripleDes(key_len)); }
-Work AesBlock(bool encrypt, vorlex::crypto::Aes128::Engine engine) { return OneBlock(encrypt, MakeAes(engine)); }
+Work AesBlock(bool encrypt, vorlex::crypto::Aes128::Engine engine) {
+  return OneBlock(encrypt, MakeAes(engine));
+}
 
 // CMAC of data_len bytes with a cipher made from the key, its subkeys included.
 template <typename MakeCipher>
@@ -120,7 +122,8 @@ int main() {
       // plain data and new keys. 24 bytes are whole blocks for DES and a padded tail for AES.
       {"Cmac over TripleDes", two_key, 24, Mac(24, MakeTripleDes(16))},
       {"Cmac over Aes128 portable", aes_key, 24, Mac(24, MakeAes(Aes128::Engine::kPortable))},
-      {"DesfireCrc32", single, 4, [](unsigned char*, unsigned char* data, unsigned char* out) {
+      {"DesfireCrc32", single, 4,
+       [](unsigned char*, unsigned char* data, unsigned char* out) {
          const std::uint32_t crc = vorlex::crypto::DesfireCrc32(data, 4, 0xFFFFFFFF);
          std::memcpy(out, &crc, sizeof crc);
        }},

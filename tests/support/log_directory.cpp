@@ -1,9 +1,9 @@
 #include "support/log_directory.h"
 
-#include "support/system.h"
-
 #include <fstream>
 #include <sstream>
+
+#include "support/system.h"
 
 namespace vorlex::test {
 

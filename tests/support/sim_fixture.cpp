@@ -15,7 +15,8 @@ std::string EnvName(int com) { return "VORLEX_COM" + std::to_string(com); }
 SerialReader::SerialReader(int com, std::shared_ptr<sim::Reader> reader, sim::ServerOptions opts)
     : com_(com),
       over_tcp_(!sim::PtyTransportAvailable()),
-      server_(over_tcp_ ? sim::Server::OnTcp(std::move(reader), 0, opts) : sim::Server::OnPty(std::move(reader), opts)) {
+      server_(over_tcp_ ? sim::Server::OnTcp(std::move(reader), 0, opts)
+                        : sim::Server::OnPty(std::move(reader), opts)) {
   if (over_tcp_)
     com_ = server_->tcp_port();
   else

@@ -49,8 +49,8 @@ class SerialReader {
 
 // What only a serial line shows (its completion rule, its device names): skipped where the
 // fixture serves TCP, and checked there against COM ports mapped to the native emulator instead.
-#define VORLEX_SERIAL_LINE_ONLY(reader)                                                  \
-  do {                                                                                   \
+#define VORLEX_SERIAL_LINE_ONLY(reader)                                                         \
+  do {                                                                                          \
     if ((reader).over_tcp()) GTEST_SKIP() << "a serial line's behaviour: checked on COM ports"; \
   } while (0)
 

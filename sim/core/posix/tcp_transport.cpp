@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/server.h"
 #include "core/posix/unique_fd.h"
+#include "core/server.h"
 
 namespace vorlex::sim {
 namespace {

@@ -11,7 +11,8 @@ void StartSockets() {
   static std::once_flag once;
   std::call_once(once, [] {
     WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("vorlex-sim: Winsock does not start");
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+      throw std::runtime_error("vorlex-sim: Winsock does not start");
   });
 }
 

@@ -114,9 +114,12 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
 // poll takes its time limit with each call: nothing to keep between calls.
 long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState&) {
   switch (WaitFor(sock, POLLIN, timeout_ms)) {
-    case Wait::kReady: return SocketReceive(sock, buf, n);
-    case Wait::kTimeout: return kNothingYet;
-    case Wait::kError: break;
+    case Wait::kReady:
+      return SocketReceive(sock, buf, n);
+    case Wait::kTimeout:
+      return kNothingYet;
+    case Wait::kError:
+      break;
   }
   return -1;
 }

@@ -28,15 +28,17 @@ bool HoldLibrary() {
 
 void ReleaseLibrary() {
   HMODULE self = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&ReleaseLibrary), &self))
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&ReleaseLibrary), &self))
     FreeLibrary(self);
 }
 
 void EndThreadReleasingLibrary() {
   HMODULE self = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&EndThreadReleasingLibrary), &self))
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&EndThreadReleasingLibrary), &self))
     FreeLibraryAndExitThread(self, 0);
 }
 
@@ -50,6 +52,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
   (void)module;
   // reserved is non-null when the whole process ends: its other threads are already gone.
   if (reason == DLL_PROCESS_DETACH)
-    vorlex::platform::win32::g_unload.store(reserved != nullptr ? Unload::kProcessExit : Unload::kMustNotWait);
+    vorlex::platform::win32::g_unload.store(reserved != nullptr ? Unload::kProcessExit
+                                                                : Unload::kMustNotWait);
   return TRUE;
 }

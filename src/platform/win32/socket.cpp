@@ -158,7 +158,8 @@ long SocketReceive(Handle sock, unsigned char* buf, size_t n) {
 // for differs from the one set last. A time-out is rounded down to whole steps (the caller loops
 // to its limit); a wait shorter than a step is a select first. Closing the socket from another
 // thread cancels the receive.
-long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms, SocketReceiveState& state) {
+long SocketReceiveWithin(Handle sock, unsigned char* buf, size_t n, int timeout_ms,
+                         SocketReceiveState& state) {
   const SOCKET s = AsSocket(sock);
   const int arm = timeout_ms / kArmStepMs * kArmStepMs;
   if (arm == 0) {

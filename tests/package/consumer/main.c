@@ -2,7 +2,6 @@
  * reads the reader information and prints it with the library's version and texts. */
 #include <stdio.h>
 #include <string.h>
-
 #include <vorlex.h>
 
 int main(void) {

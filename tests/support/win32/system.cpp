@@ -1,8 +1,8 @@
 #include "support/system.h"
 
-#include <winsock2.h>
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <cstdio>
 #include <mutex>
@@ -84,15 +84,17 @@ bool SharedLibrary::Unload() {
   handle_ = nullptr;
   return ok;
 }
-bool SharedLibrary::StillLoaded(const char* path) { return GetModuleHandleA(FileName(path).c_str()) != nullptr; }
+bool SharedLibrary::StillLoaded(const char* path) {
+  return GetModuleHandleA(FileName(path).c_str()) != nullptr;
+}
 
 RawListener::RawListener(int backlog) {
   StartSockets();
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a = Loopback(0);
   int len = sizeof a;
-  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, backlog) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(s, backlog) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
     if (s != INVALID_SOCKET) closesocket(s);
     throw std::runtime_error("cannot listen");
   }
@@ -133,7 +135,8 @@ long RawSend(RawSocket s, const unsigned char* bytes, size_t n) {
 void RawClose(RawSocket s, bool reset) {
   if (reset) {
     const linger hard{1, 0};  // close with a reset, not an orderly end
-    setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    setsockopt(static_cast<SOCKET>(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+               sizeof hard);
   }
   closesocket(static_cast<SOCKET>(s));
 }
