@@ -451,12 +451,14 @@ TEST(CardMonitor, AMonitorNobodyReadsOverflows) {
   }
   Field field(false, json::array());
   ASSERT_EQ(StartCardMonitor(field.port(), VORLEX_WATCH_ISO15693, 0, 1, nullptr, nullptr), RESULT_OK);
-  // 27 arrivals and 27 departures a cycle, each seen by a round of its own.
+  // 27 arrivals and 27 departures a cycle, each seen by a round of its own. A round may be a mode
+  // change and an inventory: four requests after a change hold one whole round that began after it
+  // and whose answer the monitor has taken, whatever the round in flight was.
   for (int cycle = 0; cycle < 20; ++cycle) {
     for (const json& t : tags) field.Control("add " + t.dump());
-    ASSERT_TRUE(field.server().WaitForRequests(field.server().requests().size() + 2, kWaitMs));
+    ASSERT_TRUE(field.server().WaitForRequests(field.server().requests().size() + 4, kWaitMs));
     for (const json& t : tags) field.Control("remove " + t["uid"].get<std::string>());
-    ASSERT_TRUE(field.server().WaitForRequests(field.server().requests().size() + 2, kWaitMs));
+    ASSERT_TRUE(field.server().WaitForRequests(field.server().requests().size() + 4, kWaitMs));
   }
   VorlexCardEvent e{};
   unsigned int expected = 1, dropped = 0;
