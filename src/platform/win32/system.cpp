@@ -1,6 +1,9 @@
 // Errors, clock, local time, files and secure randomness on Windows.
-#include <bcrypt.h>
+// windows.h first: bcrypt.h takes its types from it.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <string>
 

@@ -1,8 +1,11 @@
 #include "support/system.h"
 
-#include <tlhelp32.h>
-#include <windows.h>
+// winsock2.h before windows.h, which would bring the old winsock.h; tlhelp32.h needs both.
+// clang-format off
 #include <winsock2.h>
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
 
 #include <cstdio>
 #include <mutex>
