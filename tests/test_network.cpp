@@ -86,12 +86,10 @@ TEST(NetOpen, FailedConnectsLeaveNothingOpen) {
   Listener silent(0);
   silent.FillQueue();
   silent.FillQueue();
-  // A port that was listening a moment ago refuses at once.
-  int refused_port;
-  {
-    Listener gone;
-    refused_port = gone.port();
-  }
+  // A port held bound but not listening refuses at once. (A port closed a moment ago could be
+  // taken by a suite running beside this one, whose reader would then answer.)
+  Listener refusing(-1);
+  const int refused_port = refusing.port();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const size_t fds = OpenDescriptors();
 

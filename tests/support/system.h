@@ -45,7 +45,8 @@ class SharedLibrary {
 // A socket of the tests' own; -1 is none.
 using RawSocket = std::intptr_t;
 
-// A plain listening socket on a free loopback port.
+// A plain listening socket on a free loopback port. A negative backlog binds the port without
+// listening: a connect to it is refused at once, and no other socket can take the port meanwhile.
 class RawListener {
  public:
   explicit RawListener(int backlog = 4);  // throws std::runtime_error when it cannot listen

@@ -97,7 +97,8 @@ RawListener::RawListener(int backlog) {
   sockaddr_in a = Loopback(0);
   int len = sizeof a;
   if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(s, backlog) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      (backlog >= 0 && listen(s, backlog) != 0) ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
     if (s != INVALID_SOCKET) closesocket(s);
     throw std::runtime_error("cannot listen");
   }
