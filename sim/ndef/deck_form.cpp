@@ -4,50 +4,12 @@
 #include <string>
 
 #include "core/hex.h"
+#include "ndef/uri_prefixes.h"
 
 namespace vorlex::sim::ndef {
 namespace {
 
 using nlohmann::json;
-
-// The URI prefix of each code, as tag_image.cpp abbreviates them (kept apart on purpose: a test
-// that finds both codecs agree must not be reading one table twice).
-const char* const kPrefixByCode[] = {"",
-                                     "http://www.",
-                                     "https://www.",
-                                     "http://",
-                                     "https://",
-                                     "tel:",
-                                     "mailto:",
-                                     "ftp://anonymous:anonymous@",
-                                     "ftp://ftp.",
-                                     "ftps://",
-                                     "sftp://",
-                                     "smb://",
-                                     "nfs://",
-                                     "ftp://",
-                                     "dav://",
-                                     "news:",
-                                     "telnet://",
-                                     "imap:",
-                                     "rtsp://",
-                                     "urn:",
-                                     "pop:",
-                                     "sip:",
-                                     "sips:",
-                                     "tftp:",
-                                     "btspp://",
-                                     "btl2cap://",
-                                     "btgoep://",
-                                     "tcpobex://",
-                                     "irdaobex://",
-                                     "file://",
-                                     "urn:epc:id:",
-                                     "urn:epc:tag:",
-                                     "urn:epc:pat:",
-                                     "urn:epc:raw:",
-                                     "urn:epc:",
-                                     "urn:nfc:"};
 
 [[noreturn]] void Refuse(const std::string& why) { throw std::runtime_error("ndef: " + why); }
 
@@ -89,8 +51,8 @@ std::string FromUtf16(const Bytes& b) {
 
 json RecordInDeckForm(uint8_t tnf, const Bytes& type, const Bytes& payload) {
   const bool well_known = tnf == 0x01 && type.size() == 1;
-  if (well_known && type[0] == 'U' && !payload.empty() && payload[0] < std::size(kPrefixByCode))
-    return {{"uri", kPrefixByCode[payload[0]] + std::string(payload.begin() + 1, payload.end())}};
+  if (well_known && type[0] == 'U' && !payload.empty() && payload[0] < std::size(kUriPrefixes))
+    return {{"uri", std::string(kUriPrefixes[payload[0]]) + std::string(payload.begin() + 1, payload.end())}};
   if (well_known && type[0] == 'T' && !payload.empty() && 1u + (payload[0] & 0x3F) <= payload.size()) {
     const auto text_at = payload.begin() + 1 + (payload[0] & 0x3F);
     const Bytes text(text_at, payload.end());

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/hex.h"
+#include "ndef/uri_prefixes.h"
 
 namespace vorlex::sim::ndef {
 namespace {
@@ -13,44 +14,6 @@ using nlohmann::json;
 
 constexpr uint8_t kMessageBegin = 0x80, kMessageEnd = 0x40, kShortRecord = 0x10, kWellKnown = 0x01;
 constexpr uint8_t kNdefTlv = 0x03, kTerminatorTlv = 0xFE;
-
-// The URI prefixes a record may abbreviate to one byte; the longest that matches is used.
-constexpr std::string_view kUriPrefixes[] = {"",
-                                             "http://www.",
-                                             "https://www.",
-                                             "http://",
-                                             "https://",
-                                             "tel:",
-                                             "mailto:",
-                                             "ftp://anonymous:anonymous@",
-                                             "ftp://ftp.",
-                                             "ftps://",
-                                             "sftp://",
-                                             "smb://",
-                                             "nfs://",
-                                             "ftp://",
-                                             "dav://",
-                                             "news:",
-                                             "telnet://",
-                                             "imap:",
-                                             "rtsp://",
-                                             "urn:",
-                                             "pop:",
-                                             "sip:",
-                                             "sips:",
-                                             "tftp:",
-                                             "btspp://",
-                                             "btl2cap://",
-                                             "btgoep://",
-                                             "tcpobex://",
-                                             "irdaobex://",
-                                             "file://",
-                                             "urn:epc:id:",
-                                             "urn:epc:tag:",
-                                             "urn:epc:pat:",
-                                             "urn:epc:raw:",
-                                             "urn:epc:",
-                                             "urn:nfc:"};
 
 Bytes Record(char type, const Bytes& payload) {
   if (payload.size() > 255) throw std::runtime_error("\"ndef\": a record payload over 255 bytes");
